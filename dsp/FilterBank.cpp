@@ -1,0 +1,47 @@
+// Stream acceptance, gain pick-up and buffer processing of the equalizer.
+
+#include "Kernels.h"
+
+#include "../plugin/MyPlugin.h"
+#include "../settings/Preferences.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32 kSampleRate = 44100;
+constexpr int16 kChannels = 2;
+constexpr float kGainDivisor = 100.0f;
+
+} // namespace
+
+void MyPlugin::ResetFilters() {
+    for (float* state : {x1Left, x2Left, y1Left, y2Left, x1Right, x2Right, y1Right, y2Right})
+        std::memset(state, 0, sizeof(float) * 10);
+}
+
+void MyPlugin::LoadGainFactors() {
+    for (int i = 0; i < 10; i++)
+        gainFactor[i] = ThePrefs.gains[i].load(std::memory_order_relaxed) / kGainDivisor;
+}
+
+bool MyPlugin::Init(int32 sampleRate, int16 channels, bool formatFlag) {
+    if (sampleRate != kSampleRate || channels != kChannels || formatFlag)
+        return false;
+    ResetFilters();
+    LoadGainFactors();
+    return true;
+}
+
+void MyPlugin::UpdateGains() {
+    if (ThePrefs.PrefsChanged())
+        LoadGainFactors();
+}
+
+int32 MyPlugin::Process(char* buffer, int32 count) {
+    UpdateGains();
+    if (count < 4 || !buffer)
+        return count; // no whole frame (or a negative count): nothing read or written
+    PlainKernel(*this, buffer, count / 4);
+    return count;
+}

@@ -1,0 +1,74 @@
+// The reference filter bank. Built without contraction into fused multiply-adds:
+// the operation order below, in double precision, is what the output depends on.
+
+#include "Coefs.h"
+#include "Kernels.h"
+
+#include "../plugin/MyPlugin.h"
+
+namespace {
+
+constexpr float kScale = 32767.0f;
+constexpr double kDenormalGuard = 1e-20;
+
+inline int16 ReadSample(const char* p) {
+    return static_cast<int16>(static_cast<uint16>(static_cast<uint8>(p[0]) |
+                                                  (static_cast<uint8>(p[1]) << 8)));
+}
+
+inline void WriteSample(char* p, int32 v) {
+    p[0] = static_cast<char>(v & 0xff);
+    p[1] = static_cast<char>((v >> 8) & 0xff);
+}
+
+// One step of band i's filter for one channel; returns the band's scaled output.
+inline float BandStep(int i, double x, float* x1, float* x2, float* y1, float* y2,
+                      float gainFactor) {
+    const Coef& c = coefs[i];
+    double y = 2.0 * (((x - x2[i]) * c.alpha - c.beta * static_cast<double>(y2[i])) +
+                      c.gamma * static_cast<double>(y1[i]));
+    float out = static_cast<float>(y);
+    x2[i] = x1[i];
+    x1[i] = static_cast<float>(x);
+    y2[i] = y1[i];
+    y1[i] = static_cast<float>(y + kDenormalGuard);
+    return static_cast<float>(static_cast<double>(out) * gainFactor + out);
+}
+
+// Truncates toward zero and saturates to -32767..32767; compared in double first so
+// that no out-of-range conversion happens.
+inline int32 ToSample(float sum) {
+    double v = static_cast<double>(sum) * kScale;
+    if (v >= 32768.0)
+        return 32767;
+    if (v <= -32768.0)
+        return -32767;
+    return static_cast<int32>(v);
+}
+
+} // namespace
+
+void PlainKernel(MyPlugin& p, char* buffer, int32 frameCount) {
+    for (int32 f = 0; f < frameCount; f++) {
+        char* frame = buffer + 4 * static_cast<size_t>(f);
+        int16 sL = ReadSample(frame);
+        int16 sR = ReadSample(frame + 2);
+        double xL = sL / static_cast<double>(kScale);
+        double xR = sR / static_cast<double>(kScale);
+
+        float outL[10];
+        float outR[10];
+        for (int i = 0; i < 10; i++) {
+            outL[i] = BandStep(i, xL, p.x1Left, p.x2Left, p.y1Left, p.y2Left, p.gainFactor[i]);
+            outR[i] = BandStep(i, xR, p.x1Right, p.x2Right, p.y1Right, p.y2Right, p.gainFactor[i]);
+        }
+        float sumL = outL[0];
+        float sumR = outR[0];
+        for (int k = 1; k < 10; k++) {
+            sumL = sumL + outL[k];
+            sumR = sumR + outR[k];
+        }
+        WriteSample(frame, ToSample(sumL));
+        WriteSample(frame + 2, ToSample(sumR));
+    }
+}

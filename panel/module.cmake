@@ -1,0 +1,1 @@
+set(EQ_PANEL_SOURCES)

@@ -1,0 +1,162 @@
+// Add-on images over the dynamic loader. Each load_add_on gets a new id; the table
+// knows an image from the moment before its start-up code runs until its shut-down
+// code has finished, so that code can look up its own symbols.
+
+#include <image.h>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Image {
+    std::string path; // canonical path, as given to the dynamic loader
+    void* handle = nullptr; // null while the start-up code runs
+};
+
+std::mutex gLock;
+std::map<image_id, Image>& Images() {
+    static auto* images = new std::map<image_id, Image>; // lives until the process ends
+    return *images;
+}
+image_id gNextId = 1;
+thread_local std::string tLastError;
+
+bool LookUp(image_id id, Image& out) {
+    std::lock_guard guard(gLock);
+    auto it = Images().find(id);
+    if (it == Images().end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool TypeMatches(void* symbol, int32 symbolType) {
+    if (symbolType == B_SYMBOL_TYPE_ANY)
+        return true;
+    Dl_info info;
+    void* entry = nullptr;
+    if (!dladdr1(symbol, &info, &entry, RTLD_DL_SYMENT) || !entry)
+        return true; // nothing to check against: accept, as the loader found it
+    int type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
+    if (symbolType == B_SYMBOL_TYPE_TEXT)
+        return type == STT_FUNC || type == STT_GNU_IFUNC;
+    if (symbolType == B_SYMBOL_TYPE_DATA)
+        return type == STT_OBJECT || type == STT_TLS || type == STT_COMMON;
+    return false;
+}
+
+} // namespace
+
+image_id load_add_on(const char* path) {
+    tLastError.clear();
+    if (!path || !*path) {
+        tLastError = "no path given";
+        return B_BAD_VALUE;
+    }
+    char canonical[PATH_MAX];
+    struct stat st;
+    if (stat(path, &st) != 0 || !realpath(path, canonical)) {
+        tLastError = std::string(path) + ": no such file";
+        return B_ENTRY_NOT_FOUND;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        tLastError = std::string(path) + ": not a regular file";
+        return B_NOT_AN_EXECUTABLE;
+    }
+
+    image_id id;
+    {
+        std::lock_guard guard(gLock);
+        id = gNextId++;
+        Images()[id] = Image{canonical, nullptr};
+    }
+
+    // The table's lock is not held here: the image's start-up code calls back in.
+    void* handle = dlopen(canonical, RTLD_NOW | RTLD_LOCAL);
+
+    std::lock_guard guard(gLock);
+    if (!handle) {
+        const char* why = dlerror();
+        tLastError = why ? why : "the dynamic loader refused the image";
+        Images().erase(id);
+        bool missingLibrary = tLastError.find("cannot open shared object file") != std::string::npos &&
+                              tLastError.find(canonical) == std::string::npos;
+        return missingLibrary ? B_MISSING_LIBRARY : B_NOT_AN_EXECUTABLE;
+    }
+    Images()[id].handle = handle;
+    return id;
+}
+
+status_t unload_add_on(image_id image) {
+    void* handle;
+    {
+        std::lock_guard guard(gLock);
+        auto it = Images().find(image);
+        if (it == Images().end() || !it->second.handle)
+            return B_BAD_IMAGE_ID;
+        handle = it->second.handle;
+    }
+    // The image's shut-down code runs inside dlclose and may still look itself up.
+    int failed = dlclose(handle);
+    {
+        std::lock_guard guard(gLock);
+        Images().erase(image);
+    }
+    return failed ? B_ERROR : B_OK;
+}
+
+status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** location) {
+    if (!name || !location)
+        return B_BAD_VALUE;
+    Image entry;
+    if (!LookUp(image, entry))
+        return B_BAD_IMAGE_ID;
+
+    // While the start-up code runs the image has no handle yet; the loader hands out
+    // a temporary one for the object it is loading.
+    void* handle = entry.handle;
+    bool temporary = false;
+    if (!handle) {
+        handle = dlopen(entry.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!handle)
+            return B_BAD_IMAGE_ID;
+        temporary = true;
+    }
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (temporary)
+        dlclose(handle);
+    if (!symbol || !TypeMatches(symbol, symbolType))
+        return B_ENTRY_NOT_FOUND;
+
+    // dlsym also searches the image's dependencies; only the image's own symbols count.
+    Dl_info info;
+    if (!dladdr(symbol, &info) || !info.dli_fname || entry.path != info.dli_fname)
+        return B_ENTRY_NOT_FOUND;
+    *location = symbol;
+    return B_OK;
+}
+
+image_id find_image_by_address(const void* address) {
+    Dl_info info;
+    if (!address || !dladdr(address, &info) || !info.dli_fname)
+        return B_BAD_IMAGE_ID;
+    std::lock_guard guard(gLock);
+    for (const auto& [id, image] : Images())
+        if (image.path == info.dli_fname)
+            return id;
+    return B_BAD_IMAGE_ID;
+}
+
+const char* last_load_error() {
+    return tLastError.c_str();
+}

@@ -1,0 +1,45 @@
+#include "MyPlugin.h"
+
+#include "../panel/PPWindow.h"
+#include "../settings/Preferences.h"
+
+MyPlugin::MyPlugin(PluginConstructorStruct* record) {
+    shortName = "equalizer";
+    description = "Graphical Equalizer - by Marovin";
+    hostData = 0;
+    hostFlag = false;
+
+    // Defined state before any accepted Init: silence in the filters, bands unscaled.
+    ResetFilters();
+    for (float& factor : gainFactor)
+        factor = 0.0f;
+
+    PPWindow::CreateWinSemaphore();
+    ThePrefs.Init(record->settingsFolderPath);
+}
+
+MyPlugin::~MyPlugin() {
+    PPWindow::DeleteWinSemaphore();
+    PPWindow::QuitWindow(99999);
+}
+
+void MyPlugin::Cleanup() {}
+
+void MyPlugin::Flush() {}
+
+uint32 MyPlugin::GetFlags() {
+    return 0;
+}
+
+bool MyPlugin::Prefs(bool query) {
+    if (query)
+        return true;
+    if (PPWindow::RequestWindow())
+        PPWindow::CreateWindow();
+    return true;
+}
+
+bool MyPlugin::About(bool query) {
+    (void)query;
+    return true;
+}

@@ -1,0 +1,49 @@
+// The equalizer: ten band filters per channel over 16-bit stereo frames.
+#ifndef MY_PLUGIN_H
+#define MY_PLUGIN_H
+
+#include "DSPPlugin.h"
+
+#include <SupportDefs.h>
+
+class MyPlugin : public DSPPlugin {
+public:
+    // Host thread, from NewPlugin.
+    explicit MyPlugin(PluginConstructorStruct* record);
+    // Host thread: closes a live panel window and waits until it has gone.
+    ~MyPlugin() override;
+
+    // Host thread: accepts 44100 Hz stereo only; resets the filters, loads the gains.
+    bool Init(int32 sampleRate, int16 channels, bool formatFlag) override;
+    // Host thread: nothing to clean up.
+    void Cleanup() override;
+    // Host thread: shows the About alert and blocks until it is dismissed.
+    bool About(bool query) override;
+    // Host thread: opens the panel window or brings it forward.
+    bool Prefs(bool query) override;
+    // Host thread.
+    uint32 GetFlags() override;
+    // Audio thread: equalizes whole frames in place; never blocks or allocates.
+    int32 Process(char* buffer, int32 count) override;
+    // Host thread: nothing is buffered.
+    void Flush() override;
+
+    // Audio thread, from Process: reloads the gain factors after a change.
+    void UpdateGains();
+
+    float x1Left[10];
+    float x2Left[10];
+    float y1Left[10];
+    float y2Left[10];
+    float x1Right[10];
+    float x2Right[10];
+    float y1Right[10];
+    float y2Right[10];
+    float gainFactor[10];
+
+private:
+    void ResetFilters();
+    void LoadGainFactors();
+};
+
+#endif

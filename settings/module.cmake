@@ -1,0 +1,1 @@
+set(EQ_SETTINGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Preferences.cpp)
