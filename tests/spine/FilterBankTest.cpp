@@ -25,6 +25,9 @@ void SetAllGains(int gain) {
 class FilterBank : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The first plug-in object of a process loads the store from its folder; do it
+        // here so that the gains a test sets before constructing one are kept.
+        ThePrefs.Init(nullptr);
         SetAllGains(0);
         ThePrefs.PrefsChanged();
     }
@@ -61,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Gains, ExactOutput,
                          ::testing::Values(ExactCase{0, {29258, -29259, 28440, -13812, 2861, 4044}},
                                            ExactCase{99,
                                                      {32767, -32767, 32767, -27486, 5693, 8048}},
-                                           ExactCase{-99, {292, -292, 284, -138, 28, 40}}));
+                                           ExactCase{-99, {292, -292, 284, -138, 28, 40}}),
+                         [](const auto& param) {
+                             return "Gain" + std::string(param.param.gain < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(param.param.gain));
+                         });
 
 TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
     MyPlugin p(&record);

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"0x9d is -99, out of range kept",
                                {0x9d, 0x80, 0x7f},
                                false,
-                               {-99, -128, 127, 0, 0, 0, 0, 0, 0, 0}}));
+                               {-99, -128, 127, 0, 0, 0, 0, 0, 0, 0}}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST(Preferences, ComposesThePathWithOneInsertedSlash) {
     char buffer[256];
