@@ -82,8 +82,8 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
         Response response = MeasureResponse(addOn, CoreCount());
         preampDb = AutoPreampDb(response);
         if (!args.quiet)
-            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz)\n", preampDb,
-                        ToDb(response.peak.gain), response.peak.hz);
+            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB headroom)\n",
+                        preampDb, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
     }
     ProcessOptions options;
     options.preampGain = std::pow(10.0, preampDb / 20);

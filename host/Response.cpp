@@ -152,7 +152,7 @@ double ToDb(double gain) {
 }
 
 double AutoPreampDb(const Response& response) {
-    return std::min(0.0, -ToDb(response.peak.gain));
+    return std::min(0.0, -ToDb(response.peak.gain) - kAutoHeadroomDb);
 }
 
 namespace {

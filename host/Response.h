@@ -44,7 +44,10 @@ private:
 Response MeasureResponse(AddOn& addOn, unsigned threads);
 
 // The largest preamp, in dB and never above 0, at which the measured peak response
-// stays at or under 0 dB.
+// stays at or under 0 dB, less kAutoHeadroomDb: a steady sine at the peak would
+// otherwise reach full scale exactly, and the onset of a tone or a sweep overshoots
+// the steady response by a few tenths of a dB.
+constexpr double kAutoHeadroomDb = 1.0;
 double AutoPreampDb(const Response& response);
 
 double ToDb(double gain); // -inf for 0

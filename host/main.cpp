@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     process->add_option("--preamp", processArgs.preamp,
                         "Input gain in dB before the equalizer (rounded, saturated), or auto: the most that "
-                        "keeps the measured peak response at or under 0 dB");
+                        "keeps the measured peak response at or under 0 dB, less 1 dB of headroom, and "
+                        "never a boost");
     process->add_flag("-q,--quiet", processArgs.quiet, "No progress bar and no summary");
     AddSettingsDir(process, common);
     AddAddOn(process, common);
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     AddSettingsDir(preset, common);
     preset->callback([&] { run = [&] { return RunGainsPreset(common, presetName); }; });
     CLI::App* presets = gains->add_subcommand("presets", "List the presets");
+    AddSettingsDir(presets, common);
     presets->callback([&] { run = [] { return RunGainsPresets(); }; });
     gains->callback([&] {
         if (!run)
