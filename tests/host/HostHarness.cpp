@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <numbers>
@@ -31,7 +32,13 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
-std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
+// The test's environment with extra added. Under the leak checker, eqhost is told
+// to ignore what fontconfig keeps until exit.
+std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    if (!extra.count("LSAN_OPTIONS"))
+        extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                                "suppressions=" EQ_HOST_LSAN_SUPPRESSIONS;
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string entry(*e);
