@@ -37,6 +37,10 @@ struct BitExactCase {
     double level;
 };
 
+void PrintTo(const BitExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BitExact : public HostTest, public ::testing::WithParamInterface<BitExactCase> {};
 
 TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
@@ -80,6 +84,10 @@ struct RefusalCase {
     const char* expected;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
@@ -111,6 +119,10 @@ struct BadInputCase {
     const char* expected;
     void (*make)(const std::string& path);
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInput : public HostTest, public ::testing::WithParamInterface<BadInputCase> {};
 
