@@ -51,7 +51,8 @@ bool HeaderPromisesMore(SNDFILE* file) {
     while (std::getline(lines, line)) {
         long long claimed = 0, present = 0;
         char chunk[8] = {};
-        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &claimed, &present) != 3)
+        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &claimed, &present) !=
+            3)
             continue;
         bool audioChunk = !std::strcmp(chunk, "data") || !std::strcmp(chunk, "SSND");
         // 0 and 0xFFFFFFFF mark a stream whose length was not known when written.
@@ -119,7 +120,8 @@ AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
     }
     if (HeaderPromisesMore(file)) {
         Close();
-        throw HostError(path + ": the file is truncated: its header promises more audio than it holds");
+        throw HostError(path +
+                        ": the file is truncated: its header promises more audio than it holds");
     }
 }
 
@@ -138,8 +140,8 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
     if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR)
         throw HostError(path + ": damaged or truncated: " + Reason(file));
     if (got == 0 && Frames() >= 0 && framesRead < Frames())
-        throw HostError(path + ": the file is truncated: it ends after " + std::to_string(framesRead) +
-                        " of " + std::to_string(Frames()) + " frames");
+        throw HostError(path + ": the file is truncated: it ends after " +
+                        std::to_string(framesRead) + " of " + std::to_string(Frames()) + " frames");
     // Decoded samples are -1..1 with 16-bit PCM mapped exactly onto s / 32768.
     size_t count = static_cast<size_t>(got) * channels;
     for (size_t i = 0; i < count; i++) {

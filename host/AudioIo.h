@@ -10,9 +10,9 @@
 #include <vector>
 
 struct AudioFormat {
-    const char* name; // as given to --format
-    int container; // SF_FORMAT_WAV ...
-    int encoding; // SF_FORMAT_PCM_16, or the container's own codec where PCM cannot go
+    const char* name;      // as given to --format
+    int container;         // SF_FORMAT_WAV ...
+    int encoding;          // SF_FORMAT_PCM_16, or the container's own codec where PCM cannot go
     const char* extension; // with the dot
 };
 

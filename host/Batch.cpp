@@ -52,7 +52,8 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
         }
     };
 
-    unsigned threads = std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(jobs.size())));
+    unsigned threads =
+        std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(jobs.size())));
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < threads; t++)
         workers.emplace_back(work);

@@ -8,7 +8,7 @@
 
 struct CommonArgs {
     std::string settingsDir; // empty: the default folder
-    std::string addOn; // empty: found beside eqhost or in the installed tree
+    std::string addOn;       // empty: found beside eqhost or in the installed tree
 };
 
 struct ProcessArgs {

@@ -54,7 +54,8 @@ std::vector<int16_t> TestSignal() {
     double k = std::log(highHz / lowHz);
     for (size_t n = 0; n < sweepFrames; n++) {
         double t = static_cast<double>(n) / kRate;
-        double phase = 2 * std::numbers::pi * lowHz * sweepSeconds / k * (std::exp(t / sweepSeconds * k) - 1);
+        double phase =
+            2 * std::numbers::pi * lowHz * sweepSeconds / k * (std::exp(t / sweepSeconds * k) - 1);
         double fade = std::min(1.0, std::min(t, sweepSeconds - t) / 0.01);
         auto s = static_cast<int16_t>(std::lround(16384 * fade * std::sin(phase)));
         samples.push_back(s);
@@ -92,8 +93,8 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
     const Preset& preset = *FindPreset(kDemoPreset);
     ScratchFolder settings;
     WriteGains(settings.path, preset.gains);
-    std::printf("eqhost demo: preset \"%s\" (%s), in a temporary settings folder\n%s\n", preset.name,
-                preset.description, FormatGains(preset.gains).c_str());
+    std::printf("eqhost demo: preset \"%s\" (%s), in a temporary settings folder\n%s\n",
+                preset.name, preset.description, FormatGains(preset.gains).c_str());
     WriteWav(input, TestSignal());
 
     int status;

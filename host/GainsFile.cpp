@@ -12,9 +12,9 @@
 
 namespace fs = std::filesystem;
 
-const std::array<const char*, kBandCount> kBandLabels = {"31",  "62", "125", "250", "500",
-                                                         "1k",  "2k", "4k",  "8k",  "16k"};
-const std::array<double, kBandCount> kBandCentresHz = {31.25, 62.5,   125.0,  250.0,  500.0,
+const std::array<const char*, kBandCount> kBandLabels = {"31", "62", "125", "250", "500",
+                                                         "1k", "2k", "4k",  "8k",  "16k"};
+const std::array<double, kBandCount> kBandCentresHz = {31.25,  62.5,   125.0,  250.0,  500.0,
                                                        1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
 
 namespace {
@@ -114,8 +114,12 @@ const std::vector<Preset>& Presets() {
         {"flat", "every band at 0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"bass", "more low end", {60, 50, 35, 15, 0, 0, 0, 0, 0, 0}},
         {"treble", "more air and presence", {0, 0, 0, 0, 0, 0, 15, 35, 50, 60}},
-        {"vocal", "voices forward, rumble and hiss down", {-40, -30, -10, 10, 30, 40, 30, 10, -10, -30}},
-        {"loudness", "lows and highs up, as for quiet listening", {70, 50, 20, 0, -10, -10, 0, 20, 45, 60}},
+        {"vocal",
+         "voices forward, rumble and hiss down",
+         {-40, -30, -10, 10, 30, 40, 30, 10, -10, -30}},
+        {"loudness",
+         "lows and highs up, as for quiet listening",
+         {70, 50, 20, 0, -10, -10, 0, 20, 45, 60}},
         {"telephone", "a narrow mid band only", {-99, -99, -99, -60, 20, 60, 20, -60, -99, -99}},
     };
     return presets;

@@ -15,7 +15,7 @@ constexpr int kBandCount = 10;
 using Gains = std::array<int8_t, kBandCount>;
 
 extern const std::array<const char*, kBandCount> kBandLabels; // "31" ... "16k"
-extern const std::array<double, kBandCount> kBandCentresHz; // 31.25 ... 16000
+extern const std::array<double, kBandCount> kBandCentresHz;   // 31.25 ... 16000
 
 constexpr int kMinGain = -99;
 constexpr int kMaxGain = 99;

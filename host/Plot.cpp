@@ -20,7 +20,8 @@ constexpr double kLowHz = 20, kHighHz = 20000;
 struct Axes {
     double dbLow, dbHigh;
     double X(double hz) const {
-        return kLeft + (std::log10(hz / kLowHz) / std::log10(kHighHz / kLowHz)) * (kWidth - kLeft - kRight);
+        return kLeft +
+               (std::log10(hz / kLowHz) / std::log10(kHighHz / kLowHz)) * (kWidth - kLeft - kRight);
     }
     double Y(double db) const {
         db = std::clamp(db, dbLow, dbHigh);
@@ -63,11 +64,13 @@ void Draw(cairo_t* cr, const Response& r, const Gains& gains) {
         cairo_line_to(cr, axes.X(hz), kHeight - kBottom);
         cairo_stroke(cr);
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        std::string label = hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k" : std::to_string(static_cast<int>(hz));
+        std::string label = hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k"
+                                       : std::to_string(static_cast<int>(hz));
         Text(cr, axes.X(hz), kHeight - kBottom + 18, label, 0.5);
     }
     for (double db = axes.dbLow; db <= axes.dbHigh + 0.01; db += 6) {
-        cairo_set_source_rgb(cr, db == 0 ? 0.55 : 0.88, db == 0 ? 0.55 : 0.88, db == 0 ? 0.55 : 0.88);
+        cairo_set_source_rgb(cr, db == 0 ? 0.55 : 0.88, db == 0 ? 0.55 : 0.88,
+                             db == 0 ? 0.55 : 0.88);
         cairo_move_to(cr, kLeft, axes.Y(db));
         cairo_line_to(cr, kWidth - kRight, axes.Y(db));
         cairo_stroke(cr);
@@ -139,14 +142,16 @@ void WriteResponsePlot(const Response& response, const Gains& gains, const std::
     int fd = file.Fd();
     cairo_surface_t* surface =
         kind == PlotKind::Png
-            ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth), static_cast<int>(kHeight))
+            ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
+                                         static_cast<int>(kHeight))
             : cairo_svg_surface_create_for_stream(WriteToFd, &fd, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     Draw(cr, response, gains);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    cairo_status_t status = kind == PlotKind::Png ? cairo_surface_write_to_png_stream(surface, WriteToFd, &fd)
-                                                  : cairo_surface_status(surface);
+    cairo_status_t status = kind == PlotKind::Png
+                                ? cairo_surface_write_to_png_stream(surface, WriteToFd, &fd)
+                                : cairo_surface_status(surface);
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);

@@ -82,7 +82,8 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
         Response response = MeasureResponse(addOn, CoreCount());
         preampDb = AutoPreampDb(response);
         if (!args.quiet)
-            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB headroom)\n",
+            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB "
+                        "headroom)\n",
                         preampDb, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
     }
     ProcessOptions options;

@@ -77,7 +77,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         size_t samples = got * 2;
         ApplyPreamp(buffer.data(), samples, preampGain);
         ToLittleEndian(buffer.data(), samples);
-        plugin->Process(reinterpret_cast<char*>(buffer.data()), static_cast<int32_t>(got * kFrameBytes));
+        plugin->Process(reinterpret_cast<char*>(buffer.data()),
+                        static_cast<int32_t>(got * kFrameBytes));
         ToLittleEndian(buffer.data(), samples);
         for (size_t i = 0; i < samples; i++)
             report.clipped += buffer[i] >= 32767 || buffer[i] <= -32767;
@@ -92,7 +93,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
     temporary.Commit();
 
     report.audioSeconds = static_cast<double>(frames) / in.Rate();
-    report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;
 }
 
@@ -101,6 +103,7 @@ std::string SummaryLine(const FileReport& r) {
     double speed = r.wallSeconds > 0 ? r.audioSeconds / r.wallSeconds : 0;
     std::snprintf(text, sizeof text, ": %s of audio in %.2f s (%.1fx real time), %llu %s clipped",
                   Duration(r.audioSeconds).c_str(), r.wallSeconds, speed,
-                  static_cast<unsigned long long>(r.clipped), r.clipped == 1 ? "sample" : "samples");
+                  static_cast<unsigned long long>(r.clipped),
+                  r.clipped == 1 ? "sample" : "samples");
     return r.input + " -> " + r.output + text;
 }

@@ -58,7 +58,8 @@ void Progress::Run() {
 }
 
 void Progress::DrawLocked() {
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double audio = static_cast<double>(done) / rate;
     double speed = elapsed > 0 ? audio / elapsed : 0;
     char text[160];
@@ -67,8 +68,9 @@ void Progress::DrawLocked() {
         int filled = static_cast<int>(fraction * kBarWidth);
         std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
         double left = speed > 0 ? (static_cast<double>(total - done) / rate) / speed : 0;
-        std::snprintf(text, sizeof text, "\r[%s] %3d%%  %.1fx real time  %s left\x1b[K", bar.c_str(),
-                      static_cast<int>(fraction * 100), speed, MinutesSeconds(left).c_str());
+        std::snprintf(text, sizeof text, "\r[%s] %3d%%  %.1fx real time  %s left\x1b[K",
+                      bar.c_str(), static_cast<int>(fraction * 100), speed,
+                      MinutesSeconds(left).c_str());
     } else {
         std::snprintf(text, sizeof text, "\r%s of audio  %.1fx real time\x1b[K",
                       MinutesSeconds(audio).c_str(), speed);

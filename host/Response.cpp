@@ -55,7 +55,8 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     double omega = 2 * std::numbers::pi * hz / kRate;
     input.resize(frames * 2);
     for (size_t n = 0; n < frames; n++) {
-        auto s = static_cast<int16_t>(std::lround(amplitude * std::cos(omega * static_cast<double>(n))));
+        auto s =
+            static_cast<int16_t>(std::lround(amplitude * std::cos(omega * static_cast<double>(n))));
         input[2 * n] = input[2 * n + 1] = s;
     }
     output = input;
@@ -63,7 +64,8 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
         size_t count = std::min(kChunkFrames, frames - at);
         plugin.Process(reinterpret_cast<char*>(&output[2 * at]), static_cast<int32_t>(count * 4));
     }
-    bool clipped = std::any_of(output.begin(), output.end(), [](int16_t s) { return s >= 32767 || s <= -32767; });
+    bool clipped = std::any_of(output.begin(), output.end(),
+                               [](int16_t s) { return s >= 32767 || s <= -32767; });
 
     // One DFT bin at the probe frequency, Hann-windowed, of the left channel.
     std::complex<double> in, out;
@@ -192,9 +194,11 @@ void PrintResponseCsv(FILE* out, const Response& r, const Gains& gains) {
         rows.push_back({kBandCentresHz[i], kBandLabels[i], std::to_string(gains[i]), r.atBands[i]});
     for (const ResponsePoint& p : r.curve)
         rows.push_back({p.hz, "", "", p.gain});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.hz < b.hz; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.hz < b.hz; });
     std::fprintf(out, "hz,band,gain,response,db\n");
     for (const Row& row : rows)
         std::fprintf(out, "%.3f,%s,%s,%.6f,%s\n", row.hz, row.band.c_str(), row.gain.c_str(),
-                     row.response, row.response > 0 ? std::to_string(ToDb(row.response)).c_str() : "-inf");
+                     row.response,
+                     row.response > 0 ? std::to_string(ToDb(row.response)).c_str() : "-inf");
 }

@@ -18,9 +18,9 @@ struct ResponsePoint {
 
 struct Response {
     double atZeroHz = 0;
-    double atNyquist = 0; // 22050 Hz
+    double atNyquist = 0;                     // 22050 Hz
     std::array<double, kBandCount> atBands{}; // at kBandCentresHz
-    std::vector<ResponsePoint> curve; // rising frequency, 10 Hz to 21 kHz
+    std::vector<ResponsePoint> curve;         // rising frequency, 10 Hz to 21 kHz
     ResponsePoint peak{0, 0};
 };
 

@@ -14,13 +14,15 @@
 namespace {
 
 void AddSettingsDir(CLI::App* command, CommonArgs& common) {
-    command->add_option("--settings-dir", common.settingsDir,
-                        "Settings folder (default: $XDG_CONFIG_HOME/eqhost, else ~/.config/eqhost)");
+    command->add_option(
+        "--settings-dir", common.settingsDir,
+        "Settings folder (default: $XDG_CONFIG_HOME/eqhost, else ~/.config/eqhost)");
 }
 
 void AddAddOn(CLI::App* command, CommonArgs& common) {
-    command->add_option("--addon", common.addOn,
-                        "The add-on image (default: var_Aduvivode beside eqhost, else the installed one)");
+    command->add_option(
+        "--addon", common.addOn,
+        "The add-on image (default: var_Aduvivode beside eqhost, else the installed one)");
 }
 
 } // namespace
@@ -34,23 +36,31 @@ int main(int argc, char** argv) {
     std::function<int()> run;
 
     ProcessArgs processArgs;
-    CLI::App* process = app.add_subcommand("process", "Equalize audio files with the current gains");
-    process->add_option("inputs", processArgs.inputs, "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo)")
+    CLI::App* process =
+        app.add_subcommand("process", "Equalize audio files with the current gains");
+    process
+        ->add_option("inputs", processArgs.inputs,
+                     "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo)")
         ->required();
-    CLI::Option* output = process->add_option(
-        "-o,--output", processArgs.output,
-        "Output file (may be the input); its extension picks the container unless --format is given");
-    CLI::Option* outputDir =
-        process->add_option("--output-dir", processArgs.outputDir, "Folder for the outputs, same names as the inputs");
+    CLI::Option* output = process->add_option("-o,--output", processArgs.output,
+                                              "Output file (may be the input); its extension picks "
+                                              "the container unless --format is given");
+    CLI::Option* outputDir = process->add_option(
+        "--output-dir", processArgs.outputDir, "Folder for the outputs, same names as the inputs");
     output->excludes(outputDir);
-    process->add_option("--format", processArgs.format, "Output container (default: as the input), 16-bit PCM")
+    process
+        ->add_option("--format", processArgs.format,
+                     "Output container (default: as the input), 16-bit PCM")
         ->check(CLI::IsMember(AudioFormatNames(), CLI::ignore_case));
-    process->add_option("-j,--jobs", processArgs.jobs, "Files processed at once (default: one per core)")
+    process
+        ->add_option("-j,--jobs", processArgs.jobs,
+                     "Files processed at once (default: one per core)")
         ->check(CLI::Range(1, 1024));
-    process->add_option("--preamp", processArgs.preamp,
-                        "Input gain in dB before the equalizer (rounded, saturated), or auto: the most that "
-                        "keeps the measured peak response at or under 0 dB, less 1 dB of headroom, and "
-                        "never a boost");
+    process->add_option(
+        "--preamp", processArgs.preamp,
+        "Input gain in dB before the equalizer (rounded, saturated), or auto: the most that "
+        "keeps the measured peak response at or under 0 dB, less 1 dB of headroom, and "
+        "never a boost");
     process->add_flag("-q,--quiet", processArgs.quiet, "No progress bar and no summary");
     AddSettingsDir(process, common);
     AddAddOn(process, common);
@@ -60,8 +70,10 @@ int main(int argc, char** argv) {
     gains->require_subcommand(0, 1);
     AddSettingsDir(gains, common);
     std::vector<std::string> assignments;
-    CLI::App* set = gains->add_subcommand("set", "Set bands, e.g. gains set 1k=40 31=-10 (-99 to 99)");
-    set->add_option("assignments", assignments, "BAND=GAIN, with BAND one of 31 62 125 250 500 1k 2k 4k 8k 16k")
+    CLI::App* set =
+        gains->add_subcommand("set", "Set bands, e.g. gains set 1k=40 31=-10 (-99 to 99)");
+    set->add_option("assignments", assignments,
+                    "BAND=GAIN, with BAND one of 31 62 125 250 500 1k 2k 4k 8k 16k")
         ->required();
     AddSettingsDir(set, common);
     set->callback([&] { run = [&] { return RunGainsSet(common, assignments); }; });
@@ -82,7 +94,8 @@ int main(int argc, char** argv) {
     });
 
     ResponseArgs responseArgs;
-    CLI::App* response = app.add_subcommand("response", "Measure the add-on's response at the current gains");
+    CLI::App* response =
+        app.add_subcommand("response", "Measure the add-on's response at the current gains");
     response->add_option("--png", responseArgs.png, "Draw the response into a PNG file");
     response->add_option("--svg", responseArgs.svg, "Draw the response into an SVG file");
     response->add_flag("--csv", responseArgs.csv, "Print the numbers as CSV");
@@ -91,8 +104,10 @@ int main(int argc, char** argv) {
     response->callback([&] { run = [&] { return RunResponse(common, responseArgs); }; });
 
     std::string demoFolder = "eqhost-demo";
-    CLI::App* demo = app.add_subcommand("demo", "Equalize a generated signal with a preset and plot the response");
-    demo->add_option("folder", demoFolder, "Folder for input.wav, output.wav and response.png (default: ./eqhost-demo)");
+    CLI::App* demo = app.add_subcommand(
+        "demo", "Equalize a generated signal with a preset and plot the response");
+    demo->add_option("folder", demoFolder,
+                     "Folder for input.wav, output.wav and response.png (default: ./eqhost-demo)");
     AddAddOn(demo, common);
     demo->callback([&] { run = [&] { return RunDemo(common, demoFolder); }; });
 

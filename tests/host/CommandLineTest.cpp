@@ -4,9 +4,15 @@
 
 namespace {
 
-const std::vector<std::vector<std::string>> kCommands = {
-    {}, {"process"}, {"gains"}, {"gains", "set"}, {"gains", "reset"}, {"gains", "preset"},
-    {"gains", "presets"}, {"response"}, {"demo"}};
+const std::vector<std::vector<std::string>> kCommands = {{},
+                                                         {"process"},
+                                                         {"gains"},
+                                                         {"gains", "set"},
+                                                         {"gains", "reset"},
+                                                         {"gains", "preset"},
+                                                         {"gains", "presets"},
+                                                         {"response"},
+                                                         {"demo"}};
 
 } // namespace
 
@@ -53,7 +59,8 @@ TEST_F(HostTest, UsageErrorsExitWithTwo) {
 
 TEST_F(HostTest, AMissingImageIsARuntimeError) {
     WriteAudio(File("in.wav"), Audio{44100, 2, 0x010002, TestNoise(100, 1)});
-    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "--addon", File("nothing")});
+    RunResult run =
+        Host({"process", File("in.wav"), "-o", File("out.wav"), "--addon", File("nothing")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(File("nothing")), std::string::npos) << run.err;

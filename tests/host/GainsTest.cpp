@@ -49,7 +49,8 @@ TEST_F(HostTest, GainsSetThenProcessUsesTheNewGains) {
 TEST_F(HostTest, GainsOutsideTheRangeOrOfUnknownBandsAreRefused) {
     const BandGains gains = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     WriteGainsFile(Settings(), gains);
-    for (const char* bad : {"1k=100", "31=-100", "2k=abc", "3k=5", "1k", "1k=", "500=99999999999"}) {
+    for (const char* bad :
+         {"1k=100", "31=-100", "2k=abc", "3k=5", "1k", "1k=", "500=99999999999"}) {
         RunResult run = Host({"gains", "set", "62=50", bad});
         EXPECT_EQ(run.status, 2) << bad;
         EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
@@ -82,12 +83,14 @@ TEST_F(HostTest, ResetAndPresetsRewriteTheFile) {
 }
 
 TEST_F(HostTest, TheDefaultSettingsFolderIsCreatedUnderXdgConfigHomeElseHome) {
-    RunResult xdg = RunHost({"gains", "set", "2k=-5"}, {{"XDG_CONFIG_HOME", File("xdg")}, {"HOME", File("home")}});
+    RunResult xdg = RunHost({"gains", "set", "2k=-5"},
+                            {{"XDG_CONFIG_HOME", File("xdg")}, {"HOME", File("home")}});
     ASSERT_EQ(xdg.status, 0) << xdg.err;
     EXPECT_EQ(FileBytes(File("xdg/eqhost/DSPPlugin_Equalizer.preferences")),
               Bytes(BandGains{0, 0, 0, 0, 0, 0, -5, 0, 0, 0}));
 
-    RunResult home = RunHost({"gains", "set", "4k=3"}, {{"XDG_CONFIG_HOME", ""}, {"HOME", File("home")}});
+    RunResult home =
+        RunHost({"gains", "set", "4k=3"}, {{"XDG_CONFIG_HOME", ""}, {"HOME", File("home")}});
     ASSERT_EQ(home.status, 0) << home.err;
     EXPECT_EQ(FileBytes(File("home/.config/eqhost/DSPPlugin_Equalizer.preferences")),
               Bytes(BandGains{0, 0, 0, 0, 0, 0, 0, 3, 0, 0}));

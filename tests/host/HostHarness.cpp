@@ -37,7 +37,8 @@ std::string Slurp(const std::string& path) {
 std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     if (!extra.count("LSAN_OPTIONS"))
-        extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+        extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") +
+                                (lsan && *lsan ? ":" : "") +
                                 "suppressions=" EQ_HOST_LSAN_SUPPRESSIONS;
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
@@ -50,8 +51,9 @@ std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
     return env;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv,
-            const std::string& outPath, const std::string& errPath) {
+pid_t Spawn(const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& extraEnv, const std::string& outPath,
+            const std::string& errPath) {
     std::vector<std::string> argStrings = {EQHOST_PATH};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -67,8 +69,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, EQHOST_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +91,8 @@ int WaitHost(pid_t pid) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-RunResult RunHost(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+RunResult RunHost(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env) {
     TempDir scratch;
     RunResult result;
     result.status = WaitHost(Spawn(args, env, scratch.File("out"), scratch.File("err")));
@@ -133,8 +138,10 @@ std::vector<int16_t> TestNoise(size_t frames, unsigned seed, double level) {
     for (size_t n = 0; n < frames; n++)
         for (int c = 0; c < 2; c++) {
             double t = static_cast<double>(n) / 44100;
-            double tones = std::sin(2 * std::numbers::pi * (c ? 997 : 61) * t) + std::sin(2 * std::numbers::pi * 7919 * t);
-            out[2 * n + c] = static_cast<int16_t>(std::lround(32767 * level * (0.5 * noise(rng) + 0.25 * tones)));
+            double tones = std::sin(2 * std::numbers::pi * (c ? 997 : 61) * t) +
+                           std::sin(2 * std::numbers::pi * 7919 * t);
+            out[2 * n + c] = static_cast<int16_t>(
+                std::lround(32767 * level * (0.5 * noise(rng) + 0.25 * tones)));
         }
     return out;
 }
@@ -145,7 +152,8 @@ std::vector<int16_t> Sweep(size_t frames, double level) {
     for (size_t n = 0; n < frames; n++) {
         double t = static_cast<double>(n) / 44100;
         double phase = 2 * std::numbers::pi * 20 * seconds / k * (std::exp(t / seconds * k) - 1);
-        out[2 * n] = out[2 * n + 1] = static_cast<int16_t>(std::lround(32767 * level * std::sin(phase)));
+        out[2 * n] = out[2 * n + 1] =
+            static_cast<int16_t>(std::lround(32767 * level * std::sin(phase)));
     }
     return out;
 }

@@ -18,7 +18,8 @@ struct RunResult {
 };
 
 // Runs eqhost with args; env entries are added to (or replace in) the environment.
-RunResult RunHost(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+RunResult RunHost(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {});
 
 // Starts eqhost without waiting, output discarded; returns its process id.
 pid_t StartHost(const std::vector<std::string>& args);
@@ -28,7 +29,7 @@ int WaitHost(pid_t pid);
 struct Audio {
     int rate = 44100;
     int channels = 2;
-    int format = 0; // libsndfile format word
+    int format = 0;               // libsndfile format word
     std::vector<int16_t> samples; // interleaved
 };
 

@@ -6,8 +6,8 @@
 
 #include <sndfile.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 #include <unistd.h>
@@ -70,11 +70,12 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, BitExact,
-    ::testing::Values(BitExactCase{"wav", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 0, 0.5},
-                      BitExactCase{"flac", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, 0, 0.5},
-                      BitExactCase{"flac_to_wav_by_name", kFlac, "in.flac", "out.wav", SF_FORMAT_WAV, 0, 0.5},
-                      BitExactCase{"preamp_saturates", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 9, 0.9},
-                      BitExactCase{"preamp_down", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, -6.5, 0.9}),
+    ::testing::Values(
+        BitExactCase{"wav", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 0, 0.5},
+        BitExactCase{"flac", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, 0, 0.5},
+        BitExactCase{"flac_to_wav_by_name", kFlac, "in.flac", "out.wav", SF_FORMAT_WAV, 0, 0.5},
+        BitExactCase{"preamp_saturates", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 9, 0.9},
+        BitExactCase{"preamp_down", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, -6.5, 0.9}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct RefusalCase {
@@ -92,7 +93,8 @@ class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCas
 
 TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
     const RefusalCase& c = GetParam();
-    Audio in{c.rate, c.channels, kWav, std::vector<int16_t>(static_cast<size_t>(2000 * c.channels), 100)};
+    Audio in{c.rate, c.channels, kWav,
+             std::vector<int16_t>(static_cast<size_t>(2000 * c.channels), 100)};
     WriteAudio(File("in.wav"), in);
     WriteFileBytes(File("out.wav"), {'k', 'e', 'e', 'p'});
     std::vector<std::string> before = Listing();
@@ -110,7 +112,8 @@ TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Refusal,
-                         ::testing::Values(RefusalCase{"rate48000", 48000, 2, "48000 Hz, 2 channels"},
+                         ::testing::Values(RefusalCase{"rate48000", 48000, 2,
+                                                       "48000 Hz, 2 channels"},
                                            RefusalCase{"mono", 44100, 1, "44100 Hz, 1 channel"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -155,20 +158,24 @@ void TruncatedCopy(const std::string& path, int format, double keep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadInput,
-    ::testing::Values(
-        BadInputCase{"missing", "No such file", [](const std::string&) {}},
-        BadInputCase{"folder", "is a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
-        BadInputCase{"unreadable", "ermission denied",
-                     [](const std::string& p) {
-                         WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
-                         std::filesystem::permissions(p, std::filesystem::perms::none);
-                     }},
-        BadInputCase{"truncated_wav", "truncated", [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
-        BadInputCase{"truncated_flac", "truncated", [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }},
-        BadInputCase{"not_audio", "not an audio file",
-                     [](const std::string& p) {
-                         WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
-                     }}),
+    ::testing::Values(BadInputCase{"missing", "No such file", [](const std::string&) {}},
+                      BadInputCase{
+                          "folder", "is a folder",
+                          [](const std::string& p) { std::filesystem::create_directory(p); }},
+                      BadInputCase{"unreadable", "ermission denied",
+                                   [](const std::string& p) {
+                                       WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
+                                       std::filesystem::permissions(p,
+                                                                    std::filesystem::perms::none);
+                                   }},
+                      BadInputCase{"truncated_wav", "truncated",
+                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
+                      BadInputCase{"truncated_flac", "truncated",
+                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }},
+                      BadInputCase{"not_audio", "not an audio file",
+                                   [](const std::string& p) {
+                                       WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
+                                   }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HostTest, ProcessesAFileInPlace) {
@@ -221,7 +228,8 @@ TEST_F(HostTest, ParallelRunWritesWhatASerialRunWrites) {
 TEST_F(HostTest, OneBadFileAmongSeveralFailsOnlyThatFile) {
     WriteAudio(File("good.wav"), Audio{44100, 2, kWav, TestNoise(3000, 5)});
     WriteAudio(File("mono.wav"), Audio{44100, 1, kWav, TestNoise(1500, 5)});
-    RunResult run = Host({"process", File("good.wav"), File("mono.wav"), "--output-dir", File("out"), "-j", "2"});
+    RunResult run = Host(
+        {"process", File("good.wav"), File("mono.wav"), "--output-dir", File("out"), "-j", "2"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find("mono.wav"), std::string::npos) << run.err;
@@ -231,7 +239,8 @@ TEST_F(HostTest, OneBadFileAmongSeveralFailsOnlyThatFile) {
 TEST_F(HostTest, AnInterruptLeavesNoHalfWrittenFile) {
     // Long enough that the run is still going when the signal comes.
     WriteAudio(File("long.wav"), Audio{44100, 2, kWav, TestNoise(44100 * 30, 9)});
-    pid_t pid = StartHost({"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
+    pid_t pid = StartHost(
+        {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
     bool sawTemporary = false;
     for (int i = 0; i < 20000 && !sawTemporary; i++) {
         for (const std::string& name : ListFolder(dir.Path()))
