@@ -10,6 +10,7 @@
 #include "Plot.h"
 #include "Processing.h"
 #include "Response.h"
+#include "ScratchSettings.h"
 #include "TempFile.h"
 
 #include <cmath>
@@ -23,25 +24,6 @@ namespace {
 
 const char* kDemoPreset = "loudness";
 constexpr int kRate = 44100;
-
-// A settings folder that exists for one run.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "eqhost-demo-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw HostError("cannot create a temporary settings folder in " +
-                            fs::temp_directory_path().string());
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string path;
-};
 
 // Two seconds of a logarithmic sweep from 20 Hz to 20 kHz at half scale, then one
 // second of noise at a quarter scale: the equalizer's curve is heard in both.
@@ -91,8 +73,8 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
     std::string plot = (folder / "response.png").string();
 
     const Preset& preset = *FindPreset(kDemoPreset);
-    ScratchFolder settings;
-    WriteGains(settings.path, preset.gains);
+    ScratchSettings settings;
+    WriteGains(settings.Path(), preset.gains);
     std::printf("eqhost demo: preset \"%s\" (%s), in a temporary settings folder\n%s\n",
                 preset.name, preset.description, FormatGains(preset.gains).c_str());
     WriteWav(input, TestSignal());
@@ -100,7 +82,7 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
     int status;
     Response response;
     {
-        AddOn addOn(FindAddOn(common.addOn), settings.path);
+        AddOn addOn(FindAddOn(common.addOn), settings.Path());
         response = MeasureResponse(addOn, CoreCount());
         double preampDb = AutoPreampDb(response);
         std::printf("preamp auto: %.2f dB, so the boosted bands do not clip\n", preampDb);

@@ -7,6 +7,7 @@
 #include "Plot.h"
 #include "Processing.h"
 #include "Response.h"
+#include "ScratchSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,9 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     std::vector<Job> jobs = MakeJobs(args, format);
 
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    AddOn addOn(FindAddOn(common.addOn), folder);
+    ScratchSettings settings;
+    settings.CopyFrom(folder);
+    AddOn addOn(FindAddOn(common.addOn), settings.Path());
     if (!fixedPreamp) {
         Response response = MeasureResponse(addOn, CoreCount());
         preampDb = AutoPreampDb(response);
@@ -97,9 +100,11 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
 int RunResponse(const CommonArgs& common, const ResponseArgs& args) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     Gains gains = ReadGains(folder);
+    ScratchSettings settings;
+    settings.CopyFrom(folder);
     Response response;
     {
-        AddOn addOn(FindAddOn(common.addOn), folder);
+        AddOn addOn(FindAddOn(common.addOn), settings.Path());
         response = MeasureResponse(addOn, CoreCount());
     }
     if (args.csv)

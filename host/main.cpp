@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
 
     CLI::App app{"eqhost: runs the ten-band equalizer add-on on audio files.", "eqhost"};
     app.require_subcommand(1, 1);
+    app.footer(
+        "Examples:\n"
+        "  eqhost demo                              equalize a test signal into ./eqhost-demo\n"
+        "  eqhost gains set 1k=40 31=-10            change two bands (-99 to 99)\n"
+        "  eqhost process song.flac -o eq.flac      equalize one file\n"
+        "  eqhost process *.wav --output-dir eq -j 4 --preamp auto\n"
+        "  eqhost response --png response.png       measure and plot the response");
     CommonArgs common;
     std::function<int()> run;
 
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
     output->excludes(outputDir);
     process
         ->add_option("--format", processArgs.format,
-                     "Output container (default: as the input), 16-bit PCM")
+                     "Output container (default: as the input), 16-bit PCM (Vorbis for ogg)")
         ->check(CLI::IsMember(AudioFormatNames(), CLI::ignore_case));
     process
         ->add_option("-j,--jobs", processArgs.jobs,

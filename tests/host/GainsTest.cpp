@@ -5,6 +5,9 @@
 
 #include <sndfile.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 std::vector<unsigned char> FileBytes(const std::string& path) {
@@ -42,8 +45,30 @@ TEST_F(HostTest, GainsSetThenProcessUsesTheNewGains) {
     ASSERT_TRUE(ReadAudio(File("out.wav"), out));
     EXPECT_TRUE(out.samples == EqualizeInProcess(in.samples, gains));
     EXPECT_TRUE(out.samples != EqualizeInProcess(in.samples, BandGains{}));
-    // The image wrote the same gains back when it was unloaded.
     EXPECT_EQ(FileBytes(file), Bytes(gains));
+}
+
+TEST_F(HostTest, AGainsSetDuringALongRunIsKept) {
+    std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
+    WriteGainsFile(Settings(), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    WriteAudio(File("long.wav"),
+               Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(44100 * 30, 2)});
+    pid_t pid = StartHost(
+        {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
+    bool running = false;
+    for (int i = 0; i < 20000 && !running; i++) {
+        for (const std::string& name : ListFolder(dir.Path()))
+            running |= name.find(".out.wav.eqhost-") == 0;
+        if (!running)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    RunResult set = Host({"gains", "set", "1k=-30"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(WaitHost(pid), 0);
+    if (!running)
+        GTEST_SKIP() << "the run ended before the gains were set";
+    // The image saves its gains when it is unloaded, but not over the user's file.
+    EXPECT_EQ(FileBytes(file), Bytes(BandGains{1, 1, 1, 1, 1, -30, 1, 1, 1, 1}));
 }
 
 TEST_F(HostTest, GainsOutsideTheRangeOrOfUnknownBandsAreRefused) {
