@@ -106,11 +106,19 @@ void PPWindow::SendToWindow(uint32 code) {
 }
 
 void PPWindow::QuitWindow(int32 count) {
+    // A window may quit and clear the_win before the wait below first looks; its
+    // teardown (the view and sliders included) is still running then, so the final
+    // sleep is owed all the same.
+    bool windowSeen = the_win.load() != nullptr;
     SendToWindow(B_QUIT_REQUESTED);
-    WaitForNoWindow(count);
+    WaitForNoWindow(count, windowSeen);
 }
 
 void PPWindow::WaitForNoWindow(int32 count) {
+    WaitForNoWindow(count, false);
+}
+
+void PPWindow::WaitForNoWindow(int32 count, bool windowSeen) {
     PPWindow* atEntry = the_win.load();
     bool first = true;
     for (;;) {
@@ -125,7 +133,7 @@ void PPWindow::WaitForNoWindow(int32 count) {
     }
     // The window clears the_win at the start of its destructor; its base teardown may
     // still be running.
-    if (atEntry)
+    if (atEntry || windowSeen)
         snooze(kTeardownGrace);
 }
 

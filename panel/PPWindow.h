@@ -50,6 +50,11 @@ public:
     static std::atomic<PPWindow*> the_win;
 
     PPView* view;
+
+private:
+    // As WaitForNoWindow; sleeps the final wait also when the caller saw a window
+    // before it asked it to quit.
+    static void WaitForNoWindow(int32 count, bool windowSeen);
 };
 
 #endif

@@ -35,8 +35,9 @@ TEST_F(Panel, DeletingWithAWindowReturnsAfterItHasGonePlusTheFinalSleep) {
     EXPECT_EQ(PPWindow::the_win.load(), nullptr);
     EXPECT_EQ(PanelCount(), 0);
     EXPECT_GE(elapsed, 400000);
+    // Polls while the window is there (none if it went at once), then the final sleep.
     auto snoozes = SnoozesOfThisThread();
-    ASSERT_GE(snoozes.size(), 2u); // the window was there at the first look
+    ASSERT_GE(snoozes.size(), 1u);
     EXPECT_EQ(snoozes, Polls(snoozes.size() - 1));
 }
 
@@ -78,7 +79,7 @@ TEST_F(Panel, QuitWindowClosesTheWindowInItsOwnThread) {
     EXPECT_EQ(PPWindow::the_win.load(), nullptr);
     EXPECT_EQ(PanelCount(), 0);
     auto snoozes = SnoozesOfThisThread();
-    ASSERT_GE(snoozes.size(), 2u);
+    ASSERT_GE(snoozes.size(), 1u);
     EXPECT_EQ(snoozes, Polls(snoozes.size() - 1));
     // The unit is back: the next request opens a window again.
     ASSERT_TRUE(plugin->Prefs(false));
