@@ -1,0 +1,194 @@
+#include "PanelUi.h"
+
+#include "../Errors.h"
+#include "../Signals.h"
+
+#include <InterfaceDefs.h>
+
+#include <curses.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace {
+
+constexpr int kEscape = 27;
+
+const std::vector<std::string> kPanelHelp = {
+    "Left/Right/Tab: band", "Up/Down: step", "+/-: by 1", "0: zero", "a: About", "q/Esc: close",
+};
+
+} // namespace
+
+int32 OpenPanel(DSPPlugin& plugin) {
+    std::set<int32> before;
+    for (const desktop::WindowInfo& w : desktop::Windows())
+        before.insert(w.id);
+    plugin.Prefs(false);
+    for (const desktop::WindowInfo& w : desktop::Windows())
+        if (!before.count(w.id))
+            return w.id;
+    throw HostError("the add-on opened no panel window");
+}
+
+PanelUi::PanelUi(Terminal& term, DSPPlugin& p, int32 panelWindow, PanelHooks h)
+    : terminal(term), plugin(p), window(panelWindow), hooks(std::move(h)) {}
+
+PanelUi::~PanelUi() {
+    DismissAbout();
+}
+
+void PanelUi::Run() {
+    Scene last;
+    Footer lastFooter;
+    Scene scene = ReadScene(window);
+    if (scene.focus < 0 && !scene.sliders.empty())
+        desktop::Focus(window, scene.sliders[0].info.id);
+    while (!quit) {
+        if (InterruptSignal())
+            break;
+        scene = ReadScene(window);
+        if (!scene.hasPanel || (hooks.finished && hooks.finished()))
+            break;
+        Footer footer;
+        if (hooks.status)
+            footer.status = hooks.status();
+        footer.help = kPanelHelp;
+        footer.help.insert(footer.help.end(), hooks.help.begin(), hooks.help.end());
+        if (redraw || !SameScene(scene, last) || footer.status != lastFooter.status ||
+            footer.help != lastFooter.help) {
+            layout = DrawScene(scene, footer);
+            refresh();
+            last = scene;
+            lastFooter = footer;
+            redraw = false;
+        }
+        int key = terminal.NextKey();
+        if (key >= 0)
+            HandleKey(key, scene);
+    }
+}
+
+void PanelUi::HandleKey(int key, const Scene& scene) {
+    switch (key) {
+    case KEY_RESIZE:
+        clearok(curscr, TRUE); // paint every cell anew at the new size
+        redraw = true;
+        return;
+    case KEY_MOUSE:
+        HandleMouse(scene);
+        return;
+    case KEY_LEFT:
+    case KEY_BTAB:
+        MoveFocus(scene, -1);
+        return;
+    case KEY_RIGHT:
+    case '\t':
+        MoveFocus(scene, 1);
+        return;
+    case KEY_UP:
+        desktop::PressKey(window, B_UP_ARROW);
+        return;
+    case KEY_DOWN:
+        desktop::PressKey(window, B_DOWN_ARROW);
+        return;
+    case '+':
+    case '=':
+        DragFocused(scene, 1, true);
+        return;
+    case '-':
+    case '_':
+        DragFocused(scene, -1, true);
+        return;
+    case '0':
+        DragFocused(scene, 0, false);
+        return;
+    case 'a':
+    case 'A':
+        OpenAbout();
+        return;
+    case 'q':
+    case 'Q':
+    case kEscape:
+        Close();
+        return;
+    case 12: // Ctrl-L
+        clearok(curscr, TRUE);
+        redraw = true;
+        return;
+    default:
+        if (hooks.key)
+            hooks.key(key);
+    }
+}
+
+void PanelUi::MoveFocus(const Scene& scene, int step) {
+    int count = static_cast<int>(scene.sliders.size());
+    if (count == 0)
+        return;
+    int next = scene.focus < 0 ? 0 : ((scene.focus + step) % count + count) % count;
+    desktop::Focus(window, scene.sliders[next].info.id);
+}
+
+void PanelUi::DragFocused(const Scene& scene, int value, bool relative) {
+    if (scene.focus < 0)
+        return;
+    const desktop::SliderInfo& s = scene.sliders[scene.focus].info;
+    desktop::DragSlider(window, s.id, relative ? s.value + value : value);
+}
+
+void PanelUi::HandleMouse(const Scene& scene) {
+    MEVENT event;
+    if (getmouse(&event) != OK || !layout.fits)
+        return;
+    if (event.bstate & BUTTON1_PRESSED) {
+        dragging = -1;
+        if (event.y == layout.closeRow && event.x >= layout.closeFirst &&
+            event.x <= layout.closeLast) {
+            Close();
+            return;
+        }
+        for (size_t i = 0; i < layout.sliders.size() && i < scene.sliders.size(); i++) {
+            const SliderLayout& l = layout.sliders[i];
+            if (event.x >= l.firstColumn && event.x <= l.lastColumn && event.y >= l.labelRow &&
+                event.y <= l.valueRow) {
+                dragging = static_cast<int>(i);
+                desktop::Focus(window, scene.sliders[i].info.id);
+                break;
+            }
+        }
+    }
+    if (dragging < 0 || dragging >= static_cast<int>(scene.sliders.size()))
+        return;
+    const SliderLayout& l = layout.sliders[dragging];
+    const desktop::SliderInfo& s = scene.sliders[dragging].info;
+    if (event.y > l.labelRow && event.y < l.valueRow)
+        desktop::DragSlider(window, s.id, ValueAtRow(l, s, event.y));
+    if (event.bstate & BUTTON1_RELEASED)
+        dragging = -1;
+}
+
+void PanelUi::Close() {
+    // A window without a close box cannot be closed by the user; the host then leaves,
+    // and deleting the plug-in closes the window.
+    if (!desktop::ClickCloseBox(window))
+        quit = true;
+}
+
+void PanelUi::OpenAbout() {
+    if (aboutOpen.load())
+        return;
+    if (aboutThread.joinable())
+        aboutThread.join();
+    aboutOpen.store(true);
+    aboutThread = std::thread([this] {
+        plugin.About(false);
+        aboutOpen.store(false);
+    });
+}
+
+void PanelUi::DismissAbout() {
+    if (aboutThread.joinable())
+        aboutThread.join();
+}
