@@ -96,7 +96,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
                 return true;
             };
             hooks.finished = [&] { return player.Finished(); };
-            PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
+            PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
             player.Start();
             ui.Run();
             player.Finish();
