@@ -142,6 +142,15 @@ Layout DrawScene(const Scene& scene, const Footer& footer) {
             DrawSlider(l, s.info);
             layout.sliders.push_back(l);
         }
+        // Neighbours share the columns between their bars, half each.
+        for (size_t i = 1; i < layout.sliders.size(); i++) {
+            SliderLayout& a = layout.sliders[i - 1];
+            SliderLayout& b = layout.sliders[i];
+            if (a.column < b.column) {
+                a.lastColumn = (a.column + b.column) / 2;
+                b.firstColumn = a.lastColumn + 1;
+            }
+        }
     } else if (scene.hasPanel) {
         int needColumns = static_cast<int>(std::ceil(width * kMinSliderSpacing / minSpacing)) + 2;
         int needRows =

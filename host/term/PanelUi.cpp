@@ -142,11 +142,16 @@ void PanelUi::HandleMouse(const Scene& scene) {
     MEVENT event;
     if (getmouse(&event) != OK || !layout.fits)
         return;
-    if (event.bstate & BUTTON1_PRESSED) {
+    bool press = event.bstate & BUTTON1_PRESSED;
+    bool release = event.bstate & BUTTON1_RELEASED;
+    // A press and its release that came in together may be reported as the release
+    // alone; it then counts as both.
+    if (press || (release && dragging < 0)) {
         dragging = -1;
         if (event.y == layout.closeRow && event.x >= layout.closeFirst &&
             event.x <= layout.closeLast) {
-            Close();
+            if (release) // the close box acts when the button is let go over it
+                Close();
             return;
         }
         for (size_t i = 0; i < layout.sliders.size() && i < scene.sliders.size(); i++) {
@@ -158,14 +163,19 @@ void PanelUi::HandleMouse(const Scene& scene) {
                 break;
             }
         }
+        if (dragging < 0)
+            return;
+        // A press on the label or the value picks the slider without moving it.
+        const SliderLayout& l = layout.sliders[dragging];
+        if (event.y > l.labelRow && event.y < l.valueRow)
+            desktop::DragSlider(window, scene.sliders[dragging].info.id,
+                                ValueAtRow(l, scene.sliders[dragging].info, event.y));
+    } else if (dragging >= 0 && dragging < static_cast<int>(scene.sliders.size())) {
+        // Dragging: the thumb follows the pointer, held at the ends of the bar.
+        const desktop::SliderInfo& s = scene.sliders[dragging].info;
+        desktop::DragSlider(window, s.id, ValueAtRow(layout.sliders[dragging], s, event.y));
     }
-    if (dragging < 0 || dragging >= static_cast<int>(scene.sliders.size()))
-        return;
-    const SliderLayout& l = layout.sliders[dragging];
-    const desktop::SliderInfo& s = scene.sliders[dragging].info;
-    if (event.y > l.labelRow && event.y < l.valueRow)
-        desktop::DragSlider(window, s.id, ValueAtRow(l, s, event.y));
-    if (event.bstate & BUTTON1_RELEASED)
+    if (release)
         dragging = -1;
 }
 
