@@ -114,41 +114,33 @@ EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
     }
 }
 
-struct Bank {
+// Row i of coefs and gain factor i, widened to double, in lane order.
+struct Coefficients {
     __m256d alpha[kVectors];
     __m256d beta[kVectors];
     __m256d gamma[kVectors];
     __m256d gain[kVectors];
-    __m256d y1[kVectors];
-    __m256d y2[kVectors];
-
-    // One frame: the band step of every lane with d[k] = x - x2 of its lanes; the
-    // twenty band outputs go to out in lane order.
-    EQ_INLINE void Step(const __m256d* d, float* out) {
-        const __m256d two = _mm256_set1_pd(2.0);
-        const __m256d guard = _mm256_set1_pd(1e-20);
-#pragma GCC unroll 5
-        for (int k = 0; k < kVectors; k++) {
-            __m256d t = _mm256_mul_pd(d[k], alpha[k]);
-            t = _mm256_sub_pd(t, _mm256_mul_pd(beta[k], y2[k]));
-            t = _mm256_add_pd(t, _mm256_mul_pd(gamma[k], y1[k]));
-            __m256d y = _mm256_mul_pd(two, t);
-            __m256d band = AsFloat(y);
-            y2[k] = y1[k];
-            y1[k] = AsFloat(_mm256_add_pd(y, guard));
-            _mm_store_ps(out + 4 * k,
-                         _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(band, gain[k]), band)));
-        }
-    }
-
-    // The same, with one d for every lane.
-    EQ_INLINE void Step(__m256d d, float* out) {
-        __m256d all[kVectors];
-        for (int k = 0; k < kVectors; k++)
-            all[k] = d;
-        Step(all, out);
-    }
 };
+
+// One frame: the band step of every lane with d[k] = x - x2 of its lanes, y1 and y2
+// advanced in place; the twenty band outputs go to out in lane order.
+EQ_INLINE void Step(const Coefficients& c, const __m256d* d, __m256d* y1, __m256d* y2,
+                    float* out) {
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d guard = _mm256_set1_pd(1e-20);
+#pragma GCC unroll 5
+    for (int k = 0; k < kVectors; k++) {
+        __m256d t = _mm256_mul_pd(d[k], c.alpha[k]);
+        t = _mm256_sub_pd(t, _mm256_mul_pd(c.beta[k], y2[k]));
+        t = _mm256_add_pd(t, _mm256_mul_pd(c.gamma[k], y1[k]));
+        __m256d y = _mm256_mul_pd(two, t);
+        __m256d band = AsFloat(y);
+        y2[k] = y1[k];
+        y1[k] = AsFloat(_mm256_add_pd(y, guard));
+        _mm_store_ps(out + 4 * k,
+                     _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(band, c.gain[k]), band)));
+    }
+}
 
 } // namespace
 
@@ -167,14 +159,16 @@ void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
     }
     Interleave(lanes[4], p.y1Left, p.y1Right);
     Interleave(lanes[5], p.y2Left, p.y2Right);
-    Bank bank;
+    Coefficients c;
+    __m256d y1[kVectors];
+    __m256d y2[kVectors];
     for (int k = 0; k < kVectors; k++) {
-        bank.alpha[k] = _mm256_load_pd(&lanes[0][4 * k]);
-        bank.beta[k] = _mm256_load_pd(&lanes[1][4 * k]);
-        bank.gamma[k] = _mm256_load_pd(&lanes[2][4 * k]);
-        bank.gain[k] = _mm256_load_pd(&lanes[3][4 * k]);
-        bank.y1[k] = _mm256_load_pd(&lanes[4][4 * k]);
-        bank.y2[k] = _mm256_load_pd(&lanes[5][4 * k]);
+        c.alpha[k] = _mm256_load_pd(&lanes[0][4 * k]);
+        c.beta[k] = _mm256_load_pd(&lanes[1][4 * k]);
+        c.gamma[k] = _mm256_load_pd(&lanes[2][4 * k]);
+        c.gain[k] = _mm256_load_pd(&lanes[3][4 * k]);
+        y1[k] = _mm256_load_pd(&lanes[4][4 * k]);
+        y2[k] = _mm256_load_pd(&lanes[5][4 * k]);
     }
     // The first two frames use the stored x2 and x1 of each lane.
     alignas(32) double x1[kLanes];
@@ -202,20 +196,22 @@ void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
             __m256d x0 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(x));
             for (int k = 0; k < kVectors; k++)
                 d[k] = _mm256_sub_pd(x0, _mm256_load_pd(&x2[4 * k]));
-            bank.Step(d, out);
+            Step(c, d, y1, y2, out);
             j = 1;
             if (count > 1) {
                 __m256d xv = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(x + 2));
                 for (int k = 0; k < kVectors; k++)
                     d[k] = _mm256_sub_pd(xv, _mm256_load_pd(&x1[4 * k]));
-                bank.Step(d, out + kLanes);
+                Step(c, d, y1, y2, out + kLanes);
                 j = 2;
             }
         }
         for (; j < count; j++) {
             __m256d xv = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(x + 2 * j));
             __m256d older = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(xf + 2 * j));
-            bank.Step(_mm256_sub_pd(xv, older), out + kLanes * j);
+            __m256d d = _mm256_sub_pd(xv, older);
+            const __m256d all[kVectors] = {d, d, d, d, d};
+            Step(c, all, y1, y2, out + kLanes * j);
         }
 
         // Padding frames of the last group of four are summed but not written; zeros
@@ -230,8 +226,8 @@ void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
     }
 
     for (int k = 0; k < kVectors; k++) {
-        _mm256_store_pd(&lanes[4][4 * k], bank.y1[k]);
-        _mm256_store_pd(&lanes[5][4 * k], bank.y2[k]);
+        _mm256_store_pd(&lanes[4][4 * k], y1[k]);
+        _mm256_store_pd(&lanes[5][4 * k], y2[k]);
     }
     Deinterleave(lanes[4], p.y1Left, p.y1Right);
     Deinterleave(lanes[5], p.y2Left, p.y2Right);
