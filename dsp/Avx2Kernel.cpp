@@ -84,8 +84,8 @@ EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
 #pragma GCC unroll 5
         for (int k = 0; k < kVectors; k++) {
             // Bands 2k and 2k + 1 of frames j and j + 1, and of frames j + 2 and j + 3.
-            __m256d a = _mm256_castps_pd(_mm256_set_m128(_mm_load_ps(o + kLanes + 4 * k),
-                                                         _mm_load_ps(o + 4 * k)));
+            __m256d a = _mm256_castps_pd(
+                _mm256_set_m128(_mm_load_ps(o + kLanes + 4 * k), _mm_load_ps(o + 4 * k)));
             __m256d b = _mm256_castps_pd(_mm256_set_m128(_mm_load_ps(o + 3 * kLanes + 4 * k),
                                                          _mm_load_ps(o + 2 * kLanes + 4 * k)));
             // One band's (left, right) pairs, frames in the order j, j + 2, j + 1, j + 3.
@@ -124,8 +124,7 @@ struct Coefficients {
 
 // One frame: the band step of every lane with d[k] = x - x2 of its lanes, y1 and y2
 // advanced in place; the twenty band outputs go to out in lane order.
-EQ_INLINE void Step(const Coefficients& c, const __m256d* d, __m256d* y1, __m256d* y2,
-                    float* out) {
+EQ_INLINE void Step(const Coefficients& c, const __m256d* d, __m256d* y1, __m256d* y2, float* out) {
     const __m256d two = _mm256_set1_pd(2.0);
     const __m256d guard = _mm256_set1_pd(1e-20);
 #pragma GCC unroll 5

@@ -118,8 +118,7 @@ struct Coefficients {
 
 // One frame: the band step of every lane with d[k] = x - x2 of its lanes, y1 and y2
 // advanced in place; the twenty band outputs go to out in lane order.
-EQ_INLINE void Step(const Coefficients& c, const __m128d* d, __m128d* y1, __m128d* y2,
-                    float* out) {
+EQ_INLINE void Step(const Coefficients& c, const __m128d* d, __m128d* y1, __m128d* y2, float* out) {
     const __m128d two = _mm_set1_pd(2.0);
     const __m128d guard = _mm_set1_pd(1e-20);
 #pragma GCC unroll 10

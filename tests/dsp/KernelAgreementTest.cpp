@@ -146,8 +146,8 @@ TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
                 member[i] = value(rng);
         CopyState(reference, tested);
         for (size_t frames : {size_t(1), size_t(2), size_t(3), size_t(rng() % 64)}) {
-            RunBoth(Signal(rng, frames), "round " + std::to_string(round) + ", " +
-                                             std::to_string(frames) + " frames");
+            RunBoth(Signal(rng, frames),
+                    "round " + std::to_string(round) + ", " + std::to_string(frames) + " frames");
             if (HasFatalFailure())
                 return;
         }
@@ -165,7 +165,8 @@ TEST(ProcessKernel, MatchesThePlainKernelThroughTheGainStore) {
     ASSERT_TRUE(reference.Init(44100, 2, false));
     std::mt19937 rng(5);
     for (int buffer = 0; buffer < 40; buffer++) {
-        ThePrefs.SetGain(static_cast<unsigned char>(buffer % 10), static_cast<signed char>(buffer * 5 - 99));
+        ThePrefs.SetGain(static_cast<unsigned char>(buffer % 10),
+                         static_cast<signed char>(buffer * 5 - 99));
         std::vector<int16> input = Signal(rng, 1 + rng() % 3000);
         std::vector<int16> out = input;
         int32 bytes = static_cast<int32>(input.size() * 2) - 1;

@@ -43,8 +43,9 @@ public:
 } // namespace
 
 #ifdef EQ_SANITIZER_OWNS_MALLOC
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+typedef void (*SanitizerMallocHook)(const volatile void* ptr, size_t size);
+typedef void (*SanitizerFreeHook)(const volatile void* ptr);
+extern "C" int __sanitizer_install_malloc_and_free_hooks(SanitizerMallocHook, SanitizerFreeHook);
 
 namespace {
 void MallocHook(const volatile void*, size_t) {
