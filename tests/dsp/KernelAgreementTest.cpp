@@ -154,7 +154,9 @@ TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
     }
 }
 
+// Every kernel but the plain one; on a build with none, nothing to compare.
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelAgreement, ::testing::Range(1, kKernelCount), KernelName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelAgreement);
 
 // Process itself, with the kernel chosen at load, the gain change taken from the store
 // and a partial frame at the end.
