@@ -57,24 +57,27 @@ echo "generating ${seconds} s of 44100 Hz stereo pink noise ..."
 sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth "$seconds" pinknoise vol 0.25
 
 # median_time CMD...: runs CMD $runs times (removing the outputs in between) and prints
-# the median wall time in seconds.
+# the median wall time and the median CPU time (user + system, children included), in
+# seconds.
 median_time() {
-    local times=() r start end
+    local walls=() cpus=() r real user sys
+    local TIMEFORMAT='%R %U %S'
     for ((r = 0; r < runs; r++)); do
         rm -rf "$work/out" && mkdir -p "$work/out"
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || die "failed: $*"
-        end=$(date +%s.%N)
-        times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
+        { time "$@" >/dev/null 2>&1 || die "failed: $*"; } 2>"$work/time"
+        read -r real user sys <"$work/time"
+        walls+=("$real")
+        cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')")
     done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+    echo "$(median "${walls[@]}") $(median "${cpus[@]}")"
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 eq() { "$eqhost" process --quiet --addon "$addon" --settings-dir "$work/settings" "$@"; }
 
-t_eq=$(median_time eq "$work/in.wav" -o "$work/out/eq.wav")
-t_sox=$(median_time sox "$work/in.wav" -b 16 "$work/out/sox.wav" "${sox_effects[@]}")
-t_ff=$(median_time ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+read -r t_eq _ < <(median_time eq "$work/in.wav" -o "$work/out/eq.wav")
+read -r t_sox _ < <(median_time sox "$work/in.wav" -b 16 "$work/out/sox.wav" "${sox_effects[@]}")
+read -r t_ff _ < <(median_time ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
     -af "$ffmpeg_filters" -c:a pcm_s16le "$work/out/ffmpeg.wav")
 
 echo
@@ -89,20 +92,24 @@ row "sox, 10 equalizer effects (1o)" "$t_sox"
 row "ffmpeg, 10 equalizer filters (1o)" "$t_ff"
 
 echo
-echo "eqhost process -j N on N copies (scaling: N x T(1) / T(N); ideal N)"
-printf '%-6s %9s %9s %11s\n' N seconds scaling "per job"
+echo "eqhost process -j N on N copies. scaling: N x T(1) / T(N), ideal N; CPU per job: CPU"
+echo "time per file against N = 1 (1.00: running in parallel adds no work per file)."
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores."
+printf '%-6s %9s %9s %9s %13s\n' N seconds scaling "per job" "CPU per job"
 mkdir -p "$work/copies"
 counts=(1 2 4)
 [[ " ${counts[*]} " == *" $cores "* ]] || counts+=("$cores")
 t_one=""
+c_one=""
 for n in "${counts[@]}"; do
     inputs=()
     for ((i = 1; i <= n; i++)); do
         [ -e "$work/copies/in$i.wav" ] || ln "$work/in.wav" "$work/copies/in$i.wav"
         inputs+=("$work/copies/in$i.wav")
     done
-    t=$(median_time eq -j "$n" --output-dir "$work/out" "${inputs[@]}")
+    read -r t c < <(median_time eq -j "$n" --output-dir "$work/out" "${inputs[@]}")
     t_one=${t_one:-$t}
-    awk -v n="$n" -v t="$t" -v one="$t_one" \
-        'BEGIN { s = n * one / t; printf "%-6d %9.2f %9.2f %11.2f\n", n, t, s, s / n }'
+    c_one=${c_one:-$c}
+    awk -v n="$n" -v t="$t" -v c="$c" -v one="$t_one" -v cone="$c_one" \
+        'BEGIN { s = n * one / t; printf "%-6d %9.2f %9.2f %9.2f %13.2f\n", n, t, s, s / n, c / n / cone }'
 done
