@@ -43,7 +43,6 @@ void CopyState(MyPlugin& from, MyPlugin& to) {
 std::vector<int16> Signal(std::mt19937& rng, size_t frames) {
     std::vector<int16> s(2 * frames);
     std::uniform_int_distribution<int> full(-32768, 32767), quiet(-40, 40);
-    auto pick = [&](int limit) { return static_cast<int16>(rng() % static_cast<unsigned>(limit)); };
     switch (rng() % 6) {
     case 0:
         for (auto& v : s)
@@ -71,7 +70,7 @@ std::vector<int16> Signal(std::mt19937& rng, size_t frames) {
         break;
     }
     default:
-        for (int n = pick(4); n >= 0 && frames; n--)
+        for (unsigned n = rng() % 4 + 1; n > 0 && frames; n--)
             s[rng() % s.size()] = rng() % 2 ? int16(32767) : int16(-32768);
         break;
     }
