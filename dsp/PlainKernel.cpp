@@ -12,8 +12,8 @@ constexpr float kScale = 32767.0f;
 constexpr double kDenormalGuard = 1e-20;
 
 inline int16 ReadSample(const char* p) {
-    return static_cast<int16>(static_cast<uint16>(static_cast<uint8>(p[0]) |
-                                                  (static_cast<uint8>(p[1]) << 8)));
+    return static_cast<int16>(
+        static_cast<uint16>(static_cast<uint8>(p[0]) | (static_cast<uint8>(p[1]) << 8)));
 }
 
 inline void WriteSample(char* p, int32 v) {

@@ -2,8 +2,8 @@
 
 #include "MyPlugin.h"
 
-extern "C" __attribute__((visibility("default"))) DSPPlugin* NewPlugin(
-    PluginConstructorStruct* record) {
+extern "C" __attribute__((visibility("default"))) DSPPlugin*
+NewPlugin(PluginConstructorStruct* record) {
     record->addOnValue = 1;
     return new MyPlugin(record);
 }

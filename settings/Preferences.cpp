@@ -24,11 +24,12 @@ Preferences::~Preferences() {
     if (initialised)
         Save();
     delete_sem(semaphore);
+    semaphore = B_BAD_SEM_ID;
 }
 
 void Preferences::Init(const char* folder) {
-    bool sameFolder = initialised && (folder ? settingsFolder && folderCopy == folder
-                                             : settingsFolder == nullptr);
+    bool sameFolder = initialised &&
+                      (folder ? settingsFolder && folderCopy == folder : settingsFolder == nullptr);
     if (sameFolder)
         return;
 

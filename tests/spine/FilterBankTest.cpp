@@ -25,6 +25,9 @@ void SetAllGains(int gain) {
 class FilterBank : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The first plug-in object of a process loads the store from its folder; do it
+        // here so that the gains a test sets before constructing one are kept.
+        ThePrefs.Init(nullptr);
         SetAllGains(0);
         ThePrefs.PrefsChanged();
     }
@@ -59,8 +62,13 @@ TEST_P(ExactOutput, ThreeFramesMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Gains, ExactOutput,
                          ::testing::Values(ExactCase{0, {29258, -29259, 28440, -13812, 2861, 4044}},
-                                           ExactCase{99, {32767, -32767, 32767, -27486, 5693, 8048}},
-                                           ExactCase{-99, {292, -292, 284, -138, 28, 40}}));
+                                           ExactCase{99,
+                                                     {32767, -32767, 32767, -27486, 5693, 8048}},
+                                           ExactCase{-99, {292, -292, 284, -138, 28, 40}}),
+                         [](const auto& param) {
+                             return "Gain" + std::string(param.param.gain < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(param.param.gain));
+                         });
 
 TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
     MyPlugin p(&record);
@@ -69,13 +77,15 @@ TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
     float before[10];
     std::memcpy(before, p.y1Left, sizeof before);
     SetAllGains(50);
-    for (auto [rate, channels, flag] : {std::tuple{48000, 2, false}, {44100, 1, false}, {44100, 2, true}}) {
+    for (auto [rate, channels, flag] :
+         {std::tuple{48000, 2, false}, {44100, 1, false}, {44100, 2, true}}) {
         EXPECT_FALSE(p.Init(rate, static_cast<int16>(channels), flag));
         EXPECT_EQ(std::memcmp(before, p.y1Left, sizeof before), 0);
         EXPECT_EQ(p.gainFactor[0], 0.0f);
     }
     ASSERT_TRUE(p.Init(44100, 2, false));
-    for (float* state : {p.x1Left, p.x2Left, p.y1Left, p.y2Left, p.x1Right, p.x2Right, p.y1Right, p.y2Right})
+    for (float* state :
+         {p.x1Left, p.x2Left, p.y1Left, p.y2Left, p.x1Right, p.x2Right, p.y1Right, p.y2Right})
         for (int i = 0; i < 10; i++)
             EXPECT_EQ(state[i], 0.0f);
     EXPECT_EQ(p.gainFactor[3], 0.5f);
@@ -85,7 +95,8 @@ TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
 
 TEST_F(FilterBank, GainFactorsAreTheNearestFloats) {
     MyPlugin p(&record);
-    for (auto [gain, factor] : {std::pair{10, 0.100000001f}, {50, 0.5f}, {99, 0.99000001f}, {-99, -0.99000001f}}) {
+    for (auto [gain, factor] :
+         {std::pair{10, 0.100000001f}, {50, 0.5f}, {99, 0.99000001f}, {-99, -0.99000001f}}) {
         ThePrefs.SetGain(0, static_cast<signed char>(gain));
         ASSERT_TRUE(p.Init(44100, 2, false));
         EXPECT_EQ(p.gainFactor[0], factor);
@@ -122,7 +133,8 @@ TEST_F(FilterBank, SilenceStaysSilentAndConstantInputDecaysToExactZero) {
     std::mt19937 rng(7);
     for (int round = 0; round < 6; round++) {
         for (int i = 0; i < 10; i++)
-            ThePrefs.SetGain(static_cast<unsigned char>(i), static_cast<signed char>(int(rng() % 199) - 99));
+            ThePrefs.SetGain(static_cast<unsigned char>(i),
+                             static_cast<signed char>(int(rng() % 199) - 99));
         int16 level = static_cast<int16>(int(rng() % 65536) - 32768);
         ASSERT_TRUE(p.Init(44100, 2, false));
         auto out = Equalize(p, std::vector<int16>(2 * 12000, level));

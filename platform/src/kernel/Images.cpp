@@ -18,7 +18,7 @@
 namespace {
 
 struct Image {
-    std::string path; // canonical path, as given to the dynamic loader
+    std::string path;       // canonical path, as given to the dynamic loader
     void* handle = nullptr; // null while the start-up code runs
 };
 
@@ -88,8 +88,9 @@ image_id load_add_on(const char* path) {
         const char* why = dlerror();
         tLastError = why ? why : "the dynamic loader refused the image";
         Images().erase(id);
-        bool missingLibrary = tLastError.find("cannot open shared object file") != std::string::npos &&
-                              tLastError.find(canonical) == std::string::npos;
+        bool missingLibrary =
+            tLastError.find("cannot open shared object file") != std::string::npos &&
+            tLastError.find(canonical) == std::string::npos;
         return missingLibrary ? B_MISSING_LIBRARY : B_NOT_AN_EXECUTABLE;
     }
     Images()[id].handle = handle;

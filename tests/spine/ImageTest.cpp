@@ -1,0 +1,157 @@
+// The add-on as a host sees it: loaded by file name, driven only through DSPPlugin.h.
+
+#include "DSPPlugin.h"
+
+#include "TempDir.h"
+
+#include <image.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kFile = "DSPPlugin_Equalizer.preferences";
+std::vector<std::string> gEvents;
+std::string gWatchedFile; // the settings file whose existence each event notes
+
+struct Loaded {
+    explicit Loaded(const char* path) : id(load_add_on(path)) {}
+    ~Loaded() {
+        if (id > 0)
+            unload_add_on(id);
+    }
+    NewPluginFunc Entry() const {
+        void* symbol = nullptr;
+        EXPECT_EQ(get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_TEXT, &symbol), B_OK);
+        return reinterpret_cast<NewPluginFunc>(symbol);
+    }
+    image_id id;
+};
+
+std::string Capture(const char* command) {
+    std::string out;
+    FILE* pipe = popen(command, "r");
+    if (!pipe)
+        return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, pipe))
+        out += buf;
+    pclose(pipe);
+    return out;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void RecordImageEvent(const char* event) {
+    std::string entry = event;
+    if (!gWatchedFile.empty())
+        entry += FileExists(gWatchedFile) ? " saved" : " unsaved";
+    gEvents.push_back(entry);
+}
+
+TEST(Image, ExportsOnlyNewPlugin) {
+    std::string symbols = Capture("nm -D --defined-only " EQ_IMAGE_PATH " | awk '{print $3}'");
+    EXPECT_EQ(symbols, "NewPlugin\n");
+}
+
+TEST(Image, AHostGetsAWorkingPluginThroughTheInterfaceAlone) {
+    TempDir dir;
+    WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(10, 0));
+    Loaded image(EQ_IMAGE_PATH);
+    ASSERT_GT(image.id, 0) << last_load_error();
+    NewPluginFunc newPlugin = image.Entry();
+    ASSERT_NE(newPlugin, nullptr);
+
+    PluginConstructorStruct record{12345, dir.Path().c_str()};
+    DSPPlugin* plugin = newPlugin(&record);
+    EXPECT_EQ(record.addOnValue, 1u);
+    EXPECT_STREQ(plugin->shortName, "equalizer");
+    EXPECT_STREQ(plugin->description, "Graphical Equalizer - by Marovin");
+    EXPECT_EQ(plugin->hostData, 0u);
+    EXPECT_FALSE(plugin->hostFlag);
+
+    EXPECT_EQ(plugin->GetFlags(), 0u);
+    EXPECT_FALSE(plugin->Init(48000, 2, false));
+    EXPECT_EQ(plugin->GetFlags(), 0u);
+    ASSERT_TRUE(plugin->Init(44100, 2, false));
+    plugin->Cleanup();
+    plugin->Flush();
+    EXPECT_TRUE(plugin->About(true));
+    EXPECT_TRUE(plugin->Prefs(true));
+
+    int16_t frames[6] = {32767, -32768, 16384, -1, 0, 0};
+    EXPECT_EQ(plugin->Process(reinterpret_cast<char*>(frames), 12), 12);
+    const int16_t expected[6] = {29258, -29259, 28440, -13812, 2861, 4044};
+    EXPECT_EQ(std::memcmp(frames, expected, sizeof frames), 0);
+
+    delete plugin;
+    // Deleting the object does not save; only unloading does.
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadFileBytes(dir.File(kFile), bytes));
+    EXPECT_EQ(bytes.size(), 10u);
+}
+
+TEST(Image, UnloadingSavesAndReallyUnloads) {
+    TempDir dir;
+    WriteFileBytes(dir.File(kFile), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    {
+        Loaded image(EQ_IMAGE_PATH);
+        ASSERT_GT(image.id, 0);
+        PluginConstructorStruct record{0, dir.Path().c_str()};
+        delete image.Entry()(&record);
+        std::remove(dir.File(kFile).c_str());
+        ASSERT_EQ(unload_add_on(image.id), B_OK);
+        // Saved by the time unload_add_on returns, and the image is gone from memory.
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(dir.File(kFile), bytes));
+        EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(dlopen(EQ_IMAGE_PATH, RTLD_LAZY | RTLD_NOLOAD), nullptr);
+        EXPECT_EQ(unload_add_on(image.id), B_BAD_IMAGE_ID);
+        image.id = -1;
+    }
+    // A second load starts from a fresh store.
+    Loaded again(EQ_IMAGE_PATH);
+    void* symbol = nullptr;
+    EXPECT_EQ(get_image_symbol(again.id, "ThePrefs", B_SYMBOL_TYPE_ANY, &symbol),
+              B_ENTRY_NOT_FOUND);
+}
+
+TEST(Image, LoadErrorsAreReported) {
+    EXPECT_EQ(load_add_on("/nonexistent/image"), B_ENTRY_NOT_FOUND);
+    TempDir dir;
+    WriteFileBytes(dir.File("junk"), {'n', 'o', 't', ' ', 'e', 'l', 'f'});
+    EXPECT_EQ(load_add_on(dir.File("junk").c_str()), B_NOT_AN_EXECUTABLE);
+    EXPECT_NE(std::strlen(last_load_error()), 0u);
+    void* symbol;
+    EXPECT_EQ(get_image_symbol(9999, "NewPlugin", B_SYMBOL_TYPE_ANY, &symbol), B_BAD_IMAGE_ID);
+}
+
+TEST(Image, HooksRunAroundTheStoreInOrder) {
+    TempDir dir;
+    gEvents.clear();
+    gWatchedFile.clear();
+    image_id id = load_add_on(EQ_HOOK_IMAGE_PATH);
+    ASSERT_GT(id, 0) << last_load_error();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"initialize_before prefs-absent",
+                                                 "initialize_after prefs-alive"}));
+    void* symbol = nullptr;
+    ASSERT_EQ(get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_TEXT, &symbol), B_OK);
+    EXPECT_EQ(get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_DATA, &symbol), B_ENTRY_NOT_FOUND);
+    PluginConstructorStruct record{0, dir.Path().c_str()};
+    delete reinterpret_cast<NewPluginFunc>(symbol)(&record);
+
+    gEvents.clear();
+    gWatchedFile = dir.File(kFile);
+    ASSERT_EQ(unload_add_on(id), B_OK);
+    gWatchedFile.clear();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"terminate_before prefs-alive unsaved",
+                                                 "terminate_after prefs-absent saved"}));
+    EXPECT_TRUE(FileExists(dir.File(kFile)));
+}
