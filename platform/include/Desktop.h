@@ -4,7 +4,8 @@
 // as the real display server does. An add-on never calls any of this.
 //
 // Windows and views are named by ids that stay safe after the window has gone; an
-// action on a window that has gone returns false.
+// action on a window that has gone returns false. Call it from threads other than
+// the windows' own: an action waits for the window's thread.
 #ifndef _DESKTOP_H
 #define _DESKTOP_H
 
