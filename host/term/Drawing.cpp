@@ -165,5 +165,7 @@ Layout DrawScene(const Scene& scene, const Footer& footer) {
         Put(line++, 0, text);
     for (const std::string& text : help)
         Put(line++, 0, text, A_DIM);
+    if (!scene.alerts.empty())
+        DrawAlert(scene.alerts.back(), layout);
     return layout;
 }

@@ -54,7 +54,10 @@ void PanelUi::Run() {
         Footer footer;
         if (hooks.status)
             footer.status = hooks.status();
-        footer.help = kPanelHelp;
+        if (scene.alerts.empty())
+            footer.help = kPanelHelp;
+        else if (!scene.alerts.back().buttons.empty())
+            footer.help = {"Enter: press \"" + scene.alerts.back().buttons.back() + "\""};
         footer.help.insert(footer.help.end(), hooks.help.begin(), hooks.help.end());
         if (redraw || !SameScene(scene, last) || footer.status != lastFooter.status ||
             footer.help != lastFooter.help) {
@@ -71,6 +74,16 @@ void PanelUi::Run() {
 }
 
 void PanelUi::HandleKey(int key, const Scene& scene) {
+    if (!scene.alerts.empty() && key != KEY_RESIZE && key != KEY_MOUSE && key != 12) {
+        // An alert is modal: Enter presses its default button, the last one.
+        const desktop::AlertInfo& alert = scene.alerts.back();
+        if (key == '\r' || key == '\n' || key == KEY_ENTER) {
+            if (!alert.buttons.empty())
+                desktop::PressAlertButton(alert.id, static_cast<int32>(alert.buttons.size()) - 1);
+        } else if (hooks.key)
+            hooks.key(key);
+        return;
+    }
     switch (key) {
     case KEY_RESIZE:
         clearok(curscr, TRUE); // paint every cell anew at the new size
@@ -140,10 +153,19 @@ void PanelUi::DragFocused(const Scene& scene, int value, bool relative) {
 
 void PanelUi::HandleMouse(const Scene& scene) {
     MEVENT event;
-    if (getmouse(&event) != OK || !layout.fits)
+    if (getmouse(&event) != OK || (!layout.fits && scene.alerts.empty()))
         return;
     bool press = event.bstate & BUTTON1_PRESSED;
     bool release = event.bstate & BUTTON1_RELEASED;
+    if (!scene.alerts.empty()) {
+        // A button acts when the mouse button is let go over it.
+        for (size_t i = 0; release && i < layout.alertButtons.size(); i++) {
+            const ButtonLayout& b = layout.alertButtons[i];
+            if (event.y == b.row && event.x >= b.firstColumn && event.x <= b.lastColumn)
+                desktop::PressAlertButton(scene.alerts.back().id, static_cast<int32>(i));
+        }
+        return;
+    }
     // A press and its release that came in together may be reported as the release
     // alone; it then counts as both.
     if (press || (release && dragging < 0)) {
@@ -199,6 +221,16 @@ void PanelUi::OpenAbout() {
 }
 
 void PanelUi::DismissAbout() {
+    // The About thread runs in the image, which must stay loaded until it returns:
+    // press the alert's button for the user, as the host is leaving.
+    for (int tries = 0; aboutOpen.load() && tries < 1000; tries++) {
+        for (int32 alert : desktop::Alerts()) {
+            desktop::AlertInfo info;
+            if (desktop::GetAlert(alert, &info) && !info.buttons.empty())
+                desktop::PressAlertButton(alert, static_cast<int32>(info.buttons.size()) - 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (aboutThread.joinable())
         aboutThread.join();
 }

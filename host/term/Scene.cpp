@@ -21,6 +21,17 @@ auto Key(const desktop::SliderInfo& s) {
                     s.hashMarks, s.hashMarkCount, s.focus);
 }
 
+bool SameRuns(const std::vector<desktop::TextRunInfo>& a,
+              const std::vector<desktop::TextRunInfo>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::tie(a[i].offset, a[i].length, a[i].face, a[i].size, a[i].style) !=
+            std::tie(b[i].offset, b[i].length, b[i].face, b[i].size, b[i].style))
+            return false;
+    return true;
+}
+
 bool SameRect(const BRect& a, const BRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -44,6 +55,11 @@ Scene ReadScene(int32 panelWindow) {
             scene.focus = static_cast<int>(scene.sliders.size());
         scene.sliders.push_back(s);
     }
+    for (int32 alert : desktop::Alerts()) {
+        desktop::AlertInfo info;
+        if (desktop::GetAlert(alert, &info))
+            scene.alerts.push_back(info);
+    }
     return scene;
 }
 
@@ -56,6 +72,13 @@ bool SameScene(const Scene& a, const Scene& b) {
     for (size_t i = 0; i < a.sliders.size(); i++)
         if (Key(a.sliders[i].info) != Key(b.sliders[i].info) ||
             !SameRect(a.sliders[i].frame, b.sliders[i].frame))
+            return false;
+    if (a.alerts.size() != b.alerts.size())
+        return false;
+    for (size_t i = 0; i < a.alerts.size(); i++)
+        if (a.alerts[i].id != b.alerts[i].id || a.alerts[i].text != b.alerts[i].text ||
+            a.alerts[i].buttons != b.alerts[i].buttons || a.alerts[i].type != b.alerts[i].type ||
+            !SameRuns(a.alerts[i].runs, b.alerts[i].runs))
             return false;
     return true;
 }

@@ -159,3 +159,50 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
     EXPECT_EQ(tmux->WaitForExit(), 0);
     EXPECT_EQ(GainsBytes(), AsBytes(stored));
 }
+
+TEST_F(TermTest, AboutShowsTheAlertModallyAndEnterPressesItsButton) {
+    StartHost({"panel"});
+    WaitForPanel();
+    tmux->Keys({"a"});
+    Screen screen;
+    auto aboutShown = [](const Screen& s) {
+        return Contains(s, "Graphical Equalizer") && Contains(s, "Version 0.2a") &&
+               Contains(s, "Made by Marovin") && Contains(s, "E-mail: ") && Contains(s, "[ Bah! ]");
+    };
+    ASSERT_TRUE(tmux->WaitFor(aboutShown, &screen)) << Text(screen);
+    // The title line is bold, the line after it is not.
+    std::string styled = tmux->CaptureStyled();
+    EXPECT_NE(styled.find("\033[1mGraphical Equalizer"), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("\033[1mVersion"), std::string::npos) << styled;
+
+    // Modal: the panel's keys do nothing while it is open.
+    tmux->Keys({"Up", "q"});
+    EXPECT_FALSE(tmux->WaitFor([](const Screen& s) { return !Contains(s, "Graphical Equalizer"); },
+                               nullptr, std::chrono::milliseconds(500)));
+    tmux->Keys({"Enter"});
+    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
+        return !Contains(s, "Graphical Equalizer") && ValuesAre(s, std::vector<int>(10, 0));
+    }, &screen)) << Text(screen);
+    EXPECT_EQ(CountLines(screen, "Bah!"), 0);
+
+    // Once closed it opens again.
+    tmux->Keys({"a"});
+    ASSERT_TRUE(tmux->WaitFor(aboutShown, &screen)) << Text(screen);
+    tmux->Keys({"Enter"});
+    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return !Contains(s, "Graphical Equalizer"); }));
+    tmux->Keys({"q"});
+    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+}
+
+TEST_F(TermTest, AnInterruptWithTheAboutAlertOpenStillSavesTheGains) {
+    StartHost({"panel"});
+    WaitForPanel();
+    tmux->Keys({"Up"});
+    EXPECT_TRUE(tmux->WaitFor(
+        [](const Screen& s) { return ValuesAre(s, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }));
+    tmux->Keys({"a"});
+    ASSERT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "[ Bah! ]"); }));
+    tmux->Keys({"C-c"});
+    EXPECT_EQ(tmux->WaitForExit(), 128 + 2) << Text(tmux->Capture());
+    EXPECT_EQ(GainsBytes(), AsBytes({9, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}

@@ -109,6 +109,12 @@ Screen Tmux::Capture() {
     return screen;
 }
 
+std::string Tmux::CaptureStyled() {
+    std::string text;
+    Run({"capture-pane", "-p", "-e", "-t", "main"}, &text);
+    return text;
+}
+
 bool Tmux::WaitFor(const std::function<bool(const Screen&)>& done, Screen* last,
                    std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -28,6 +28,8 @@ public:
     bool Keys(const std::vector<std::string>& keys, bool literal = false);
     bool Resize(int columns, int rows);
     Screen Capture();
+    // The screen with its attributes as escape sequences (bold is "\033[1m").
+    std::string CaptureStyled();
     // Polls the screen until done is true, for up to timeout; the last screen seen.
     bool WaitFor(const std::function<bool(const Screen&)>& done, Screen* last = nullptr,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
