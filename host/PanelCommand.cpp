@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kKeyWaitMs = 40;          // how often the front end looks at the desktop
-constexpr unsigned kLatencyUs = 50000;  // the device's buffer: a slider move is heard soon
+constexpr int kKeyWaitMs = 40;         // how often the front end looks at the desktop
+constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
 
 std::string Clock(double seconds) {
     if (seconds < 0)
@@ -111,8 +111,8 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
             std::printf("%s (skipped)\n", o.error.c_str());
             status = kExitFailure;
         } else
-            std::printf("%s: played %s, %llu %s clipped\n", o.file.c_str(), Clock(o.seconds).c_str(),
-                        static_cast<unsigned long long>(o.clipped),
+            std::printf("%s: played %s, %llu %s clipped\n", o.file.c_str(),
+                        Clock(o.seconds).c_str(), static_cast<unsigned long long>(o.clipped),
                         o.clipped == 1 ? "sample" : "samples");
     }
     if (!failure.empty())

@@ -26,8 +26,8 @@ std::unique_ptr<AlsaOutput> AlsaOutput::Open(const std::string& device, unsigned
     err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
                              rate, 1, latencyUs);
     if (err < 0) {
-        error = "audio device \"" + device + "\" does not take " + std::to_string(rate) +
-                " Hz " + std::to_string(channels) + "-channel 16-bit audio: " + snd_strerror(err);
+        error = "audio device \"" + device + "\" does not take " + std::to_string(rate) + " Hz " +
+                std::to_string(channels) + "-channel 16-bit audio: " + snd_strerror(err);
         snd_pcm_close(pcm);
         return nullptr;
     }

@@ -39,7 +39,7 @@ private:
     unsigned rate;
     unsigned channels;
     unsigned latencyUs;
-    int64_t startUs = -1;  // wall clock at the first frame since the last Stop
+    int64_t startUs = -1;   // wall clock at the first frame since the last Stop
     uint64_t framesOut = 0; // frames written since then
 };
 

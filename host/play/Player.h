@@ -22,7 +22,7 @@ public:
         std::string file;
         size_t index = 0; // 0 before the first file
         size_t count = 0;
-        double position = 0; // seconds
+        double position = 0;  // seconds
         double duration = -1; // seconds, -1 when unknown
         uint64_t clipped = 0; // output samples at full scale in this file
         bool paused = false;

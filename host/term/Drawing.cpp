@@ -16,7 +16,8 @@ constexpr int kMinTrackRows = 5;
 std::vector<std::string> Wrap(const std::vector<std::string>& items, int width) {
     std::vector<std::string> lines(1);
     for (const std::string& item : items) {
-        if (!lines.back().empty() && static_cast<int>(lines.back().size() + 2 + item.size()) > width)
+        if (!lines.back().empty() &&
+            static_cast<int>(lines.back().size() + 2 + item.size()) > width)
             lines.emplace_back();
         if (!lines.back().empty())
             lines.back() += "  ";
@@ -67,8 +68,8 @@ void DrawSlider(const SliderLayout& l, const desktop::SliderInfo& s) {
     mvvline(l.trackTop, l.column, ACS_VLINE, l.trackRows);
     if (s.hashMarkCount >= 2 && s.hashMarks != 0)
         for (int i = 0; i < s.hashMarkCount; i++) {
-            int row = l.trackTop + (i * (l.trackRows - 1) + (s.hashMarkCount - 1) / 2) /
-                                       (s.hashMarkCount - 1);
+            int row = l.trackTop +
+                      (i * (l.trackRows - 1) + (s.hashMarkCount - 1) / 2) / (s.hashMarkCount - 1);
             if (s.hashMarks & 1)
                 mvaddch(row, l.column - 1, '-');
             if (s.hashMarks & 2)
@@ -104,9 +105,10 @@ Layout DrawScene(const Scene& scene, const Footer& footer) {
         const BRect& f = scene.sliders[i].frame;
         minTrack = std::min<double>(minTrack, f.Height());
         if (i > 0)
-            minSpacing = std::min<double>(
-                minSpacing, std::fabs(f.left + f.right - scene.sliders[i - 1].frame.left -
-                                      scene.sliders[i - 1].frame.right) / 2);
+            minSpacing = std::min<double>(minSpacing, std::fabs(f.left + f.right -
+                                                                scene.sliders[i - 1].frame.left -
+                                                                scene.sliders[i - 1].frame.right) /
+                                                          2);
     }
     minSpacing = std::max(1.0, minSpacing);
     minTrack = std::max(1.0, minTrack);
@@ -155,8 +157,9 @@ Layout DrawScene(const Scene& scene, const Footer& footer) {
         int needColumns = static_cast<int>(std::ceil(width * kMinSliderSpacing / minSpacing)) + 2;
         int needRows =
             static_cast<int>(std::ceil(height * (kMinTrackRows + 3) / minTrack)) + 2 + footerRows;
-        Put(0, 0, "\"" + scene.panel.title + "\": the terminal is too small; make it at least " +
-                      std::to_string(needColumns) + " x " + std::to_string(needRows));
+        Put(0, 0,
+            "\"" + scene.panel.title + "\": the terminal is too small; make it at least " +
+                std::to_string(needColumns) + " x " + std::to_string(needRows));
         boxHeight = 1;
     }
 

@@ -2,7 +2,8 @@
 // title, each slider as a column (label at the top of its frame, the bar with its
 // hash marks and thumb, the value at the bottom), then the status lines and the key
 // help; an alert as a modal box over it all, its text in the faces of its runs and
-// its buttons at the bottom, the default (last) one marked. Positions come from the frames the desktop reports, scaled to the cells.
+// its buttons at the bottom, the default (last) one marked. Positions come from the frames the
+// desktop reports, scaled to the cells.
 #ifndef EQHOST_TERM_DRAWING_H
 #define EQHOST_TERM_DRAWING_H
 
@@ -12,7 +13,7 @@
 #include <vector>
 
 struct SliderLayout {
-    int column = 0;   // the bar
+    int column = 0;                      // the bar
     int firstColumn = 0, lastColumn = 0; // where a mouse press picks this slider
     int labelRow = 0;
     int trackTop = 0; // the row of the maximum

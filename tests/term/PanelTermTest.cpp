@@ -18,8 +18,8 @@ std::vector<unsigned char> AsBytes(const BandGains& gains) {
 // A mouse report as an xterm sends it (X10 encoding): button 0 pressed, 3 released,
 // 32 added while the pointer moves with a button down; cells counted from 0.
 std::string MouseReport(int button, int column, int row) {
-    return std::string("\033[M") + static_cast<char>(32 + button) +
-           static_cast<char>(33 + column) + static_cast<char>(33 + row);
+    return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(33 + column) +
+           static_cast<char>(33 + row);
 }
 
 // The panel fits the terminal, nothing is drawn twice or left over outside it, and
@@ -65,7 +65,8 @@ TEST_F(TermTest, PanelShowsTheStoredGainsAndSavesTheOneMoved) {
     BandGains moved = stored;
     moved[5] = 40;
     Screen screen;
-    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) { return ValuesAre(s, AsInts(moved)); }, &screen))
+    EXPECT_TRUE(
+        tmux->WaitFor([&](const Screen& s) { return ValuesAre(s, AsInts(moved)); }, &screen))
         << Text(screen);
 
     tmux->Keys({"q"});
@@ -103,15 +104,21 @@ TEST_F(TermTest, MousePressesAndDragsMoveASliderAndTheCloseBoxCloses) {
     int top = panel.labelsRow + 1, bottom = panel.valuesRow - 1;
 
     tmux->Keys({MouseReport(0, column, top)}, true); // press at the top: the maximum
-    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
-        return ValuesAre(s, {0, 0, 0, 0, 0, 99, 0, 0, 0, 0});
-    }, &screen)) << Text(screen);
+    EXPECT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) {
+            return ValuesAre(s, {0, 0, 0, 0, 0, 99, 0, 0, 0, 0});
+        },
+        &screen))
+        << Text(screen);
     tmux->Keys({MouseReport(32, column, (top + bottom) / 2), MouseReport(32, column, bottom),
                 MouseReport(3, column, bottom)},
                true); // drag to the bottom and let go there: the minimum
-    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
-        return ValuesAre(s, {0, 0, 0, 0, 0, -99, 0, 0, 0, 0});
-    }, &screen)) << Text(screen);
+    EXPECT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) {
+            return ValuesAre(s, {0, 0, 0, 0, 0, -99, 0, 0, 0, 0});
+        },
+        &screen))
+        << Text(screen);
 
     int closeBox = static_cast<int>(screen[panel.top].find(U"[x]")) + 1;
     tmux->Keys({MouseReport(0, closeBox, panel.top), MouseReport(3, closeBox, panel.top)}, true);
@@ -134,10 +141,13 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
         ASSERT_TRUE(tmux->Resize(size.columns, size.rows));
         Screen screen;
         // Wait for a panel drawn for the new size: its box centred in the new width.
-        EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
-            return static_cast<int>(s.size()) == size.rows && FindPanel(s, &panel) &&
-                   std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1;
-        }, &screen)) << Text(screen);
+        EXPECT_TRUE(tmux->WaitFor(
+            [&](const Screen& s) {
+                return static_cast<int>(s.size()) == size.rows && FindPanel(s, &panel) &&
+                       std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1;
+            },
+            &screen))
+            << Text(screen);
         ExpectClean(screen, panel, size.columns);
         EXPECT_EQ(panel.values, AsInts(stored));
     }
@@ -150,9 +160,10 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
         << Text(screen);
     EXPECT_EQ(CountLines(screen, "Equalizer"), 1);
     ASSERT_TRUE(tmux->Resize(90, 36));
-    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
-        return static_cast<int>(s.size()) == 36 && FindPanel(s, &panel);
-    }, &screen)) << Text(screen);
+    EXPECT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) { return static_cast<int>(s.size()) == 36 && FindPanel(s, &panel); },
+        &screen))
+        << Text(screen);
     ExpectClean(screen, panel, 90);
 
     tmux->Keys({"q"});
@@ -180,9 +191,12 @@ TEST_F(TermTest, AboutShowsTheAlertModallyAndEnterPressesItsButton) {
     EXPECT_FALSE(tmux->WaitFor([](const Screen& s) { return !Contains(s, "Graphical Equalizer"); },
                                nullptr, std::chrono::milliseconds(500)));
     tmux->Keys({"Enter"});
-    EXPECT_TRUE(tmux->WaitFor([&](const Screen& s) {
-        return !Contains(s, "Graphical Equalizer") && ValuesAre(s, std::vector<int>(10, 0));
-    }, &screen)) << Text(screen);
+    EXPECT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) {
+            return !Contains(s, "Graphical Equalizer") && ValuesAre(s, std::vector<int>(10, 0));
+        },
+        &screen))
+        << Text(screen);
     EXPECT_EQ(CountLines(screen, "Bah!"), 0);
 
     // Once closed it opens again.
@@ -198,8 +212,9 @@ TEST_F(TermTest, AnInterruptWithTheAboutAlertOpenStillSavesTheGains) {
     StartHost({"panel"});
     WaitForPanel();
     tmux->Keys({"Up"});
-    EXPECT_TRUE(tmux->WaitFor(
-        [](const Screen& s) { return ValuesAre(s, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }));
+    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) {
+        return ValuesAre(s, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }));
     tmux->Keys({"a"});
     ASSERT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "[ Bah! ]"); }));
     tmux->Keys({"C-c"});

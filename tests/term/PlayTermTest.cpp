@@ -54,10 +54,13 @@ TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
     StartHost({"play", "--device", "null", File("tone.wav")});
     Screen screen;
     // Playing, past its first buffers, and nothing clipped with all gains 0.
-    ASSERT_TRUE(tmux->WaitFor([](const Screen& s) {
-        return Contains(s, "0:00.") && Contains(s, "/ 0:04.0") && Clipped(s) == 0 &&
-               !Contains(s, "0:00.0 ");
-    }, &screen)) << Text(screen);
+    ASSERT_TRUE(tmux->WaitFor(
+        [](const Screen& s) {
+            return Contains(s, "0:00.") && Contains(s, "/ 0:04.0") && Clipped(s) == 0 &&
+                   !Contains(s, "0:00.0 ");
+        },
+        &screen))
+        << Text(screen);
 
     // "1k" to 99 with eleven key steps of 9: the tone now clips.
     tmux->Keys({"Right", "Right", "Right", "Right", "Right"});
@@ -83,11 +86,14 @@ TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
     WriteTone(File("tone.wav"), 1.5);
     StartHost({"play", "--device", "null", File("notes.txt"), File("mono.wav"), File("tone.wav")});
     Screen screen;
-    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) {
-        return Contains(s, "mono.wav: 44100 Hz, 1 channel: the equalizer takes only 44100 Hz "
-                           "stereo (skipped)") &&
-               Contains(s, "Playing 3/3 tone.wav");
-    }, &screen)) << Text(screen);
+    EXPECT_TRUE(tmux->WaitFor(
+        [](const Screen& s) {
+            return Contains(s, "mono.wav: 44100 Hz, 1 channel: the equalizer takes only 44100 Hz "
+                               "stereo (skipped)") &&
+                   Contains(s, "Playing 3/3 tone.wav");
+        },
+        &screen))
+        << Text(screen);
     // Files that could not be played make the exit status 1, after the rest played.
     EXPECT_EQ(tmux->WaitForExit(), 1);
     screen = tmux->Capture();
@@ -100,12 +106,12 @@ TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
     WriteTone(File("b.wav"), 30);
     StartHost({"play", "--device", "null", File("a.wav"), File("b.wav")});
     Screen screen;
-    ASSERT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 1/2 a.wav"); },
-                              &screen))
+    ASSERT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 1/2 a.wav"); }, &screen))
         << Text(screen);
     tmux->Keys({"Space"});
-    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 1/2 a.wav"); },
-                              &screen))
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 1/2 a.wav"); }, &screen))
         << Text(screen);
     // Paused, the position stands still.
     std::regex position("a\\.wav  ([0-9:.]+) /");
@@ -123,12 +129,12 @@ TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
     EXPECT_EQ(Position(tmux->Capture()), paused);
     // The next file keeps the pause until space again.
     tmux->Keys({"n"});
-    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 2/2 b.wav"); },
-                              &screen))
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 2/2 b.wav"); }, &screen))
         << Text(screen);
     tmux->Keys({"Space"});
-    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 2/2 b.wav"); },
-                              &screen))
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 2/2 b.wav"); }, &screen))
         << Text(screen);
     tmux->Keys({"q"});
     EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());

@@ -106,11 +106,11 @@ void TermTest::TearDown() {
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
-    std::string command = "exec env " + WithOption("ASAN_OPTIONS", log) + " " +
-                          WithOption("UBSAN_OPTIONS", log) + " " +
-                          WithOption("TSAN_OPTIONS", log) + " " +
-                          WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
-                          " " + Quote(EQHOST_PATH);
+    std::string command =
+        "exec env " + WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) +
+        " " + WithOption("TSAN_OPTIONS", log) + " " +
+        WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
+        Quote(EQHOST_PATH);
     for (const std::string& a : args)
         command += " " + Quote(a);
     command += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));

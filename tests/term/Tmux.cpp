@@ -90,8 +90,8 @@ bool Tmux::Keys(const std::vector<std::string>& keys, bool literal) {
 }
 
 bool Tmux::Resize(int columns, int rows) {
-    return Run({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y",
-                std::to_string(rows)});
+    return Run(
+        {"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 Screen Tmux::Capture() {
