@@ -57,10 +57,11 @@ void PrintGains(const std::string& folder) {
 int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     InstallHangupHandler();
+    std::string image = FindAddOn(common.addOn);
     {
-        AddOn addOn(FindAddOn(common.addOn), folder);
+        Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+        AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
-        Terminal terminal(kKeyWaitMs);
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
         ui.Run();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
@@ -75,35 +76,34 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
     if (!output)
         throw HostError(error);
+    std::string image = FindAddOn(common.addOn);
     std::vector<Player::Outcome> outcomes;
     std::string failure;
     {
-        AddOn addOn(FindAddOn(common.addOn), folder);
+        Terminal terminal(kKeyWaitMs);
+        AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
-        {
-            Player player(*plugin, *output, args.files);
-            Terminal terminal(kKeyWaitMs);
-            PanelHooks hooks;
-            hooks.status = [&] { return StatusLines(player); };
-            hooks.help = {"space: pause", "n: next file"};
-            hooks.key = [&](int key) {
-                if (key == ' ')
-                    player.TogglePause();
-                else if (key == 'n' || key == 'N')
-                    player.Skip();
-                else
-                    return false;
-                return true;
-            };
-            hooks.finished = [&] { return player.Finished(); };
-            PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
-            player.Start();
-            ui.Run();
-            player.Finish();
-            outcomes = player.Outcomes();
-            failure = player.Failure();
-        } // the player's thread has ended before the plug-in goes
-    }
+        Player player(*plugin, *output, args.files);
+        PanelHooks hooks;
+        hooks.status = [&] { return StatusLines(player); };
+        hooks.help = {"space: pause", "n: next file"};
+        hooks.key = [&](int key) {
+            if (key == ' ')
+                player.TogglePause();
+            else if (key == 'n' || key == 'N')
+                player.Skip();
+            else
+                return false;
+            return true;
+        };
+        hooks.finished = [&] { return player.Finished(); };
+        PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
+        player.Start();
+        ui.Run();
+        player.Finish(); // the audio thread ends before the plug-in goes
+        outcomes = player.Outcomes();
+        failure = player.Failure();
+    } // then the plug-in (closing a panel still open) and the image, which saves the gains
     PrintGains(folder);
     int status = kExitOk;
     for (const Player::Outcome& o : outcomes) {

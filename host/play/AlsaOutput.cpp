@@ -12,11 +12,16 @@ int64_t NowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The library would print its complaints on stderr, over the panel on the terminal;
+// every failure is reported through the status codes instead.
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 std::unique_ptr<AlsaOutput> AlsaOutput::Open(const std::string& device, unsigned rate,
                                              unsigned channels, unsigned latencyUs,
                                              std::string& error) {
+    snd_lib_error_set_handler(Quiet);
     snd_pcm_t* pcm = nullptr;
     int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
