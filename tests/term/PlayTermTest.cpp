@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -33,16 +32,25 @@ void WriteTone(const std::string& path, double seconds, int rate = 44100, int ch
     sf_close(file);
 }
 
+// The text after "after" on the status line that holds "line", up to "until";
+// empty when there is no such line.
+std::string StatusField(const Screen& screen, const std::string& line, const std::string& after,
+                        const std::string& until) {
+    for (const std::u32string& row : screen) {
+        std::string text = Utf8(row);
+        size_t at = text.find(line);
+        if (at == std::string::npos || (at = text.find(after, at)) == std::string::npos)
+            continue;
+        at += after.size();
+        return text.substr(at, text.find(until, at) - at);
+    }
+    return "";
+}
+
 // The clipped count of the status line, or -1 when none is shown.
 long Clipped(const Screen& screen) {
-    static const std::regex status("Playing 1/1 tone\\.wav .* clipped ([0-9]+)");
-    for (const std::u32string& line : screen) {
-        std::smatch m;
-        std::string text = Utf8(line);
-        if (std::regex_search(text, m, status))
-            return std::stol(m[1]);
-    }
-    return -1;
+    std::string count = StatusField(screen, "Playing 1/1 tone.wav ", "clipped ", " ");
+    return count.empty() ? -1 : std::stol(count);
 }
 
 } // namespace
@@ -114,17 +122,9 @@ TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
         tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 1/2 a.wav"); }, &screen))
         << Text(screen);
     // Paused, the position stands still.
-    std::regex position("a\\.wav  ([0-9:.]+) /");
-    auto Position = [&](const Screen& s) {
-        for (const std::u32string& line : s) {
-            std::smatch m;
-            std::string text = Utf8(line);
-            if (std::regex_search(text, m, position))
-                return std::string(m[1]);
-        }
-        return std::string();
-    };
+    auto Position = [](const Screen& s) { return StatusField(s, "Paused 1/2 a.wav", "  ", " /"); };
     std::string paused = Position(tmux->Capture());
+    EXPECT_FALSE(paused.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Position(tmux->Capture()), paused);
     // The next file keeps the pause until space again.
