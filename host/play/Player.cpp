@@ -38,8 +38,7 @@ void Player::Start() {
 
 void Player::TogglePause() {
     std::lock_guard guard(lock);
-    paused = !paused;
-    status.paused = paused;
+    paused = !paused; // the audio thread shows it in the status once it has stopped
     wake.notify_all();
 }
 
@@ -165,7 +164,9 @@ bool Player::WaitWhilePaused() {
         guard.unlock();
         output.Stop(); // the device would run dry; start afresh on resume
         guard.lock();
+        status.paused = true;
         wake.wait(guard, [this] { return !paused || skip || stop; });
+        status.paused = paused;
     }
     if (skip || stop) {
         guard.unlock();

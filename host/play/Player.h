@@ -25,7 +25,7 @@ public:
         double position = 0;  // seconds
         double duration = -1; // seconds, -1 when unknown
         uint64_t clipped = 0; // output samples at full scale in this file
-        bool paused = false;
+        bool paused = false;  // stopped for a pause, the position standing still
         bool playing = false; // a file is open
         std::string notice;   // the last file skipped, and why
     };

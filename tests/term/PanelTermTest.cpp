@@ -70,7 +70,7 @@ TEST_F(TermTest, PanelShowsTheStoredGainsAndSavesTheOneMoved) {
         << Text(screen);
 
     tmux->Keys({"q"});
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
     EXPECT_EQ(GainsBytes(), AsBytes(moved));
 }
 
@@ -92,7 +92,7 @@ TEST_F(TermTest, KeysMoveTheFocusStepAndDragTheFocusedSlider) {
         << Text(screen);
 
     tmux->Keys({"Escape"});
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
     EXPECT_EQ(GainsBytes(), AsBytes(expected));
 }
 
@@ -122,7 +122,7 @@ TEST_F(TermTest, MousePressesAndDragsMoveASliderAndTheCloseBoxCloses) {
 
     int closeBox = static_cast<int>(screen[panel.top].find(U"[x]")) + 1;
     tmux->Keys({MouseReport(0, closeBox, panel.top), MouseReport(3, closeBox, panel.top)}, true);
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
     EXPECT_EQ(GainsBytes(), AsBytes({0, 0, 0, 0, 0, -99, 0, 0, 0, 0}));
 }
 
@@ -167,7 +167,7 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
     ExpectClean(screen, panel, 90);
 
     tmux->Keys({"q"});
-    EXPECT_EQ(tmux->WaitForExit(), 0);
+    EXPECT_EQ(WaitForExit(), 0);
     EXPECT_EQ(GainsBytes(), AsBytes(stored));
 }
 
@@ -205,7 +205,7 @@ TEST_F(TermTest, AboutShowsTheAlertModallyAndEnterPressesItsButton) {
     tmux->Keys({"Enter"});
     EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return !Contains(s, "Graphical Equalizer"); }));
     tmux->Keys({"q"});
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
 }
 
 TEST_F(TermTest, AnInterruptWithTheAboutAlertOpenStillSavesTheGains) {
@@ -218,6 +218,6 @@ TEST_F(TermTest, AnInterruptWithTheAboutAlertOpenStillSavesTheGains) {
     tmux->Keys({"a"});
     ASSERT_TRUE(tmux->WaitFor([](const Screen& s) { return Contains(s, "[ Bah! ]"); }));
     tmux->Keys({"C-c"});
-    EXPECT_EQ(tmux->WaitForExit(), 128 + 2) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 128 + 2) << Text(tmux->Capture());
     EXPECT_EQ(GainsBytes(), AsBytes({9, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }

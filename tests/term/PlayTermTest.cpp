@@ -78,7 +78,7 @@ TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
                               std::chrono::seconds(3)))
         << Text(screen);
 
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, seconds - 0.5) << "the file was not played in real time";
     screen = tmux->Capture();
@@ -103,7 +103,7 @@ TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
         &screen))
         << Text(screen);
     // Files that could not be played make the exit status 1, after the rest played.
-    EXPECT_EQ(tmux->WaitForExit(), 1);
+    EXPECT_EQ(WaitForExit(), 1);
     screen = tmux->Capture();
     EXPECT_TRUE(Contains(screen, "notes.txt: not an audio file")) << Text(screen);
     EXPECT_TRUE(Contains(screen, "tone.wav: played 0:01.5")) << Text(screen);
@@ -137,5 +137,5 @@ TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
         tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 2/2 b.wav"); }, &screen))
         << Text(screen);
     tmux->Keys({"q"});
-    EXPECT_EQ(tmux->WaitForExit(), 0) << Text(tmux->Capture());
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
 }

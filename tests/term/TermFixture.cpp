@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -106,14 +107,18 @@ void TermTest::TearDown() {
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
+    // The shell writes the exit status into a file: tmux does not always learn the
+    // status of a pane's process. It lets a Ctrl-C through to eqhost and goes on.
     std::string command =
-        "exec env " + WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) +
+        "trap : INT; env " + WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) +
         " " + WithOption("TSAN_OPTIONS", log) + " " +
         WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
         Quote(EQHOST_PATH);
     for (const std::string& a : args)
         command += " " + Quote(a);
-    command += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
+    command += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr")) +
+               "; echo $? >" + Quote(File("status.tmp")) + " && mv " + Quote(File("status.tmp")) +
+               " " + Quote(File("status"));
     tmux = std::make_unique<Tmux>(columns, rows);
     ASSERT_TRUE(tmux->Start(command)) << "cannot start tmux";
 }
@@ -127,6 +132,17 @@ std::vector<unsigned char> TermTest::GainsBytes() {
     std::vector<unsigned char> bytes;
     ReadFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences", bytes);
     return bytes;
+}
+
+int TermTest::WaitForExit(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<unsigned char> bytes;
+    while (!ReadFileBytes(File("status"), bytes)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::atoi(std::string(bytes.begin(), bytes.end()).c_str());
 }
 
 PanelOnScreen TermTest::WaitForPanel() {

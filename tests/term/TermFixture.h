@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,9 @@ protected:
     void WriteGains(const BandGains& gains);
     // The settings file's bytes (empty when missing).
     std::vector<unsigned char> GainsBytes();
+    // Waits (bounded) until eqhost has ended; its exit status (128 + the signal that
+    // ended it), -1 when it did not end in time.
+    int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits until the panel is drawn; its layout.
     PanelOnScreen WaitForPanel();
 

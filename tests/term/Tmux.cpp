@@ -131,19 +131,6 @@ bool Tmux::WaitFor(const std::function<bool(const Screen&)>& done, Screen* last,
     }
 }
 
-int Tmux::WaitForExit(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        std::string out;
-        Run({"display-message", "-p", "-t", "main", "#{pane_dead} #{pane_dead_status}"}, &out);
-        if (out.rfind("1 ", 0) == 0)
-            return std::atoi(out.c_str() + 2);
-        if (std::chrono::steady_clock::now() > deadline)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 std::u32string U32(const std::string& s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {

@@ -22,7 +22,8 @@ public:
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
-    // Runs command (a shell command line) in the window; the window stays when it ends.
+    // Runs command (a shell command line) in the window; the window and what it
+    // shows stay when the command ends.
     bool Start(const std::string& command);
     // tmux key names ("Right", "Up", "Enter", "Escape", "q") or, with literal, text.
     bool Keys(const std::vector<std::string>& keys, bool literal = false);
@@ -33,8 +34,6 @@ public:
     // Polls the screen until done is true, for up to timeout; the last screen seen.
     bool WaitFor(const std::function<bool(const Screen&)>& done, Screen* last = nullptr,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Waits (bounded) until the command has ended; its exit status, -1 when it did not end.
-    int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
     bool Run(std::vector<std::string> args, std::string* out = nullptr);
