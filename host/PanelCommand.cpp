@@ -1,6 +1,8 @@
 // eqhost panel and eqhost play: the add-on's panel in the terminal, alone or over
-// playback through ALSA. Both hand the image the user's own settings folder, so that
-// what is set on the panel is saved there when the image is unloaded at the end.
+// playback through ALSA. Both hand the image the user's own settings folder (not a
+// private copy as process does), so that what is set on the panel is saved there
+// when the image is unloaded at the end; a "gains set" made meanwhile is replaced
+// by the panel's gains then.
 
 #include "AddOn.h"
 #include "Commands.h"
@@ -13,6 +15,7 @@
 #include "term/Terminal.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -45,6 +48,13 @@ std::vector<std::string> StatusLines(Player& player) {
     return {line, s.notice};
 }
 
+// An interrupt or a hang-up ends the command as the signal would: 128 + its number.
+int Status(int status, bool hungUp) {
+    if (InterruptSignal())
+        return 128 + InterruptSignal();
+    return hungUp ? 128 + SIGHUP : status;
+}
+
 void PrintGains(const std::string& folder) {
     bool exists = false;
     Gains gains = ReadGains(folder, &exists);
@@ -58,15 +68,17 @@ int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     InstallHangupHandler();
     std::string image = FindAddOn(common.addOn);
+    bool hungUp = false;
     {
         Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
         ui.Run();
+        hungUp = terminal.Gone();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
     PrintGains(folder);
-    return InterruptSignal() ? 128 + InterruptSignal() : kExitOk;
+    return Status(kExitOk, hungUp);
 }
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args) {
@@ -77,6 +89,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     if (!output)
         throw HostError(error);
     std::string image = FindAddOn(common.addOn);
+    bool hungUp = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
     {
@@ -100,6 +113,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
         player.Start();
         ui.Run();
+        hungUp = terminal.Gone();
         player.Finish(); // the audio thread ends before the plug-in goes
         outcomes = player.Outcomes();
         failure = player.Failure();
@@ -117,7 +131,5 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     }
     if (!failure.empty())
         throw HostError(failure);
-    if (InterruptSignal())
-        return 128 + InterruptSignal();
-    return status;
+    return Status(status, hungUp);
 }

@@ -46,7 +46,7 @@ void PanelUi::Run() {
     if (scene.focus < 0 && !scene.sliders.empty())
         desktop::Focus(window, scene.sliders[0].info.id);
     while (!quit) {
-        if (InterruptSignal())
+        if (InterruptSignal() || terminal.Gone())
             break;
         scene = ReadScene(window);
         if (!scene.hasPanel || (hooks.finished && hooks.finished()))

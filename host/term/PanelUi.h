@@ -40,7 +40,7 @@ public:
     PanelUi& operator=(const PanelUi&) = delete;
 
     // The main thread: draws and handles keys until the panel window has gone, the
-    // hooks say finished, or SIGINT, SIGTERM or SIGHUP arrived.
+    // hooks say finished, SIGINT, SIGTERM or SIGHUP arrived or the terminal hung up.
     void Run();
 
 private:

@@ -3,10 +3,13 @@
 #include "../Errors.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,8 +24,13 @@ Terminal::Terminal(int keyWaitMs) {
         throw HostError("the panel needs a terminal (stdin and stdout)");
     std::setlocale(LC_ALL, "");
     set_escdelay(25); // Esc alone closes the panel; do not wait long for a sequence
-    if (!initscr())
-        throw HostError("cannot set up the terminal (is TERM right?)");
+    // newterm, unlike initscr, reports a terminal it does not know instead of exiting.
+    screen = newterm(nullptr, stdout, stdin);
+    if (!screen) {
+        const char* term = std::getenv("TERM");
+        throw HostError(std::string("cannot use the terminal \"") + (term ? term : "") +
+                        "\" (is TERM right?)");
+    }
     cbreak();
     noecho();
     nonl();
@@ -46,9 +54,17 @@ Terminal::~Terminal() {
     }
     curs_set(1);
     endwin();
+    delscreen(screen);
 }
 
 int Terminal::NextKey() {
+    // A terminal that has gone reads as an end of file at once, every time: look for
+    // the hang-up first (a SIGHUP does not reach a program started by a script).
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        gone = true;
+        return -1;
+    }
     int key = getch();
     return key == ERR ? -1 : key;
 }

@@ -5,6 +5,8 @@
 #ifndef EQHOST_TERM_TERMINAL_H
 #define EQHOST_TERM_TERMINAL_H
 
+struct screen;
+
 class Terminal {
 public:
     // Takes over the terminal; throws HostError when stdin or stdout is no terminal.
@@ -17,9 +19,13 @@ public:
     // The next key (ncurses codes: KEY_UP, KEY_RESIZE, KEY_MOUSE ...), or -1 when none
     // came within the wait.
     int NextKey();
+    // True once the terminal has hung up (closed by its other side).
+    bool Gone() const { return gone; }
 
 private:
+    struct screen* screen = nullptr;
     bool mouse = false;
+    bool gone = false;
 };
 
 #endif

@@ -221,3 +221,15 @@ TEST_F(TermTest, AnInterruptWithTheAboutAlertOpenStillSavesTheGains) {
     EXPECT_EQ(WaitForExit(), 128 + 2) << Text(tmux->Capture());
     EXPECT_EQ(GainsBytes(), AsBytes({9, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
+
+TEST_F(TermTest, ClosingTheTerminalStillSavesTheGains) {
+    StartHost({"panel"});
+    WaitForPanel();
+    tmux->Keys({"Right", "Down"});
+    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) {
+        return ValuesAre(s, {0, -9, 0, 0, 0, 0, 0, 0, 0, 0});
+    }));
+    tmux.reset(); // the terminal goes: eqhost gets SIGHUP
+    EXPECT_EQ(WaitForExit(), 128 + 1);
+    EXPECT_EQ(GainsBytes(), AsBytes({0, -9, 0, 0, 0, 0, 0, 0, 0, 0}));
+}

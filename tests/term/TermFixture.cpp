@@ -108,10 +108,11 @@ void TermTest::TearDown() {
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     // The shell writes the exit status into a file: tmux does not always learn the
-    // status of a pane's process. It lets a Ctrl-C through to eqhost and goes on.
+    // status of a pane's process. It lets a Ctrl-C or a hang-up through to eqhost and
+    // goes on.
     std::string command =
-        "trap : INT; env " + WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) +
-        " " + WithOption("TSAN_OPTIONS", log) + " " +
+        "trap : INT HUP; env " + WithOption("ASAN_OPTIONS", log) + " " +
+        WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
         WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
         Quote(EQHOST_PATH);
     for (const std::string& a : args)
