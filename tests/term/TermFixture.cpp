@@ -1,5 +1,6 @@
 #include "TermFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -95,7 +96,17 @@ void TermTest::SetUp() {
 }
 
 void TermTest::TearDown() {
-    tmux.reset(); // kills the server, and eqhost with it if it is still there
+    if (!tmux)
+        return;
+    tmux.reset(); // the terminal goes: an eqhost still running must end by itself
+    if (WaitForExit(std::chrono::seconds(20)) < 0) {
+        std::vector<unsigned char> bytes;
+        ReadFileBytes(File("pid"), bytes);
+        pid_t pid = std::atoi(std::string(bytes.begin(), bytes.end()).c_str());
+        if (pid > 0)
+            kill(pid, SIGKILL);
+        ADD_FAILURE() << "eqhost did not end when its terminal went away";
+    }
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(File("sanitizer"), error)) {
         std::vector<unsigned char> bytes;
@@ -107,19 +118,20 @@ void TermTest::TearDown() {
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
-    // The shell writes the exit status into a file: tmux does not always learn the
-    // status of a pane's process. It lets a Ctrl-C or a hang-up through to eqhost and
-    // goes on.
-    std::string command =
-        "trap : INT HUP; env " + WithOption("ASAN_OPTIONS", log) + " " +
+    std::string host =
+        "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
         WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
         WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
         Quote(EQHOST_PATH);
     for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr")) +
-               "; echo $? >" + Quote(File("status.tmp")) + " && mv " + Quote(File("status.tmp")) +
-               " " + Quote(File("status"));
+        host += " " + Quote(a);
+    host += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
+    // The outer shell writes the exit status into a file, as tmux does not always learn
+    // the status of a pane's process; it lets a Ctrl-C or a hang-up through to eqhost
+    // and goes on. The inner one leaves eqhost's process id for the tear-down.
+    std::string command = "trap : INT HUP; sh -c " + Quote(host) + "; echo $? >" +
+                          Quote(File("status.tmp")) + " && mv " + Quote(File("status.tmp")) + " " +
+                          Quote(File("status"));
     tmux = std::make_unique<Tmux>(columns, rows);
     ASSERT_TRUE(tmux->Start(command)) << "cannot start tmux";
 }
