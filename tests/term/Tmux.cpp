@@ -14,6 +14,20 @@ namespace {
 
 std::atomic<int> gCount{0};
 
+// The environment with a UTF-8 locale: tmux and the programs in it then keep line
+// drawing characters as Unicode, whatever locale the tests run in.
+std::vector<std::string> Utf8Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string entry(*e);
+        if (entry.rfind("LC_ALL=", 0) != 0 && entry.rfind("LANG=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("LANG=C.UTF-8");
+    env.push_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
 } // namespace
 
 bool Tmux::Available() {
@@ -53,8 +67,13 @@ bool Tmux::Run(std::vector<std::string> args, std::string* out) {
         posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
     } else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> envStrings = Utf8Environment();
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int failed = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (out) {
         close(pipeFds[1]);
