@@ -132,7 +132,7 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
     std::string command = "trap : INT HUP; sh -c " + Quote(host) + "; echo $? >" +
                           Quote(File("status.tmp")) + " && mv " + Quote(File("status.tmp")) + " " +
                           Quote(File("status"));
-    tmux = std::make_unique<Tmux>(columns, rows);
+    tmux = std::make_unique<Tmux>(File("tmux.socket"), columns, rows);
     ASSERT_TRUE(tmux->Start(command)) << "cannot start tmux";
 }
 

@@ -5,14 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <thread>
 
 extern char** environ;
 
 namespace {
-
-std::atomic<int> gCount{0};
 
 // The environment with a UTF-8 locale: tmux and the programs in it then keep line
 // drawing characters as Unicode, whatever locale the tests run in.
@@ -34,8 +31,7 @@ bool Tmux::Available() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-Tmux::Tmux(int columns, int rows)
-    : socket("eqterm-" + std::to_string(getpid()) + "-" + std::to_string(gCount++)) {
+Tmux::Tmux(const std::string& socketPath, int columns, int rows) : socket(socketPath) {
     // A shell that waits stands in until Start gives the window its command.
     started = Run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
                    std::to_string(rows), "-s", "main", "sleep 600"}) &&
@@ -48,7 +44,7 @@ Tmux::~Tmux() {
 }
 
 bool Tmux::Run(std::vector<std::string> args, std::string* out) {
-    args.insert(args.begin(), {"tmux", "-L", socket});
+    args.insert(args.begin(), {"tmux", "-S", socket});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -99,11 +95,10 @@ bool Tmux::Keys(const std::vector<std::string>& keys, bool literal) {
     std::vector<std::string> args = {"send-keys", "-t", "main"};
     if (literal)
         args.push_back("-l");
-    for (std::string key : keys) {
+    for (const std::string& key : keys) {
         // tmux takes an argument that ends in ';' for the end of a command.
-        if (!key.empty() && key.back() == ';')
-            key.insert(key.size() - 1, "\\");
-        args.push_back(key);
+        bool endsInSemicolon = !key.empty() && key.back() == ';';
+        args.push_back(endsInSemicolon ? key.substr(0, key.size() - 1) + "\\;" : key);
     }
     return Run(args);
 }

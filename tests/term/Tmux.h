@@ -17,7 +17,9 @@ public:
     // False when tmux is not installed.
     static bool Available();
 
-    Tmux(int columns, int rows);
+    // The server listens on socketPath (in a scratch folder: tmux leaves its socket
+    // file behind).
+    Tmux(const std::string& socketPath, int columns, int rows);
     ~Tmux();
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
