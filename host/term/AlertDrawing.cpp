@@ -92,14 +92,7 @@ void DrawAlert(const desktop::AlertInfo& alert, Layout& layout) {
 
     for (int row = top; row < top + height; row++)
         mvhline(row, left, ' ', width);
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top, left, ACS_ULCORNER);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+    DrawBox(top, left, height, width);
     if (!icon.empty())
         mvaddstr(top + 2, left + 2, icon.c_str());
 

@@ -44,17 +44,6 @@ void Centred(int row, int column, const std::string& text, attr_t attributes = A
     Put(row, column - static_cast<int>(text.size() - 1) / 2, text, attributes);
 }
 
-void DrawBox(int top, int left, int height, int width) {
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top, left, ACS_ULCORNER);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
-}
-
 int ThumbRow(const SliderLayout& l, const desktop::SliderInfo& s) {
     int span = std::max(1, s.maximum - s.minimum);
     int value = std::clamp(s.value, s.minimum, s.maximum);
@@ -85,6 +74,17 @@ void DrawSlider(const SliderLayout& l, const desktop::SliderInfo& s) {
 }
 
 } // namespace
+
+void DrawBox(int top, int left, int height, int width) {
+    mvhline(top, left + 1, ACS_HLINE, width - 2);
+    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
+    mvvline(top + 1, left, ACS_VLINE, height - 2);
+    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
+    mvaddch(top, left, ACS_ULCORNER);
+    mvaddch(top, left + width - 1, ACS_URCORNER);
+    mvaddch(top + height - 1, left, ACS_LLCORNER);
+    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+}
 
 int ValueAtRow(const SliderLayout& l, const desktop::SliderInfo& s, int row) {
     int offset = std::clamp(row - l.trackTop, 0, std::max(0, l.trackRows - 1));

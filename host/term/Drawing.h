@@ -45,6 +45,8 @@ Layout DrawScene(const Scene& scene, const Footer& footer);
 // Draws the alert over what is there and adds its buttons to the layout
 // (AlertDrawing.cpp).
 void DrawAlert(const desktop::AlertInfo& alert, Layout& layout);
+// A line-drawn frame with its corners at top, left and height x width cells.
+void DrawBox(int top, int left, int height, int width);
 
 // The value a press on row of the slider's bar stands for, within its limits.
 int ValueAtRow(const SliderLayout& layout, const desktop::SliderInfo& slider, int row);

@@ -5,6 +5,8 @@
 #include <Font.h>
 #include <TextView.h>
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,16 +14,6 @@
 #include <thread>
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 BFont FontAt(const BTextView& view, int32 offset, rgb_color* color = nullptr) {
     BFont font;
@@ -106,7 +98,7 @@ TEST(Alert, GoReturnsThePressedButtonToItsOwnCaller) {
     std::atomic<int32> resultB{-2};
     std::thread a([&] { resultA = (new BAlert("", "A", "One", "Two", "Three"))->Go(); });
     std::thread b([&] { resultB = (new BAlert("", "B", "Yes", "No"))->Go(); });
-    ASSERT_TRUE(Eventually([] { return AlertWithText("A") && AlertWithText("B"); }));
+    ASSERT_TRUE(WaitUntil([] { return AlertWithText("A") && AlertWithText("B"); }));
 
     desktop::AlertInfo info;
     ASSERT_TRUE(desktop::GetAlert(AlertWithText("A"), &info));
@@ -124,5 +116,5 @@ TEST(Alert, GoReturnsThePressedButtonToItsOwnCaller) {
     ASSERT_TRUE(desktop::PressAlertButton(AlertWithText("B"), 0));
     b.join();
     EXPECT_EQ(resultB.load(), 0);
-    EXPECT_TRUE(Eventually([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
 }

@@ -12,6 +12,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,16 +32,6 @@ static_assert(B_CURRENT_WORKSPACE == 0);
 namespace {
 
 constexpr uint32 kPing = 0x70696E67; // "ping"
-
-bool WaitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::atomic<int> gViewsDeleted{0};
 
@@ -132,7 +124,7 @@ TEST(Looper, TheFirstShowStartsTheWindowThreadThatHandlesItsMessages) {
     window->Show();
     EXPECT_TRUE(window->IsRunning());
     EXPECT_FALSE(window->IsHidden());
-    ASSERT_TRUE(WaitFor([&] { return window->pings.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->pings.load() == 1; }));
     EXPECT_EQ(window->value.load(), 42);
 
     int32 id = desktop::Windows().back().id;
@@ -141,13 +133,13 @@ TEST(Looper, TheFirstShowStartsTheWindowThreadThatHandlesItsMessages) {
 
     int deletedBefore = gViewsDeleted.load();
     ASSERT_TRUE(desktop::ClickCloseBox(id));
-    ASSERT_TRUE(WaitFor([&] { return gone.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
     EXPECT_EQ(gViewsDeleted.load(), deletedBefore + 1); // the window deleted its view
     EXPECT_FALSE(messenger.IsValid());
     EXPECT_EQ(messenger.SendMessage(kPing), B_BAD_PORT_ID);
     EXPECT_FALSE(desktop::GetWindow(id, nullptr));
     EXPECT_FALSE(desktop::Sync(id));
-    EXPECT_TRUE(WaitFor([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
 }
 
 TEST(Looper, AQuitRequestThatIsRefusedKeepsTheWindow) {
@@ -163,8 +155,8 @@ TEST(Looper, AQuitRequestThatIsRefusedKeepsTheWindow) {
 
     window->quitAllowed = true;
     ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
-    ASSERT_TRUE(WaitFor([&] { return gone.load(); }));
-    EXPECT_TRUE(WaitFor([] { return desktop::LiveWindowThreads() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
+    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
 }
 
 TEST(Messenger, IsSafeAgainstAWindowDeletingItselfAtTheSameMoment) {
@@ -189,7 +181,7 @@ TEST(Messenger, IsSafeAgainstAWindowDeletingItselfAtTheSameMoment) {
         BMessenger(target.load()).SendMessage(B_QUIT_REQUESTED);
         sender.join();
     }
-    EXPECT_TRUE(WaitFor([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
     BMessenger none(nullptr);
     EXPECT_FALSE(none.IsValid());
 }

@@ -8,6 +8,8 @@
 
 #include <Desktop.h>
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,8 +31,6 @@ protected:
     std::unique_ptr<MyPlugin> plugin;
 };
 
-// Polls the condition every millisecond for at most ten seconds.
-bool WaitUntil(const std::function<bool()>& condition);
 // The calls recorded from the calling thread, of one kind.
 std::vector<bigtime_t> SnoozesOfThisThread();
 
