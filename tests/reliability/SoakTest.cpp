@@ -1,0 +1,139 @@
+// Long runs, bounded in count: the image loaded and unloaded over and over with the
+// settings right every time, and the gain hand-over under a million changes. Each
+// takes a few seconds at most, also under the sanitizers.
+
+#include "AddOnHost.h"
+
+#include "MyPlugin.h"
+#include "settings/Preferences.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<int16> Noise(size_t frames, std::mt19937& rng) {
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    std::vector<int16> out(frames * 2);
+    for (auto& s : out)
+        s = static_cast<int16>(dist(rng));
+    return out;
+}
+
+// What the equalizer makes of input with these gains, computed in this process.
+std::vector<int16> Reference(const std::vector<signed char>& gains, std::vector<int16> input) {
+    PluginConstructorStruct record{0, "/nonexistent/eq-soak"};
+    MyPlugin plugin(&record); // before the gains are set: its construction loads the store
+    for (int i = 0; i < 10; i++)
+        ThePrefs.SetGain(static_cast<unsigned char>(i), gains[i]);
+    ThePrefs.PrefsChanged();
+    EXPECT_TRUE(plugin.Init(44100, 2, false));
+    plugin.Process(reinterpret_cast<char*>(input.data()), static_cast<int32>(input.size() * 2));
+    return input;
+}
+
+} // namespace
+
+TEST(Soak, TheImageLoadedAndUnloadedAThousandTimesKeepsTheSettingsRight) {
+    const int rounds = 1000;
+    TempDir dir;
+    std::mt19937 rng(4242);
+    for (int round = 0; round < rounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Any byte, the ones only a file can hold (-128 to -100, 100 to 127) included.
+        std::vector<signed char> gains(10);
+        for (auto& g : gains)
+            g = static_cast<signed char>(rng() % 256);
+        std::vector<unsigned char> bytes(gains.begin(), gains.end());
+        WriteFileBytes(SettingsPath(dir.Path()), bytes);
+
+        AddOnImage image;
+        ASSERT_TRUE(image.Loaded()) << last_load_error();
+        DSPPlugin* plugin = image.NewPlugin(dir.Path().c_str());
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(plugin->Init(44100, 2, false));
+        auto input = Noise(64, rng);
+        auto output = input;
+        ASSERT_EQ(plugin->Process(reinterpret_cast<char*>(output.data()),
+                                  static_cast<int32>(output.size() * 2)),
+                  static_cast<int32>(output.size() * 2));
+        ASSERT_EQ(output, Reference(gains, input));
+        delete plugin;
+
+        std::remove(SettingsPath(dir.Path()).c_str());
+        ASSERT_EQ(image.Unload(), B_OK);
+        ASSERT_EQ(dlopen(EQ_IMAGE_PATH, RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped";
+        std::vector<unsigned char> saved;
+        ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));
+        ASSERT_EQ(saved, bytes);
+        ASSERT_EQ(ListFolder(dir.Path()).size(), 1u);
+    }
+}
+
+// A writer thread makes a million changes while the audio thread processes buffers;
+// every factor the audio thread holds is one a gain was set to, and once the writer
+// has stopped one more Process holds the factors of the last gains.
+TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
+    const int changes = 1000000;
+    for (int band = 0; band < 10; band++)
+        ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
+    ThePrefs.PrefsChanged();
+    PluginConstructorStruct record{0, "/nonexistent/eq-soak"};
+    MyPlugin plugin(&record);
+    ASSERT_TRUE(plugin.Init(44100, 2, false));
+
+    float valid[256] = {};
+    for (int g = -128; g < 128; g++)
+        valid[g + 128] = static_cast<float>(g) / 100.0f;
+
+    std::atomic<bool> done{false};
+    std::atomic<long> buffers{0}, strange{0};
+    std::thread audio([&] {
+        std::vector<int16> buffer(32 * 2);
+        while (!done.load(std::memory_order_acquire)) {
+            for (auto& s : buffer)
+                s = 1000;
+            plugin.Process(reinterpret_cast<char*>(buffer.data()),
+                           static_cast<int32>(buffer.size() * 2));
+            for (float factor : plugin.gainFactor) {
+                bool found = false;
+                for (int g = -99; g <= 99 && !found; g++)
+                    found = factor == valid[g + 128];
+                if (!found)
+                    strange.fetch_add(1, std::memory_order_relaxed);
+            }
+            buffers.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    std::mt19937 rng(99);
+    signed char last[10] = {};
+    for (int n = 0; n < changes; n++) {
+        auto band = static_cast<unsigned char>(rng() % 10);
+        last[band] = static_cast<signed char>(static_cast<int>(rng() % 199) - 99);
+        ThePrefs.SetGain(band, last[band]);
+        if (n % 64 == 0)
+            std::this_thread::yield(); // let the audio thread in between changes
+    }
+    done.store(true, std::memory_order_release);
+    audio.join();
+
+    char none[1];
+    plugin.Process(none, 0);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(plugin.gainFactor[i], last[i] / 100.0f) << "band " << i;
+    EXPECT_FALSE(ThePrefs.PrefsChanged());
+    EXPECT_EQ(strange.load(), 0) << "factors that no gain was set to";
+    RecordProperty("buffers_processed", std::to_string(buffers.load()));
+    std::printf("%d changes, %ld buffers processed meanwhile\n", changes, buffers.load());
+}
