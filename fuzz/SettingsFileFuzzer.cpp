@@ -1,5 +1,5 @@
 // The settings file as Preferences finds it: any contents of any length, missing, a
-// folder in its place, or a folder path too long for the path buffer. Each input is
+// folder or a FIFO in its place, or a folder path too long for the path buffer. Each input is
 // loaded, changed with SetGain and saved; the saved file must hold exactly the ten
 // gains, and nothing else may be left in the folder.
 //
@@ -30,6 +30,7 @@ enum Flags : uint8_t {
     kLongFolder = 2,    // the folder is a subfolder whose name length comes from the input
     kSecondInit = 4,    // Init is called again with the same folder before saving
     kFolderInPlace = 8, // a folder stands where the settings file would be
+    kFifoInPlace = 16,  // a FIFO stands there, which must not block the load
 };
 
 void Check(bool ok, const char* what) {
@@ -114,13 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(unlink(entry.c_str()) == 0 || rmdir(entry.c_str()) == 0, "cannot clean the folder");
     }
     bool inPlace = flags & kFolderInPlace;
+    bool fifo = !inPlace && (flags & kFifoInPlace);
     if (inPlace)
         Check(mkdir(path.c_str(), 0700) == 0, "cannot make the folder in place");
+    else if (fifo)
+        Check(mkfifo(path.c_str(), 0600) == 0, "cannot make the FIFO");
     else if (flags & kFileExists)
         WriteAll(path, contents);
 
     int8 expected[kBandCount] = {};
-    if (fits && !inPlace && (flags & kFileExists))
+    if (fits && !inPlace && !fifo && (flags & kFileExists))
         for (size_t i = 0; i < kBandCount && i < contents.size(); i++)
             expected[i] = static_cast<int8>(contents[i]);
 
@@ -155,14 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             prefs.SetGain(0, expected[0]); // leave a change pending over the save
     }
 
+    struct stat st;
+    bool exists = lstat(path.c_str(), &st) == 0;
     std::vector<uint8_t> saved;
-    bool exists = ReadAll(path, saved);
-    if (inPlace) {
-        struct stat st;
-        Check(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "the folder in place is gone");
+    if (exists && S_ISREG(st.st_mode))
+        ReadAll(path, saved);
+    if (fifo && !fits) {
+        Check(exists && S_ISFIFO(st.st_mode), "the FIFO is gone");
+        Check(Entries(folder).size() == 1, "a temporary file was left");
+    } else if (inPlace) {
+        Check(exists && S_ISDIR(st.st_mode), "the folder in place is gone");
         Check(Entries(folder).size() == 1, "a temporary file was left");
     } else if (fits) {
-        Check(exists, "the save wrote no file");
+        Check(exists && S_ISREG(st.st_mode), "the save wrote no file");
         Check(saved.size() == kBandCount, "the saved file is not ten bytes");
         for (int i = 0; i < kBandCount; i++)
             Check(static_cast<int8>(saved[i]) == expected[i], "a saved byte differs from its gain");
