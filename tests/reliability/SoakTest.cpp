@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -80,11 +81,15 @@ TEST(Soak, TheImageLoadedAndUnloadedAThousandTimesKeepsTheSettingsRight) {
     }
 }
 
-// A writer thread makes a million changes while the audio thread processes buffers;
-// every factor the audio thread holds is one a gain was set to, and once the writer
-// has stopped one more Process holds the factors of the last gains.
+// A writer thread makes a million changes while the audio thread processes buffers.
+// Every factor the audio thread holds is one a gain was set to; and every ten changes
+// the writer pauses until a Process that began after its last change is done, whose
+// factors must then be those of the last gains: a hundred thousand checks that no
+// change was lost, and a last one after the writer has stopped. The audio thread
+// mostly processes empty buffers, so that it takes the flag as often as it can.
 TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
-    const int changes = 1000000;
+    constexpr int kChanges = 1000000;
+    constexpr int kChangesPerCheck = 10;
     for (int band = 0; band < 10; band++)
         ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
     ThePrefs.PrefsChanged();
@@ -92,38 +97,50 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
     MyPlugin plugin(&record);
     ASSERT_TRUE(plugin.Init(44100, 2, false));
 
-    float valid[256] = {};
-    for (int g = -128; g < 128; g++)
-        valid[g + 128] = static_cast<float>(g) / 100.0f;
+    auto isFactor = [](float factor) {
+        for (int g = -99; g <= 99; g++)
+            if (factor == static_cast<float>(g) / 100.0f)
+                return true;
+        return false;
+    };
 
     std::atomic<bool> done{false};
-    std::atomic<long> buffers{0}, strange{0};
+    std::atomic<int> requested{0}, served{0};
+    float seen[10] = {}; // the factors of the Process that served the last request
+    long buffers = 0, strange = 0;
     std::thread audio([&] {
         std::vector<int16> buffer(32 * 2);
         while (!done.load(std::memory_order_acquire)) {
+            int request = requested.load(std::memory_order_acquire);
             for (auto& s : buffer)
                 s = 1000;
+            bool frames = buffers % 16 == 0;
             plugin.Process(reinterpret_cast<char*>(buffer.data()),
-                           static_cast<int32>(buffer.size() * 2));
-            for (float factor : plugin.gainFactor) {
-                bool found = false;
-                for (int g = -99; g <= 99 && !found; g++)
-                    found = factor == valid[g + 128];
-                if (!found)
-                    strange.fetch_add(1, std::memory_order_relaxed);
+                           frames ? static_cast<int32>(buffer.size() * 2) : 0);
+            for (float factor : plugin.gainFactor)
+                strange += !isFactor(factor);
+            buffers++;
+            if (request != served.load(std::memory_order_relaxed)) {
+                std::copy(std::begin(plugin.gainFactor), std::end(plugin.gainFactor), seen);
+                served.store(request, std::memory_order_release);
             }
-            buffers.fetch_add(1, std::memory_order_relaxed);
         }
     });
 
     std::mt19937 rng(99);
     signed char last[10] = {};
-    for (int n = 0; n < changes; n++) {
+    int checks = 0, lost = 0;
+    for (int n = 1; n <= kChanges; n++) {
         auto band = static_cast<unsigned char>(rng() % 10);
         last[band] = static_cast<signed char>(static_cast<int>(rng() % 199) - 99);
         ThePrefs.SetGain(band, last[band]);
-        if (n % 64 == 0)
-            std::this_thread::yield(); // let the audio thread in between changes
+        if (n % kChangesPerCheck != 0)
+            continue;
+        requested.store(++checks, std::memory_order_release);
+        while (served.load(std::memory_order_acquire) != checks)
+            std::this_thread::yield();
+        for (int i = 0; i < 10; i++)
+            lost += seen[i] != last[i] / 100.0f;
     }
     done.store(true, std::memory_order_release);
     audio.join();
@@ -133,7 +150,7 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
     for (int i = 0; i < 10; i++)
         EXPECT_EQ(plugin.gainFactor[i], last[i] / 100.0f) << "band " << i;
     EXPECT_FALSE(ThePrefs.PrefsChanged());
-    EXPECT_EQ(strange.load(), 0) << "factors that no gain was set to";
-    RecordProperty("buffers_processed", std::to_string(buffers.load()));
-    std::printf("%d changes, %ld buffers processed meanwhile\n", changes, buffers.load());
+    EXPECT_EQ(lost, 0) << "factors behind the last gains at " << checks << " checks";
+    EXPECT_EQ(strange, 0) << "factors that no gain was set to";
+    std::printf("%d changes, %d checks, %ld buffers processed\n", kChanges, checks, buffers);
 }
