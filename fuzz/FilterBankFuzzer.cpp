@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char* buffer = nullBuffer ? nullptr : reinterpret_cast<char*>(bytes.data());
             Check(tested->Process(buffer, count) == count, "Process returned another count");
             Check(!ThePrefs.PrefsChanged(), "Process left the change flag up");
-            Check(std::memcmp(State(*tested) + 80, reference->gainFactor, sizeof(float) * 10) == 0,
+            Check(std::memcmp(tested->gainFactor, reference->gainFactor, sizeof(float) * 10) == 0,
                   "the gain factors are not those of the gains");
 
             size_t whole = count > 0 ? static_cast<size_t>(count) / 4 * 4 : 0;
