@@ -1,6 +1,8 @@
 // Counting semaphores: a table of live semaphores keyed by id. Ids are never reused,
 // so a deleted id stays invalid for good.
 
+#include "Trace.h"
+
 #include <OS.h>
 
 #include <chrono>
@@ -85,7 +87,9 @@ status_t acquire_sem(sem_id id) {
     return acquire_sem_etc(id, 1, 0, 0);
 }
 
-status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
+namespace {
+
+status_t Acquire(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
     if (count < 1)
         return B_BAD_VALUE;
     auto sem = Table().Find(id);
@@ -116,6 +120,15 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
         return B_BAD_SEM_ID;
     sem->count -= count;
     return B_OK;
+}
+
+} // namespace
+
+status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
+    status_t result = Acquire(id, count, flags, timeout);
+    if (BPrivate::KernelRecording())
+        BPrivate::RecordKernelCall(desktop::KernelCall::Acquire, id, flags, timeout, result);
+    return result;
 }
 
 status_t release_sem(sem_id id) {

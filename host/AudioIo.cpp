@@ -1,0 +1,193 @@
+#include "AudioIo.h"
+
+#include "Errors.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+const std::vector<AudioFormat> kFormats = {
+    {"wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, ".wav"},
+    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, ".flac"},
+    {"aiff", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, ".aiff"},
+    {"aif", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, ".aif"},
+    {"au", SF_FORMAT_AU, SF_FORMAT_PCM_16, ".au"},
+    {"caf", SF_FORMAT_CAF, SF_FORMAT_PCM_16, ".caf"},
+    {"w64", SF_FORMAT_W64, SF_FORMAT_PCM_16, ".w64"},
+    {"rf64", SF_FORMAT_RF64, SF_FORMAT_PCM_16, ".rf64"},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg"},
+};
+
+// libsndfile's messages, without "Error : " in front and the full stop at the end.
+std::string Reason(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    if (text.rfind("Error : ", 0) == 0)
+        text.erase(0, 8);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+std::string ToLower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// libsndfile accepts a WAV or AIFF file whose audio chunk is shorter than its header
+// says, noting "data : N (should be M)" in its log; such a file lost its end.
+bool HeaderPromisesMore(SNDFILE* file) {
+    char log[4096] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long claimed = 0, present = 0;
+        char chunk[8] = {};
+        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &claimed, &present) !=
+            3)
+            continue;
+        bool audioChunk = !std::strcmp(chunk, "data") || !std::strcmp(chunk, "SSND");
+        // 0 and 0xFFFFFFFF mark a stream whose length was not known when written.
+        bool unknownLength = claimed == 0 || claimed == 0xFFFFFFFFLL || claimed == 0x7FFFF000LL;
+        if (audioChunk && !unknownLength && claimed > present)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::vector<AudioFormat>& AudioFormats() {
+    return kFormats;
+}
+
+std::vector<std::string> AudioFormatNames() {
+    std::vector<std::string> names;
+    for (const AudioFormat& f : kFormats)
+        names.push_back(f.name);
+    return names;
+}
+
+const AudioFormat* FormatByName(const std::string& name) {
+    for (const AudioFormat& f : kFormats)
+        if (ToLower(name) == f.name)
+            return &f;
+    return nullptr;
+}
+
+const AudioFormat* FormatByExtension(const std::string& path) {
+    std::string ext = ToLower(std::filesystem::path(path).extension().string());
+    if (ext == ".oga")
+        ext = ".ogg";
+    for (const AudioFormat& f : kFormats)
+        if (ext == f.extension)
+            return &f;
+    return nullptr;
+}
+
+const AudioFormat* FormatByContainer(int container) {
+    for (const AudioFormat& f : kFormats)
+        if (f.container == container)
+            return &f;
+    return nullptr;
+}
+
+AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        throw HostError(path + ": cannot read: " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw HostError(path + ": is a folder, not an audio file");
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        int code = sf_error(nullptr);
+        bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
+                       code == SF_ERR_UNSUPPORTED_ENCODING;
+        throw HostError(path + (unknown ? ": not an audio file that libsndfile can read (" : ": ") +
+                        Reason(nullptr) + (unknown ? ")" : ""));
+    }
+    if (info.channels <= 0 || info.samplerate <= 0) {
+        Close();
+        throw HostError(path + ": the file announces no audio");
+    }
+    if (HeaderPromisesMore(file)) {
+        Close();
+        throw HostError(path +
+                        ": the file is truncated: its header promises more audio than it holds");
+    }
+}
+
+AudioReader::~AudioReader() {
+    Close();
+}
+
+int64_t AudioReader::Frames() const {
+    return info.frames == SF_COUNT_MAX ? -1 : static_cast<int64_t>(info.frames);
+}
+
+size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
+    size_t channels = static_cast<size_t>(info.channels);
+    decoded.resize(maxFrames * channels);
+    sf_count_t got = sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
+    if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR)
+        throw HostError(path + ": damaged or truncated: " + Reason(file));
+    if (got == 0 && Frames() >= 0 && framesRead < Frames())
+        throw HostError(path + ": the file is truncated: it ends after " +
+                        std::to_string(framesRead) + " of " + std::to_string(Frames()) + " frames");
+    // Decoded samples are -1..1 with 16-bit PCM mapped exactly onto s / 32768.
+    size_t count = static_cast<size_t>(got) * channels;
+    for (size_t i = 0; i < count; i++) {
+        float scaled = std::nearbyint(decoded[i] * 32768.0f);
+        if (std::isnan(scaled))
+            scaled = 0.0f;
+        samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    }
+    framesRead += got;
+    return static_cast<size_t>(got);
+}
+
+void AudioReader::Close() {
+    if (file)
+        sf_close(file);
+    file = nullptr;
+}
+
+AudioWriter::AudioWriter(int fd, const std::string& fileName, const AudioFormat& format, int rate,
+                         int channels)
+    : name(fileName) {
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format.container | format.encoding;
+    if (!sf_format_check(&info))
+        throw HostError(name + ": libsndfile cannot write " + format.name + " files");
+    file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!file)
+        throw HostError(name + ": cannot write: " + Reason(nullptr));
+}
+
+AudioWriter::~AudioWriter() {
+    if (file)
+        sf_close(file);
+}
+
+void AudioWriter::Write(const int16_t* samples, size_t frames) {
+    sf_count_t put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
+    if (put != static_cast<sf_count_t>(frames))
+        throw HostError(name + ": cannot write: " + Reason(file));
+}
+
+void AudioWriter::Close() {
+    int status = sf_close(file);
+    file = nullptr;
+    if (status != 0)
+        throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
+}

@@ -1,0 +1,73 @@
+// Audio files through libsndfile: any file it reads, decoded to 16-bit frames, and
+// 16-bit output in a chosen container.
+#ifndef EQHOST_AUDIO_IO_H
+#define EQHOST_AUDIO_IO_H
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AudioFormat {
+    const char* name;      // as given to --format
+    int container;         // SF_FORMAT_WAV ...
+    int encoding;          // SF_FORMAT_PCM_16, or the container's own codec where PCM cannot go
+    const char* extension; // with the dot
+};
+
+const std::vector<AudioFormat>& AudioFormats();
+std::vector<std::string> AudioFormatNames();
+// Null when unknown.
+const AudioFormat* FormatByName(const std::string& name);
+const AudioFormat* FormatByExtension(const std::string& path);
+const AudioFormat* FormatByContainer(int container);
+
+// Reads a file as interleaved 16-bit samples, in buffers. Every failure is a
+// HostError naming the file.
+class AudioReader {
+public:
+    explicit AudioReader(const std::string& path);
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    int Rate() const { return info.samplerate; }
+    int Channels() const { return info.channels; }
+    int Container() const { return info.format & SF_FORMAT_TYPEMASK; }
+    // Frames the header announces; negative when unknown.
+    int64_t Frames() const;
+    const std::string& Path() const { return path; }
+
+    // Up to maxFrames frames, rounded and saturated to 16 bits; 0 at the end. Throws
+    // when the decoder fails or the file ends before the frames it announced.
+    size_t Read(int16_t* samples, size_t maxFrames);
+    void Close();
+
+private:
+    std::string path;
+    SF_INFO info = {};
+    SNDFILE* file = nullptr;
+    std::vector<float> decoded;
+    int64_t framesRead = 0;
+};
+
+// Writes interleaved 16-bit samples into an open file descriptor, which it does not
+// close. name is the file's name in messages.
+class AudioWriter {
+public:
+    AudioWriter(int fd, const std::string& name, const AudioFormat& format, int rate, int channels);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    void Write(const int16_t* samples, size_t frames);
+    // Finishes the file (headers, codec flush); throws on failure.
+    void Close();
+
+private:
+    std::string name;
+    SNDFILE* file = nullptr;
+};
+
+#endif

@@ -1,0 +1,43 @@
+// The commands of eqhost, each returning its exit status. They throw HostError for
+// runtime failures (status 1) and UsageError for arguments that make no sense (2).
+#ifndef EQHOST_COMMANDS_H
+#define EQHOST_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+struct CommonArgs {
+    std::string settingsDir; // empty: the default folder
+    std::string addOn;       // empty: found beside eqhost or in the installed tree
+};
+
+struct ProcessArgs {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string outputDir;
+    std::string format;
+    std::string preamp = "0";
+    unsigned jobs = 0; // 0: one per core
+    bool quiet = false;
+};
+
+struct ResponseArgs {
+    std::string png;
+    std::string svg;
+    bool csv = false;
+};
+
+int RunProcess(const CommonArgs& common, const ProcessArgs& args);
+int RunResponse(const CommonArgs& common, const ResponseArgs& args);
+int RunDemo(const CommonArgs& common, const std::string& folder);
+
+int RunGainsShow(const CommonArgs& common);
+int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments);
+int RunGainsReset(const CommonArgs& common);
+int RunGainsPreset(const CommonArgs& common, const std::string& name);
+int RunGainsPresets();
+
+// The number of cores, at least 1.
+unsigned CoreCount();
+
+#endif

@@ -1,0 +1,69 @@
+// eqhost gains: shows and edits the settings file while no image is loaded.
+
+#include "Commands.h"
+#include "Errors.h"
+#include "GainsFile.h"
+
+#include <cstdio>
+
+namespace {
+
+void Show(const std::string& folder, const Gains& gains, const char* note) {
+    std::printf("%s%s\n%s", GainsFilePath(folder).c_str(), note, FormatGains(gains).c_str());
+}
+
+} // namespace
+
+int RunGainsShow(const CommonArgs& common) {
+    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    bool exists = false;
+    Gains gains = ReadGains(folder, &exists);
+    Show(folder, gains, exists ? "" : " (no file yet: all gains 0)");
+    return kExitOk;
+}
+
+int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments) {
+    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    Gains gains = ReadGains(folder);
+    for (const std::string& assignment : assignments)
+        ApplyAssignment(gains, assignment);
+    WriteGains(folder, gains);
+    Show(folder, gains, "");
+    return kExitOk;
+}
+
+int RunGainsReset(const CommonArgs& common) {
+    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    Gains gains{};
+    WriteGains(folder, gains);
+    Show(folder, gains, "");
+    return kExitOk;
+}
+
+int RunGainsPreset(const CommonArgs& common, const std::string& name) {
+    const Preset* preset = FindPreset(name);
+    if (!preset) {
+        std::string names;
+        for (const Preset& p : Presets())
+            names += std::string(names.empty() ? "" : " ") + p.name;
+        throw UsageError("no preset named \"" + name + "\" (presets: " + names + ")");
+    }
+    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    WriteGains(folder, preset->gains);
+    Show(folder, preset->gains, (std::string(" (preset ") + preset->name + ")").c_str());
+    return kExitOk;
+}
+
+int RunGainsPresets() {
+    std::printf("%-10s", "");
+    for (const char* label : kBandLabels)
+        std::printf("%5s", label);
+    std::printf("\n");
+    for (const Preset& preset : Presets()) {
+        std::printf("%-10s", preset.name);
+        for (int8_t gain : preset.gains)
+            std::printf("%5d", gain);
+        std::printf("   %s\n", preset.description);
+    }
+    return kExitOk;
+}

@@ -1,0 +1,133 @@
+#include "GainsFile.h"
+
+#include "Errors.h"
+#include "TempFile.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+const std::array<const char*, kBandCount> kBandLabels = {"31", "62", "125", "250", "500",
+                                                         "1k", "2k", "4k",  "8k",  "16k"};
+const std::array<double, kBandCount> kBandCentresHz = {31.25,  62.5,   125.0,  250.0,  500.0,
+                                                       1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
+
+namespace {
+
+const char* kGainsFileName = "DSPPlugin_Equalizer.preferences";
+// The add-on composes "folder/name" in a 256-byte buffer.
+constexpr size_t kMaxFolderLength = 255 - 1 - 31;
+
+} // namespace
+
+std::string PrepareSettingsFolder(const std::string& dir) {
+    fs::path folder;
+    if (!dir.empty()) {
+        folder = dir;
+    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        folder = fs::path(xdg) / "eqhost";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        folder = fs::path(home) / ".config" / "eqhost";
+    } else {
+        throw HostError("no settings folder: neither XDG_CONFIG_HOME nor HOME is set "
+                        "(use --settings-dir DIR)");
+    }
+    std::error_code error;
+    folder = fs::absolute(folder, error).lexically_normal();
+    std::string path = folder.string();
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.size() > kMaxFolderLength)
+        throw HostError(path + ": settings folder path too long for the add-on (" +
+                        std::to_string(kMaxFolderLength) + " characters at most)");
+    fs::create_directories(path, error);
+    if (!fs::is_directory(path))
+        throw HostError(path + ": cannot create the settings folder" +
+                        (error ? ": " + error.message() : std::string()));
+    return path;
+}
+
+std::string GainsFilePath(const std::string& folder) {
+    return folder + "/" + kGainsFileName;
+}
+
+Gains ReadGains(const std::string& folder, bool* exists) {
+    Gains gains{};
+    std::ifstream in(GainsFilePath(folder), std::ios::binary);
+    if (exists)
+        *exists = static_cast<bool>(in);
+    if (in)
+        in.read(reinterpret_cast<char*>(gains.data()), kBandCount);
+    return gains;
+}
+
+void WriteGains(const std::string& folder, const Gains& gains) {
+    WriteFileAtomically(GainsFilePath(folder), gains.data(), gains.size());
+}
+
+void ApplyAssignment(Gains& gains, std::string_view assignment) {
+    size_t eq = assignment.find('=');
+    if (eq == std::string_view::npos)
+        throw UsageError(std::string(assignment) + ": expected BAND=GAIN, e.g. 1k=40");
+    std::string label(assignment.substr(0, eq));
+    for (char& c : label)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int band = -1;
+    for (int i = 0; i < kBandCount; i++)
+        if (label == kBandLabels[i])
+            band = i;
+    if (band < 0)
+        throw UsageError(std::string(assignment) +
+                         ": unknown band (bands: 31 62 125 250 500 1k 2k 4k 8k 16k)");
+
+    std::string_view value = assignment.substr(eq + 1);
+    if (!value.empty() && value.front() == '+')
+        value.remove_prefix(1);
+    int gain = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), gain);
+    if (value.empty() || error == std::errc::invalid_argument || end != value.data() + value.size())
+        throw UsageError(std::string(assignment) + ": the gain must be a whole number");
+    if (error == std::errc::result_out_of_range || gain < kMinGain || gain > kMaxGain)
+        throw UsageError(std::string(assignment) + ": the gain must be between -99 and 99");
+    gains[band] = static_cast<int8_t>(gain);
+}
+
+std::string FormatGains(const Gains& gains) {
+    std::string labels, values;
+    char cell[16];
+    for (int i = 0; i < kBandCount; i++) {
+        std::snprintf(cell, sizeof cell, "%5s", kBandLabels[i]);
+        labels += cell;
+        std::snprintf(cell, sizeof cell, "%5d", gains[i]);
+        values += cell;
+    }
+    return labels + "\n" + values + "\n";
+}
+
+const std::vector<Preset>& Presets() {
+    static const std::vector<Preset> presets = {
+        {"flat", "every band at 0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"bass", "more low end", {60, 50, 35, 15, 0, 0, 0, 0, 0, 0}},
+        {"treble", "more air and presence", {0, 0, 0, 0, 0, 0, 15, 35, 50, 60}},
+        {"vocal",
+         "voices forward, rumble and hiss down",
+         {-40, -30, -10, 10, 30, 40, 30, 10, -10, -30}},
+        {"loudness",
+         "lows and highs up, as for quiet listening",
+         {70, 50, 20, 0, -10, -10, 0, 20, 45, 60}},
+        {"telephone", "a narrow mid band only", {-99, -99, -99, -60, 20, 60, 20, -60, -99, -99}},
+    };
+    return presets;
+}
+
+const Preset* FindPreset(std::string_view name) {
+    for (const Preset& preset : Presets())
+        if (name == preset.name)
+            return &preset;
+    return nullptr;
+}

@@ -1,0 +1,51 @@
+// The host's side of the add-on's settings: the settings folder it hands the image,
+// and the 10-byte file "DSPPlugin_Equalizer.preferences" in it (one signed byte per
+// band, band 0 first). The host edits the file only while no image is loaded, since
+// the image writes its own copy of the gains back when it is unloaded.
+#ifndef EQHOST_GAINS_FILE_H
+#define EQHOST_GAINS_FILE_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kBandCount = 10;
+using Gains = std::array<int8_t, kBandCount>;
+
+extern const std::array<const char*, kBandCount> kBandLabels; // "31" ... "16k"
+extern const std::array<double, kBandCount> kBandCentresHz;   // 31.25 ... 16000
+
+constexpr int kMinGain = -99;
+constexpr int kMaxGain = 99;
+
+// The folder to use: dir when given, else $XDG_CONFIG_HOME/eqhost, else
+// ~/.config/eqhost; made absolute and created when missing. Throws HostError, also
+// for a path too long for the add-on's 256-byte path buffer.
+std::string PrepareSettingsFolder(const std::string& dir);
+
+std::string GainsFilePath(const std::string& folder);
+// The gains as the add-on would load them: a missing file gives all 0, a short one
+// 0 for the bands past its end. exists tells whether the file was there.
+Gains ReadGains(const std::string& folder, bool* exists = nullptr);
+// Replaces the file atomically; throws HostError.
+void WriteGains(const std::string& folder, const Gains& gains);
+
+// Applies "LABEL=VALUE" (e.g. "1k=40", "31=-10"); throws UsageError for an unknown
+// label or a value outside -99..99.
+void ApplyAssignment(Gains& gains, std::string_view assignment);
+
+// Two aligned rows: the labels, then the gains.
+std::string FormatGains(const Gains& gains);
+
+struct Preset {
+    const char* name;
+    const char* description;
+    Gains gains;
+};
+const std::vector<Preset>& Presets();
+// Null when there is no preset of that name.
+const Preset* FindPreset(std::string_view name);
+
+#endif

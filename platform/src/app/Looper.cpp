@@ -1,0 +1,200 @@
+// Loopers: a queue, a lock and, once Run, a detached thread that handles the queue
+// until the looper quits. The thread deletes the looper itself, under the looper's
+// lock and after taking it off the live list, so no messenger can reach a looper
+// that is being deleted.
+
+#include "Server.h"
+
+#include <Looper.h>
+#include <Message.h>
+
+#include <system_error>
+
+namespace BPrivate {
+
+namespace {
+thread_local LooperCore* tCurrentLooper = nullptr;
+}
+
+void LockLooper(LooperCore& fCore) {
+    fCore.lock.lock();
+    fCore.lockDepth.fetch_add(1, std::memory_order_relaxed);
+    fCore.lockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void UnlockLooper(LooperCore& fCore) {
+    if (fCore.lockDepth.fetch_sub(1, std::memory_order_relaxed) == 1)
+        fCore.lockOwner.store(std::thread::id(), std::memory_order_relaxed);
+    fCore.lock.unlock();
+}
+
+LooperCore* CurrentLooper() {
+    return tCurrentLooper;
+}
+
+void RunLoop(std::shared_ptr<LooperCore> fCore) {
+    tCurrentLooper = fCore.get();
+    for (;;) {
+        QueueEntry entry;
+        {
+            std::unique_lock queueGuard(fCore->queueLock);
+            fCore->queueReady.wait(queueGuard, [&] { return !fCore->queue.empty(); });
+            entry = std::move(fCore->queue.front());
+            fCore->queue.pop_front();
+        }
+
+        bool quit = false;
+        LockLooper(*fCore);
+        BLooper* looper = fCore->looper;
+        if (entry.task) {
+            entry.task();
+        } else if (entry.message) {
+            BHandler* handler = looper;
+            if (entry.handlerToken) {
+                std::lock_guard guard(ServerLock());
+                handler = HandlerForToken(entry.handlerToken, fCore->token);
+            }
+            if (handler)
+                looper->DispatchMessage(entry.message, handler);
+        }
+        if (entry.done)
+            entry.done->Finish(true);
+        if (fCore->quitting) {
+            {
+                std::lock_guard guard(ServerLock());
+                UnregisterLooper(*fCore);
+            }
+            delete looper;
+            quit = true;
+        }
+        UnlockLooper(*fCore);
+        if (quit)
+            break;
+    }
+
+    // Nothing can be posted any more; drop what is left (waiters learn it was dropped).
+    std::deque<QueueEntry> rest;
+    {
+        std::lock_guard queueGuard(fCore->queueLock);
+        rest.swap(fCore->queue);
+    }
+    rest.clear();
+    tCurrentLooper = nullptr;
+    fCore.reset();
+    LiveLoopThreads().fetch_sub(1);
+}
+
+} // namespace BPrivate
+
+using namespace BPrivate;
+
+BLooper::BLooper(const char* name) : BHandler(name), fCore(std::make_shared<LooperCore>()) {
+    fCore->looper = this;
+    {
+        std::lock_guard guard(ServerLock());
+        RegisterLooper(fCore);
+    }
+    SetLooper(this);
+}
+
+BLooper::~BLooper() {
+    {
+        std::lock_guard guard(ServerLock());
+        UnregisterLooper(*fCore);
+    }
+    fCore->looper = nullptr;
+    if (!fCore->running) {
+        std::deque<QueueEntry> rest;
+        {
+            std::lock_guard queueGuard(fCore->queueLock);
+            rest.swap(fCore->queue);
+        }
+    }
+}
+
+thread_id BLooper::Run() {
+    if (fCore->running.exchange(true))
+        return B_ALREADY_RUNNING;
+    thread_id id = NextThreadId();
+    fCore->thread.store(id);
+    LiveLoopThreads().fetch_add(1);
+    try {
+        std::thread(RunLoop, fCore).detach();
+    } catch (const std::system_error&) {
+        LiveLoopThreads().fetch_sub(1);
+        fCore->running = false;
+        fCore->thread.store(-1);
+        return B_NO_MORE_THREADS;
+    }
+    return id;
+}
+
+void BLooper::Quit() {
+    if (CurrentLooper() == fCore.get()) {
+        fCore->quitting = true;
+        return;
+    }
+    if (fCore->running) {
+        auto target = fCore;
+        QueueEntry entry;
+        entry.task = [target] { target->quitting = true; };
+        Post(target->token, std::move(entry));
+        return;
+    }
+    delete this;
+}
+
+bool BLooper::QuitRequested() {
+    return true;
+}
+
+void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!message || !handler)
+        return;
+    if (message->what == B_QUIT_REQUESTED && handler == this) {
+        if (QuitRequested())
+            Quit();
+        return;
+    }
+    handler->MessageReceived(message);
+}
+
+status_t BLooper::PostMessage(uint32 command) {
+    BMessage message(command);
+    return PostMessage(&message);
+}
+
+status_t BLooper::PostMessage(BMessage* message, BHandler* handler) {
+    if (!message)
+        return B_BAD_VALUE;
+    QueueEntry entry;
+    if (handler && handler != this) {
+        std::lock_guard guard(ServerLock());
+        entry.handlerToken = HandlerToken(handler);
+        if (!entry.handlerToken)
+            return B_BAD_HANDLER;
+    }
+    entry.message = new BMessage(*message);
+    return Post(fCore->token, std::move(entry));
+}
+
+bool BLooper::Lock() {
+    LockLooper(*fCore);
+    return true;
+}
+
+void BLooper::Unlock() {
+    UnlockLooper(*fCore);
+}
+
+bool BLooper::IsLocked() const {
+    return fCore->lockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+thread_id BLooper::Thread() const {
+    return fCore->thread.load();
+}
+
+bool BLooper::IsRunning() const {
+    return fCore->running.load();
+}

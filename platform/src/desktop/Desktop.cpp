@@ -1,0 +1,287 @@
+// The desktop: reads windows from the server's books and views under the window's
+// lock, and delivers user actions as tasks in the window's thread.
+
+#include "../app/Server.h"
+
+#include <Desktop.h>
+#include <Message.h>
+#include <Slider.h>
+#include <View.h>
+#include <Window.h>
+
+#include <chrono>
+
+namespace BPrivate {
+
+struct DesktopAccess {
+    static void Drag(BSlider* slider, int32 value) { slider->UserDrag(value); }
+};
+
+namespace {
+
+std::mutex gScreenLock;
+BRect gScreenFrame(0, 0, 1023, 767);
+
+constexpr bigtime_t kActionTimeout = 10000000; // a busy machine may be slow, never this slow
+
+desktop::WindowInfo InfoOf(const LooperCore& core) {
+    const WindowState& s = core.window;
+    return {core.token, s.title,      s.frame,         s.look,     s.feel,
+            s.flags,    s.workspaces, s.hideLevel > 0, s.minimized};
+}
+
+std::shared_ptr<LooperCore> FindWindow(int32 id) {
+    auto core = FindLooper(id);
+    if (!core || !core->window.isWindow || !core->window.onScreen)
+        return nullptr;
+    return core;
+}
+
+// Runs f with the window's lock held while the window is alive; false when it is gone.
+template <typename F> bool WithWindow(int32 id, F f) {
+    std::shared_ptr<LooperCore> core;
+    {
+        std::lock_guard guard(ServerLock());
+        core = FindWindow(id);
+    }
+    if (!core)
+        return false;
+    LockLooper(*core);
+    bool alive;
+    {
+        std::lock_guard guard(ServerLock());
+        alive = core->alive;
+    }
+    if (alive)
+        f(*static_cast<BWindow*>(core->looper));
+    UnlockLooper(*core);
+    return alive;
+}
+
+template <typename F> void Walk(BView* view, int32 parent, int32 depth, F& f) {
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        BView* child = view->ChildAt(i);
+        int32 token;
+        {
+            std::lock_guard guard(ServerLock());
+            token = HandlerToken(child);
+        }
+        f(child, token, parent, depth);
+        Walk(child, token, depth + 1, f);
+    }
+}
+
+template <typename F> void WalkWindow(BWindow& window, F f) {
+    for (int32 i = 0; i < window.CountChildren(); i++) {
+        BView* child = window.ChildAt(i);
+        int32 token;
+        {
+            std::lock_guard guard(ServerLock());
+            token = HandlerToken(child);
+        }
+        f(child, token, 0, 0);
+        Walk(child, token, 1, f);
+    }
+}
+
+desktop::SliderInfo SliderInfoOf(BSlider* s, int32 token) {
+    desktop::SliderInfo info{};
+    info.id = token;
+    info.name = s->Name() ? s->Name() : "";
+    info.label = s->Label();
+    info.frame = s->Frame();
+    info.resizingMode = s->ResizingMode();
+    info.flags = s->Flags();
+    info.value = s->Value();
+    s->GetLimits(&info.minimum, &info.maximum);
+    info.posture = s->Orientation();
+    info.thumbStyle = s->Style();
+    info.hashMarks = s->HashMarks();
+    info.hashMarkCount = s->HashMarkCount();
+    info.barThickness = s->BarThickness();
+    info.keyIncrement = s->KeyIncrementValue();
+    info.hasModificationMessage = s->ModificationMessage() != nullptr;
+    info.focus = s->IsFocus();
+    return info;
+}
+
+// Runs the task in the window's thread, then waits until the window has handled
+// what the task caused.
+bool Act(int32 window, std::function<bool(BWindow&)> action) {
+    auto ok = std::make_shared<bool>(false);
+    auto task = [window, action, ok] {
+        std::shared_ptr<LooperCore> core;
+        {
+            std::lock_guard guard(ServerLock());
+            core = FindLooper(window);
+        }
+        if (core && core->looper)
+            *ok = action(*static_cast<BWindow*>(core->looper));
+    };
+    {
+        std::lock_guard guard(ServerLock());
+        if (!FindWindow(window))
+            return false;
+    }
+    if (!RunInLooper(window, task, kActionTimeout))
+        return false;
+    return *ok && desktop::Sync(window);
+}
+
+} // namespace
+
+BRect MainScreenFrame() {
+    std::lock_guard guard(gScreenLock);
+    return gScreenFrame;
+}
+
+} // namespace BPrivate
+
+using namespace BPrivate;
+
+namespace desktop {
+
+std::vector<WindowInfo> Windows() {
+    std::lock_guard guard(ServerLock());
+    std::vector<WindowInfo> out;
+    for (const auto& core : LiveLoopers())
+        if (core->window.isWindow && core->window.onScreen)
+            out.push_back(InfoOf(*core));
+    return out;
+}
+
+bool GetWindow(int32 window, WindowInfo* info) {
+    std::lock_guard guard(ServerLock());
+    auto core = FindWindow(window);
+    if (!core)
+        return false;
+    if (info)
+        *info = InfoOf(*core);
+    return true;
+}
+
+std::vector<WindowInfo> WindowsTitled(const std::string& title) {
+    std::vector<WindowInfo> out;
+    for (auto& info : Windows())
+        if (info.title == title)
+            out.push_back(info);
+    return out;
+}
+
+std::vector<ViewInfo> Views(int32 window) {
+    std::vector<ViewInfo> out;
+    WithWindow(window, [&](BWindow& w) {
+        WalkWindow(w, [&](BView* v, int32 token, int32 parent, int32 depth) {
+            out.push_back({token, parent, depth, v->Name() ? v->Name() : "", v->Frame(),
+                           v->ResizingMode(), v->Flags(), v->ViewColor(), v->IsFocus(),
+                           dynamic_cast<BSlider*>(v) != nullptr});
+        });
+    });
+    return out;
+}
+
+std::vector<SliderInfo> Sliders(int32 window) {
+    std::vector<SliderInfo> out;
+    WithWindow(window, [&](BWindow& w) {
+        WalkWindow(w, [&](BView* v, int32 token, int32, int32) {
+            if (auto* slider = dynamic_cast<BSlider*>(v))
+                out.push_back(SliderInfoOf(slider, token));
+        });
+    });
+    return out;
+}
+
+bool FindSlider(int32 window, const std::string& label, SliderInfo* info) {
+    for (auto& slider : Sliders(window))
+        if (slider.label == label) {
+            if (info)
+                *info = slider;
+            return true;
+        }
+    return false;
+}
+
+std::vector<WindowCall> Calls(int32 window) {
+    std::lock_guard guard(ServerLock());
+    auto core = FindLooper(window);
+    return core && core->window.isWindow ? core->window.calls : std::vector<WindowCall>();
+}
+
+bool DragSlider(int32 window, int32 slider, int32 value) {
+    return Act(window, [window, slider, value](BWindow&) {
+        BHandler* handler;
+        {
+            std::lock_guard guard(ServerLock());
+            handler = HandlerForToken(slider, window);
+        }
+        auto* target = dynamic_cast<BSlider*>(handler);
+        if (!target)
+            return false;
+        DesktopAccess::Drag(target, value);
+        return true;
+    });
+}
+
+bool Focus(int32 window, int32 view) {
+    return Act(window, [window, view](BWindow&) {
+        BHandler* handler;
+        {
+            std::lock_guard guard(ServerLock());
+            handler = HandlerForToken(view, window);
+        }
+        auto* target = dynamic_cast<BView*>(handler);
+        if (!target)
+            return false;
+        target->MakeFocus(true);
+        return true;
+    });
+}
+
+bool PressKey(int32 window, char key) {
+    return Act(window, [key](BWindow& w) {
+        BView* focus = w.CurrentFocus();
+        if (!focus)
+            return false;
+        char bytes[2] = {key, 0};
+        focus->KeyDown(bytes, 1);
+        return true;
+    });
+}
+
+bool ClickCloseBox(int32 window) {
+    {
+        std::lock_guard guard(ServerLock());
+        auto core = FindWindow(window);
+        if (!core || (core->window.flags & B_NOT_CLOSABLE))
+            return false;
+    }
+    QueueEntry entry;
+    entry.message = new BMessage(B_QUIT_REQUESTED);
+    return Post(window, std::move(entry)) == B_OK;
+}
+
+bool Sync(int32 window) {
+    return RunInLooper(
+        window, [] {}, kActionTimeout);
+}
+
+bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+    while (!WindowsTitled(title).empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+BRect ScreenFrame() {
+    return MainScreenFrame();
+}
+
+void SetScreenFrame(BRect frame) {
+    std::lock_guard guard(gScreenLock);
+    gScreenFrame = frame;
+}
+
+} // namespace desktop

@@ -1,0 +1,122 @@
+// eqhost gains: the settings file it writes, the values it refuses, where the
+// settings folder is, and that process picks the gains up.
+
+#include "HostFixture.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+std::vector<unsigned char> Bytes(const BandGains& gains) {
+    return {gains.begin(), gains.end()};
+}
+
+} // namespace
+
+TEST_F(HostTest, GainsSetThenProcessUsesTheNewGains) {
+    std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
+    RunResult set = Host({"gains", "set", "1k=40", "31=-10", "16K=+7"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const BandGains gains = {-10, 0, 0, 0, 0, 40, 0, 0, 0, 7};
+    EXPECT_EQ(FileBytes(file), Bytes(gains));
+    EXPECT_EQ(ListFolder(Settings()).size(), 1u); // no temporary file left
+
+    RunResult shown = Host({"gains"});
+    ASSERT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out.find("   31   62  125  250  500   1k   2k   4k   8k  16k\n"
+                             "  -10    0    0    0    0   40    0    0    0    7\n"),
+              std::string::npos)
+        << shown.out;
+
+    Audio in{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(6000, 4)};
+    WriteAudio(File("in.wav"), in);
+    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Audio out;
+    ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+    EXPECT_TRUE(out.samples == EqualizeInProcess(in.samples, gains));
+    EXPECT_TRUE(out.samples != EqualizeInProcess(in.samples, BandGains{}));
+    EXPECT_EQ(FileBytes(file), Bytes(gains));
+}
+
+TEST_F(HostTest, AGainsSetDuringALongRunIsKept) {
+    std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
+    WriteGainsFile(Settings(), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    WriteAudio(File("long.wav"),
+               Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(44100 * 30, 2)});
+    pid_t pid = StartHost(
+        {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
+    bool running = false;
+    for (int i = 0; i < 20000 && !running; i++) {
+        for (const std::string& name : ListFolder(dir.Path()))
+            running |= name.find(".out.wav.eqhost-") == 0;
+        if (!running)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    RunResult set = Host({"gains", "set", "1k=-30"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(WaitHost(pid), 0);
+    if (!running)
+        GTEST_SKIP() << "the run ended before the gains were set";
+    // The image saves its gains when it is unloaded, but not over the user's file.
+    EXPECT_EQ(FileBytes(file), Bytes(BandGains{1, 1, 1, 1, 1, -30, 1, 1, 1, 1}));
+}
+
+TEST_F(HostTest, GainsOutsideTheRangeOrOfUnknownBandsAreRefused) {
+    const BandGains gains = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    WriteGainsFile(Settings(), gains);
+    for (const char* bad :
+         {"1k=100", "31=-100", "2k=abc", "3k=5", "1k", "1k=", "500=99999999999"}) {
+        RunResult run = Host({"gains", "set", "62=50", bad});
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+    }
+    RunResult range = Host({"gains", "set", "1k=100"});
+    EXPECT_NE(range.err.find("-99 and 99"), std::string::npos) << range.err;
+    EXPECT_EQ(FileBytes(Settings() + "/DSPPlugin_Equalizer.preferences"), Bytes(gains));
+
+    ASSERT_EQ(Host({"gains", "set", "1k=99", "31=-99"}).status, 0);
+    EXPECT_EQ(FileBytes(Settings() + "/DSPPlugin_Equalizer.preferences"),
+              Bytes(BandGains{-99, 2, 3, 4, 5, 99, 7, 8, 9, 10}));
+}
+
+TEST_F(HostTest, ResetAndPresetsRewriteTheFile) {
+    std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
+    RunResult list = Host({"gains", "presets"});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("bass"), std::string::npos) << list.out;
+
+    ASSERT_EQ(Host({"gains", "preset", "bass"}).status, 0);
+    EXPECT_EQ(FileBytes(file), Bytes(BandGains{60, 50, 35, 15, 0, 0, 0, 0, 0, 0}));
+    RunResult unknown = Host({"gains", "preset", "nope"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("nope"), std::string::npos) << unknown.err;
+    EXPECT_EQ(FileBytes(file), Bytes(BandGains{60, 50, 35, 15, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_EQ(Host({"gains", "reset"}).status, 0);
+    EXPECT_EQ(FileBytes(file), Bytes(BandGains{}));
+}
+
+TEST_F(HostTest, TheDefaultSettingsFolderIsCreatedUnderXdgConfigHomeElseHome) {
+    RunResult xdg = RunHost({"gains", "set", "2k=-5"},
+                            {{"XDG_CONFIG_HOME", File("xdg")}, {"HOME", File("home")}});
+    ASSERT_EQ(xdg.status, 0) << xdg.err;
+    EXPECT_EQ(FileBytes(File("xdg/eqhost/DSPPlugin_Equalizer.preferences")),
+              Bytes(BandGains{0, 0, 0, 0, 0, 0, -5, 0, 0, 0}));
+
+    RunResult home =
+        RunHost({"gains", "set", "4k=3"}, {{"XDG_CONFIG_HOME", ""}, {"HOME", File("home")}});
+    ASSERT_EQ(home.status, 0) << home.err;
+    EXPECT_EQ(FileBytes(File("home/.config/eqhost/DSPPlugin_Equalizer.preferences")),
+              Bytes(BandGains{0, 0, 0, 0, 0, 0, 0, 3, 0, 0}));
+}

@@ -1,0 +1,187 @@
+#include "HostHarness.h"
+
+#include "DSPPlugin.h"
+#include "TempDir.h"
+
+#include <image.h>
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The test's environment with extra added. Under the leak checker, eqhost is told
+// to ignore what fontconfig keeps until exit.
+std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    if (!extra.count("LSAN_OPTIONS"))
+        extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") +
+                                (lsan && *lsan ? ":" : "") +
+                                "suppressions=" EQ_HOST_LSAN_SUPPRESSIONS;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string entry(*e);
+        if (!extra.count(entry.substr(0, entry.find('='))))
+            env.push_back(entry);
+    }
+    for (const auto& [name, value] : extra)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& extraEnv, const std::string& outPath,
+            const std::string& errPath) {
+    std::vector<std::string> argStrings = {EQHOST_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = Environment(extraEnv);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, EQHOST_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failed, 0) << "cannot start " << EQHOST_PATH;
+    return failed ? -1 : pid;
+}
+
+} // namespace
+
+int WaitHost(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+RunResult RunHost(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env) {
+    TempDir scratch;
+    RunResult result;
+    result.status = WaitHost(Spawn(args, env, scratch.File("out"), scratch.File("err")));
+    result.out = Slurp(scratch.File("out"));
+    result.err = Slurp(scratch.File("err"));
+    return result;
+}
+
+pid_t StartHost(const std::vector<std::string>& args) {
+    return Spawn(args, {}, "/dev/null", "/dev/null");
+}
+
+void WriteAudio(const std::string& path, const Audio& audio) {
+    SF_INFO info = {};
+    info.samplerate = audio.rate;
+    info.channels = audio.channels;
+    info.format = audio.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    sf_count_t frames = static_cast<sf_count_t>(audio.samples.size()) / audio.channels;
+    EXPECT_EQ(sf_writef_short(file, audio.samples.data(), frames), frames);
+    sf_close(file);
+}
+
+bool ReadAudio(const std::string& path, Audio& audio) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return false;
+    audio.rate = info.samplerate;
+    audio.channels = info.channels;
+    audio.format = info.format;
+    audio.samples.assign(static_cast<size_t>(info.frames * info.channels), 0);
+    sf_count_t got = sf_readf_short(file, audio.samples.data(), info.frames);
+    sf_close(file);
+    return got == info.frames;
+}
+
+std::vector<int16_t> TestNoise(size_t frames, unsigned seed, double level) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    std::vector<int16_t> out(frames * 2);
+    for (size_t n = 0; n < frames; n++)
+        for (int c = 0; c < 2; c++) {
+            double t = static_cast<double>(n) / 44100;
+            double tones = std::sin(2 * std::numbers::pi * (c ? 997 : 61) * t) +
+                           std::sin(2 * std::numbers::pi * 7919 * t);
+            out[2 * n + c] = static_cast<int16_t>(
+                std::lround(32767 * level * (0.5 * noise(rng) + 0.25 * tones)));
+        }
+    return out;
+}
+
+std::vector<int16_t> Sweep(size_t frames, double level) {
+    std::vector<int16_t> out(frames * 2);
+    double seconds = static_cast<double>(frames) / 44100, k = std::log(1000.0);
+    for (size_t n = 0; n < frames; n++) {
+        double t = static_cast<double>(n) / 44100;
+        double phase = 2 * std::numbers::pi * 20 * seconds / k * (std::exp(t / seconds * k) - 1);
+        out[2 * n] = out[2 * n + 1] =
+            static_cast<int16_t>(std::lround(32767 * level * std::sin(phase)));
+    }
+    return out;
+}
+
+void WriteGainsFile(const std::string& folder, const BandGains& gains) {
+    WriteFileBytes(folder + "/DSPPlugin_Equalizer.preferences",
+                   std::vector<unsigned char>(gains.begin(), gains.end()));
+}
+
+std::vector<int16_t> EqualizeInProcess(const std::vector<int16_t>& samples, const BandGains& gains,
+                                       size_t bufferFrames) {
+    TempDir settings;
+    WriteGainsFile(settings.Path(), gains);
+    std::vector<int16_t> out = samples;
+    image_id image = load_add_on(EQ_IMAGE_PATH);
+    EXPECT_GE(image, 0) << last_load_error();
+    void* entry = nullptr;
+    EXPECT_EQ(get_image_symbol(image, "NewPlugin", B_SYMBOL_TYPE_TEXT, &entry), B_OK);
+    if (!entry)
+        return {};
+    PluginConstructorStruct record{0, settings.Path().c_str()};
+    DSPPlugin* plugin = reinterpret_cast<NewPluginFunc>(entry)(&record);
+    EXPECT_TRUE(plugin->Init(44100, 2, false));
+    for (size_t at = 0; at < out.size() / 2; at += bufferFrames) {
+        size_t frames = std::min(bufferFrames, out.size() / 2 - at);
+        plugin->Process(reinterpret_cast<char*>(&out[2 * at]), static_cast<int32_t>(frames * 4));
+    }
+    delete plugin;
+    unload_add_on(image);
+    return out;
+}

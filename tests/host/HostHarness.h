@@ -1,0 +1,55 @@
+// Helpers of the eqhost tests: running the binary, writing and reading small audio
+// files, and the reference output of the image driven in-process.
+#ifndef TEST_HOST_HARNESS_H
+#define TEST_HOST_HARNESS_H
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1; // exit status; 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+// Runs eqhost with args; env entries are added to (or replace in) the environment.
+RunResult RunHost(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {});
+
+// Starts eqhost without waiting, output discarded; returns its process id.
+pid_t StartHost(const std::vector<std::string>& args);
+// Waits for a started eqhost; its exit status, or 128 + signal.
+int WaitHost(pid_t pid);
+
+struct Audio {
+    int rate = 44100;
+    int channels = 2;
+    int format = 0;               // libsndfile format word
+    std::vector<int16_t> samples; // interleaved
+};
+
+// format: libsndfile container | encoding, e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16.
+void WriteAudio(const std::string& path, const Audio& audio);
+// False when libsndfile cannot read the file.
+bool ReadAudio(const std::string& path, Audio& audio);
+
+// Stereo noise with a few tones, at the given peak level.
+std::vector<int16_t> TestNoise(size_t frames, unsigned seed, double level = 0.5);
+// A logarithmic sweep, 20 Hz to 20 kHz, the same on both channels.
+std::vector<int16_t> Sweep(size_t frames, double level);
+
+using BandGains = std::array<int8_t, 10>;
+void WriteGainsFile(const std::string& folder, const BandGains& gains);
+
+// The samples as the image equalizes them in this process: the image loaded, a
+// plug-in object made with a settings folder holding gains, Init(44100, 2), Process
+// in buffers of bufferFrames.
+std::vector<int16_t> EqualizeInProcess(const std::vector<int16_t>& samples, const BandGains& gains,
+                                       size_t bufferFrames = 1000);
+
+#endif

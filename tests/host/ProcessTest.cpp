@@ -1,0 +1,260 @@
+// eqhost process end to end: the output is what the image writes in-process for the
+// same frames, refusals and bad inputs leave nothing behind, and parallel runs,
+// in-place runs and interrupts keep every file whole.
+
+#include "HostFixture.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+const BandGains kGains = {-10, 20, 0, 5, -40, 40, 0, 0, 99, -99};
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+
+std::vector<int16_t> WithPreamp(std::vector<int16_t> samples, double db) {
+    double gain = std::pow(10.0, db / 20);
+    for (int16_t& s : samples)
+        s = static_cast<int16_t>(std::clamp(std::nearbyint(s * gain), -32768.0, 32767.0));
+    return samples;
+}
+
+} // namespace
+
+struct BitExactCase {
+    const char* name;
+    int inputFormat;
+    const char* inputName;
+    const char* outputName;
+    int outputContainer;
+    double preampDb;
+    double level;
+};
+
+void PrintTo(const BitExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BitExact : public HostTest, public ::testing::WithParamInterface<BitExactCase> {};
+
+TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
+    const BitExactCase& c = GetParam();
+    WriteGainsFile(Settings(), kGains);
+    Audio in{44100, 2, c.inputFormat, TestNoise(11025, 7, c.level)};
+    WriteAudio(File(c.inputName), in);
+
+    std::vector<std::string> args = {"process", File(c.inputName), "-o", File(c.outputName)};
+    if (c.preampDb != 0) {
+        args.push_back("--preamp");
+        args.push_back(std::to_string(c.preampDb));
+    }
+    RunResult run = Host(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), 1) << run.out; // the summary
+    EXPECT_NE(run.out.find(" clipped"), std::string::npos) << run.out;
+
+    Audio out;
+    ASSERT_TRUE(ReadAudio(File(c.outputName), out));
+    EXPECT_EQ(out.format & SF_FORMAT_TYPEMASK, c.outputContainer);
+    EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(out.rate, 44100);
+    std::vector<int16_t> expected = EqualizeInProcess(WithPreamp(in.samples, c.preampDb), kGains);
+    EXPECT_TRUE(out.samples == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BitExact,
+    ::testing::Values(
+        BitExactCase{"wav", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 0, 0.5},
+        BitExactCase{"flac", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, 0, 0.5},
+        BitExactCase{"flac_to_wav_by_name", kFlac, "in.flac", "out.wav", SF_FORMAT_WAV, 0, 0.5},
+        BitExactCase{"preamp_saturates", kWav, "in.wav", "out.wav", SF_FORMAT_WAV, 9, 0.9},
+        BitExactCase{"preamp_down", kFlac, "in.flac", "out.flac", SF_FORMAT_FLAC, -6.5, 0.9}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    int rate;
+    int channels;
+    const char* expected;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
+    const RefusalCase& c = GetParam();
+    Audio in{c.rate, c.channels, kWav,
+             std::vector<int16_t>(static_cast<size_t>(2000 * c.channels), 100)};
+    WriteAudio(File("in.wav"), in);
+    WriteFileBytes(File("out.wav"), {'k', 'e', 'e', 'p'});
+    std::vector<std::string> before = Listing();
+
+    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(File("in.wav")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("44100 Hz stereo"), std::string::npos) << run.err;
+    std::vector<unsigned char> kept;
+    ASSERT_TRUE(ReadFileBytes(File("out.wav"), kept));
+    EXPECT_EQ(kept, (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(Listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Refusal,
+                         ::testing::Values(RefusalCase{"rate48000", 48000, 2,
+                                                       "48000 Hz, 2 channels"},
+                                           RefusalCase{"mono", 44100, 1, "44100 Hz, 1 channel"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct BadInputCase {
+    const char* name;
+    const char* expected;
+    void (*make)(const std::string& path);
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadInput : public HostTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(BadInput, IsReportedAndNothingIsWritten) {
+    const BadInputCase& c = GetParam();
+    if (std::string(c.name) == "unreadable" && geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    c.make(File("in"));
+    std::vector<std::string> before = Listing();
+
+    RunResult run = Host({"process", File("in"), "-o", File("out.wav")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(File("in") + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(), before);
+}
+
+namespace {
+
+void TruncatedCopy(const std::string& path, int format, double keep) {
+    WriteAudio(path, Audio{44100, 2, format, TestNoise(8000, 3)});
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
+    WriteFileBytes(path, bytes);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInput,
+    ::testing::Values(BadInputCase{"missing", "No such file", [](const std::string&) {}},
+                      BadInputCase{
+                          "folder", "is a folder",
+                          [](const std::string& p) { std::filesystem::create_directory(p); }},
+                      BadInputCase{"unreadable", "ermission denied",
+                                   [](const std::string& p) {
+                                       WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
+                                       std::filesystem::permissions(p,
+                                                                    std::filesystem::perms::none);
+                                   }},
+                      BadInputCase{"truncated_wav", "truncated",
+                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
+                      BadInputCase{"truncated_flac", "truncated",
+                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }},
+                      BadInputCase{"not_audio", "not an audio file",
+                                   [](const std::string& p) {
+                                       WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
+                                   }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(HostTest, ProcessesAFileInPlace) {
+    WriteGainsFile(Settings(), kGains);
+    Audio in{44100, 2, kWav, TestNoise(9000, 11)};
+    WriteAudio(File("song.wav"), in);
+    std::vector<std::string> before = Listing();
+
+    RunResult run = Host({"process", File("song.wav"), "-o", File("song.wav"), "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    Audio out;
+    ASSERT_TRUE(ReadAudio(File("song.wav"), out));
+    EXPECT_TRUE(out.samples == EqualizeInProcess(in.samples, kGains));
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(HostTest, ParallelRunWritesWhatASerialRunWrites) {
+    WriteGainsFile(Settings(), kGains);
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 6; i++) {
+        inputs.push_back(File("in" + std::to_string(i) + ".wav"));
+        WriteAudio(inputs.back(), Audio{44100, 2, kWav, TestNoise(5000 + 1000 * i, i)});
+    }
+    auto run = [&](const std::string& jobs, const std::string& folder) {
+        std::vector<std::string> args = {"process"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        args.insert(args.end(), {"--output-dir", File(folder), "-j", jobs});
+        return Host(args);
+    };
+    RunResult serial = run("1", "serial");
+    RunResult parallel = run("4", "parallel");
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_EQ(Lines(parallel.out), 6) << parallel.out;
+
+    for (unsigned i = 0; i < 6; i++) {
+        std::string name = "/in" + std::to_string(i) + ".wav";
+        std::vector<unsigned char> a, b;
+        ASSERT_TRUE(ReadFileBytes(File("serial") + name, a));
+        ASSERT_TRUE(ReadFileBytes(File("parallel") + name, b));
+        EXPECT_EQ(a, b) << name;
+    }
+    Audio in, out;
+    ASSERT_TRUE(ReadAudio(inputs[5], in));
+    ASSERT_TRUE(ReadAudio(File("parallel/in5.wav"), out));
+    EXPECT_TRUE(out.samples == EqualizeInProcess(in.samples, kGains));
+}
+
+TEST_F(HostTest, OneBadFileAmongSeveralFailsOnlyThatFile) {
+    WriteAudio(File("good.wav"), Audio{44100, 2, kWav, TestNoise(3000, 5)});
+    WriteAudio(File("mono.wav"), Audio{44100, 1, kWav, TestNoise(1500, 5)});
+    RunResult run = Host(
+        {"process", File("good.wav"), File("mono.wav"), "--output-dir", File("out"), "-j", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("mono.wav"), std::string::npos) << run.err;
+    EXPECT_EQ(ListFolder(File("out")), std::vector<std::string>{"good.wav"});
+}
+
+TEST_F(HostTest, AnInterruptLeavesNoHalfWrittenFile) {
+    // Long enough that the run is still going when the signal comes.
+    WriteAudio(File("long.wav"), Audio{44100, 2, kWav, TestNoise(44100 * 30, 9)});
+    pid_t pid = StartHost(
+        {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
+    bool sawTemporary = false;
+    for (int i = 0; i < 20000 && !sawTemporary; i++) {
+        for (const std::string& name : ListFolder(dir.Path()))
+            sawTemporary |= name.find(".out.wav.eqhost-") == 0;
+        if (!sawTemporary)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (sawTemporary)
+        kill(pid, SIGTERM);
+    int status = WaitHost(pid);
+    for (const std::string& name : ListFolder(dir.Path()))
+        EXPECT_EQ(name.find(".out.wav"), std::string::npos) << name;
+    if (!sawTemporary || status == 0)
+        GTEST_SKIP() << "the run ended before it could be interrupted";
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_FALSE(FileExists(File("out.wav")));
+}

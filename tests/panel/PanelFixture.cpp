@@ -1,0 +1,68 @@
+#include "PanelFixture.h"
+
+#include "panel/PPWindow.h"
+#include "settings/Preferences.h"
+
+#include <chrono>
+#include <thread>
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::vector<bigtime_t> SnoozesOfThisThread() {
+    std::vector<bigtime_t> out;
+    for (const auto& call : desktop::Recorded(std::this_thread::get_id()))
+        if (call.kind == desktop::KernelCall::Snooze)
+            out.push_back(call.time);
+    return out;
+}
+
+void Panel::SetUp() {
+    desktop::SetScreenFrame(BRect(0, 0, 1023, 767));
+    desktop::SetSnoozeDivisor(1);
+    record.settingsFolderPath = dir.Path().c_str();
+    plugin = std::make_unique<MyPlugin>(&record);
+    ThePrefs.PrefsChanged();
+    desktop::ResetPeakWindowCount();
+}
+
+void Panel::TearDown() {
+    desktop::StopRecording();
+    desktop::SetSnoozeDivisor(100); // the wait after a window closes need not be real here
+    plugin.reset();
+    desktop::SetSnoozeDivisor(1);
+    EXPECT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
+    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    for (int band = 0; band < 10; band++)
+        ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
+    ThePrefs.PrefsChanged();
+}
+
+int32 Panel::PanelCount() {
+    return static_cast<int32>(desktop::WindowsTitled("Equalizer").size());
+}
+
+int32 Panel::PanelWindow() {
+    auto windows = desktop::WindowsTitled("Equalizer");
+    EXPECT_EQ(windows.size(), 1u);
+    return windows.empty() ? 0 : windows.front().id;
+}
+
+desktop::SliderInfo Panel::Slider(int32 window, const char* label) {
+    desktop::SliderInfo info{};
+    EXPECT_TRUE(desktop::FindSlider(window, label, &info)) << label;
+    return info;
+}
+
+void Panel::CloseAndWait(int32 window) {
+    ASSERT_TRUE(desktop::ClickCloseBox(window));
+    ASSERT_TRUE(WaitUntil([] { return PPWindow::the_win.load() == nullptr; }));
+    ASSERT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
+}

@@ -1,0 +1,107 @@
+// Everything at once: host threads asking for the panel, the audio thread running
+// buffers, plug-in objects made and deleted, and a user dragging sliders and closing
+// the window. Never two panel windows; every drag that reached the window is stored,
+// and the audio ends up with the stored gains.
+
+#include "PanelFixture.h"
+
+#include "panel/PPWindow.h"
+#include "settings/Preferences.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
+    // Each deletion with a window open waits 0.4 ms instead of 0.4 s; the calls made
+    // are the same.
+    desktop::SetSnoozeDivisor(1000);
+    ASSERT_TRUE(plugin->Init(44100, 2, false));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> objectRounds{0};
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    running = 5;
+    for (int i = 0; i < 3; i++)
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                plugin->Prefs(false);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            running--;
+        });
+    threads.emplace_back([&] {
+        std::vector<int16> buffer(2 * 256, 1000);
+        while (!stop.load()) {
+            plugin->Process(reinterpret_cast<char*>(buffer.data()),
+                            static_cast<int32>(buffer.size() * 2));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        running--;
+    });
+    threads.emplace_back([&] {
+        for (int round = 0; !stop.load(); round++) {
+            auto other = std::make_unique<MyPlugin>(&record);
+            if (round % 2)
+                other->Prefs(false);
+            other.reset();
+            objectRounds++;
+        }
+        running--;
+    });
+
+    // The user.
+    std::mt19937 rng(7);
+    int drags = 0;
+    int closes = 0;
+    int lost = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; drags < 5000 && std::chrono::steady_clock::now() < deadline; round++) {
+        auto windows = desktop::WindowsTitled("Equalizer");
+        ASSERT_LE(windows.size(), 1u);
+        if (windows.empty()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        int32 window = windows.front().id;
+        if (round % 25 == 24) {
+            closes += desktop::ClickCloseBox(window);
+            continue;
+        }
+        auto sliders = desktop::Sliders(window);
+        if (sliders.size() != 10)
+            continue; // gone meanwhile
+        int band = static_cast<int>(rng() % 10);
+        int32 value = static_cast<int32>(rng() % 199) - 99;
+        if (desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, value)) {
+            drags++;
+            lost += ThePrefs.gains[band].load() != value;
+        }
+    }
+    // A deletion waits for the window to go; the host threads may have opened a new
+    // one meanwhile, so the user keeps closing until everyone has stopped.
+    stop = true;
+    for (int i = 0; i < 10000 && running.load() > 0; i++) {
+        for (const auto& w : desktop::WindowsTitled("Equalizer"))
+            desktop::ClickCloseBox(w.id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_GE(drags, 5000);
+    EXPECT_GT(closes, 0);
+    EXPECT_GT(objectRounds.load(), 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+
+    // The audio object holds exactly the stored gains after its next buffer.
+    std::vector<int16> buffer(8, 0);
+    plugin->Process(reinterpret_cast<char*>(buffer.data()), 16);
+    for (int band = 0; band < 10; band++)
+        EXPECT_EQ(plugin->gainFactor[band], ThePrefs.gains[band].load() / 100.0f) << band;
+    std::printf("drags %d, closes %d, objects made and deleted %d\n", drags, closes,
+                objectRounds.load());
+}
