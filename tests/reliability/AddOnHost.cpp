@@ -13,12 +13,19 @@ AddOnImage::~AddOnImage() {
     Unload();
 }
 
-DSPPlugin* AddOnImage::NewPlugin(const char* folder) {
+NewPluginFunc AddOnImage::Entry() const {
     void* symbol = nullptr;
-    if (get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_TEXT, &symbol) != B_OK || !symbol)
+    if (get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_TEXT, &symbol) != B_OK)
+        return nullptr;
+    return reinterpret_cast<NewPluginFunc>(symbol);
+}
+
+DSPPlugin* AddOnImage::NewPlugin(const char* folder) {
+    NewPluginFunc entry = Entry();
+    if (!entry)
         return nullptr;
     record = PluginConstructorStruct{0, folder};
-    return reinterpret_cast<NewPluginFunc>(symbol)(&record);
+    return entry(&record);
 }
 
 status_t AddOnImage::Unload() {

@@ -23,7 +23,9 @@ public:
 
     bool Loaded() const { return id > 0; }
     // A new plug-in object for the folder; the record lives as long as the image.
+    // One thread at a time; other threads call Entry() with records of their own.
     DSPPlugin* NewPlugin(const char* folder);
+    NewPluginFunc Entry() const;
     status_t Unload();
 
 private:
