@@ -44,7 +44,7 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
     std::string song = dir.File("song.wav"), copy = dir.File("copy.wav"), out = dir.File("out.wav");
     std::filesystem::create_directories(settings);
     WriteGainsFile(settings, {40, -20, 0, 10, 99, -99, 5, 0, 30, -60});
-    WriteAudio(song, Audio{44100, 2, kWav, TestNoise(44100 * 2, 3)});
+    WriteAudio(song, Audio{44100, 2, kWav, TestNoise(44100, 3)});
     const std::vector<unsigned char> original = Bytes(song);
 
     // The complete output, and how long a run takes here, to spread the kills over it.
