@@ -126,21 +126,14 @@ struct Panel {
             Gone();
     }
 
-    void Close() {
-        if (!window)
-            return;
-        BMessage quit(B_QUIT_REQUESTED);
-        Deliver(quit, window);
-    }
-
     // The window quits: at once without a thread, soon in its own thread otherwise.
     void Gone() {
         window = nullptr;
         // Until its thread has ended too, so that the input's allocations are all freed
         // by the time the leak checker looks.
         for (int wait = 0;
-             wait < 500000 && (PPWindow::the_win.load() || desktop::LiveWindowThreads()); wait++)
-            std::this_thread::yield();
+             wait < 100000 && (PPWindow::the_win.load() || desktop::LiveWindowThreads()); wait++)
+            wait < 100 ? std::this_thread::yield() : (void)snooze(20);
         Check(PPWindow::the_win.load() == nullptr, "the window did not go");
         Check(desktop::LiveWindowThreads() == 0, "the window's thread did not end");
         int32 units = 0;
@@ -166,7 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ThePrefs.SetGain(band, 0);
     ThePrefs.PrefsChanged();
 
-    Panel panel;
+    // The window outlives the input unless the input closes it: building the window
+    // and starting its thread for every input would slow the runs down a lot. Each
+    // input starts with the sliders at 0, as the gains are.
+    static Panel panel;
+    if (panel.window) {
+        bool running = panel.window->IsRunning();
+        if (running)
+            panel.window->Lock();
+        for (BSlider* slider : panel.window->view->sliders)
+            slider->SetValue(0);
+        if (running)
+            panel.window->Unlock();
+    }
     while (!in.Empty()) {
         panel.Open();
         PPView* view = panel.window->view;
@@ -211,6 +216,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             window->Unlock();
         }
     }
-    panel.Close();
     return 0;
 }
