@@ -13,6 +13,9 @@ constexpr int32 kSampleRate = 44100;
 constexpr int16 kChannels = 2;
 constexpr float kGainDivisor = 100.0f;
 
+// Chosen once, when the image is loaded, by what the processor has.
+const KernelFunc gKernel = BestKernel().run;
+
 } // namespace
 
 void MyPlugin::ResetFilters() {
@@ -42,6 +45,6 @@ int32 MyPlugin::Process(char* buffer, int32 count) {
     UpdateGains();
     if (count < 4 || !buffer)
         return count; // no whole frame (or a negative count): nothing read or written
-    PlainKernel(*this, buffer, count / 4);
+    gKernel(*this, buffer, count / 4);
     return count;
 }

@@ -38,8 +38,3 @@ bool MyPlugin::Prefs(bool query) {
         PPWindow::CreateWindow();
     return true;
 }
-
-bool MyPlugin::About(bool query) {
-    (void)query;
-    return true;
-}

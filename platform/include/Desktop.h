@@ -4,7 +4,8 @@
 // as the real display server does. An add-on never calls any of this.
 //
 // Windows and views are named by ids that stay safe after the window has gone; an
-// action on a window that has gone returns false.
+// action on a window that has gone returns false. Call it from threads other than
+// the windows' own: an action waits for the window's thread.
 #ifndef _DESKTOP_H
 #define _DESKTOP_H
 
@@ -63,6 +64,29 @@ struct SliderInfo {
     bool focus;
 };
 
+// A run of an alert's text: the characters from offset on, in one font and colour.
+struct TextRunInfo {
+    int32 offset;
+    int32 length;
+    std::string family;
+    std::string style;
+    float size;
+    uint16 face;
+    rgb_color color;
+};
+
+struct AlertInfo {
+    int32 id;
+    std::string text;
+    std::vector<TextRunInfo> runs;
+    std::vector<std::string> buttons;
+    int32 type;        // alert_type
+    int32 buttonWidth; // button_width
+    bool stylable;
+    int32 selectionStart;
+    int32 selectionEnd;
+};
+
 // What a window was asked to do, in order (Show, Hide and Minimize calls).
 enum class WindowCall { Show, Hide, Minimize, Unminimize };
 
@@ -92,6 +116,13 @@ std::vector<WindowCall> Calls(int32 window);
 bool DragSlider(int32 window, int32 slider, int32 value);
 bool Focus(int32 window, int32 view);
 bool PressKey(int32 window, char key); // to the focused view, e.g. B_UP_ARROW
+// The alerts on screen, oldest first; what one shows.
+std::vector<int32> Alerts();
+bool GetAlert(int32 window, AlertInfo* info);
+// Presses the alert's button (0 is the first), in the alert's thread; returns once the
+// press was delivered (the alert then goes away by itself).
+bool PressAlertButton(int32 window, int32 index);
+
 // Sends the window a quit request as its close box does; returns at once. False when
 // the window is gone or has no close box.
 bool ClickCloseBox(int32 window);

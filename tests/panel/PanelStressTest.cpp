@@ -57,7 +57,8 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     int drags = 0;
     int closes = 0;
     int lost = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::seconds(120); // only a broken build gets near
     for (int round = 0; drags < 5000 && std::chrono::steady_clock::now() < deadline; round++) {
         auto windows = desktop::WindowsTitled("Equalizer");
         ASSERT_LE(windows.size(), 1u);

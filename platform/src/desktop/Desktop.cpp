@@ -3,9 +3,12 @@
 
 #include "../app/Server.h"
 
+#include <Alert.h>
+#include <Button.h>
 #include <Desktop.h>
 #include <Message.h>
 #include <Slider.h>
+#include <TextView.h>
 #include <View.h>
 #include <Window.h>
 
@@ -15,6 +18,8 @@ namespace BPrivate {
 
 struct DesktopAccess {
     static void Drag(BSlider* slider, int32 value) { slider->UserDrag(value); }
+    static void Press(BButton* button) { button->UserPress(); }
+    static const std::vector<text_run>& Runs(const BTextView* view) { return view->Runs(); }
 };
 
 namespace {
@@ -246,6 +251,69 @@ bool PressKey(int32 window, char key) {
         focus->KeyDown(bytes, 1);
         return true;
     });
+}
+
+std::vector<int32> Alerts() {
+    std::vector<int32> out;
+    for (const auto& w : Windows())
+        WithWindow(w.id, [&](BWindow& window) {
+            if (dynamic_cast<BAlert*>(&window))
+                out.push_back(w.id);
+        });
+    return out;
+}
+
+bool GetAlert(int32 window, AlertInfo* info) {
+    bool found = false;
+    WithWindow(window, [&](BWindow& w) {
+        auto* alert = dynamic_cast<BAlert*>(&w);
+        if (!alert || !info)
+            return;
+        found = true;
+        AlertInfo out{};
+        out.id = window;
+        out.type = alert->Type();
+        out.buttonWidth = alert->ButtonWidth();
+        for (int32 i = 0; i < alert->CountButtons(); i++)
+            out.buttons.push_back(alert->ButtonAt(i)->Label());
+        if (BTextView* text = alert->TextView()) {
+            out.text = text->Text();
+            out.stylable = text->IsStylable();
+            text->GetSelection(&out.selectionStart, &out.selectionEnd);
+            const auto& runs = DesktopAccess::Runs(text);
+            for (size_t i = 0; i < runs.size(); i++) {
+                int32 end = i + 1 < runs.size() ? runs[i + 1].offset : text->TextLength();
+                font_family family;
+                font_style style;
+                runs[i].font.GetFamilyAndStyle(&family, &style);
+                out.runs.push_back({runs[i].offset, end - runs[i].offset, family, style,
+                                    runs[i].font.Size(), runs[i].font.Face(), runs[i].color});
+            }
+        }
+        *info = out;
+    });
+    return found;
+}
+
+bool PressAlertButton(int32 window, int32 index) {
+    auto pressed = std::make_shared<bool>(false);
+    bool ran = RunInLooper(
+        window,
+        [window, index, pressed] {
+            std::shared_ptr<LooperCore> core;
+            {
+                std::lock_guard guard(ServerLock());
+                core = FindLooper(window);
+            }
+            auto* alert = core ? dynamic_cast<BAlert*>(core->looper) : nullptr;
+            BButton* button = alert ? alert->ButtonAt(index) : nullptr;
+            if (!button)
+                return;
+            DesktopAccess::Press(button);
+            *pressed = true;
+        },
+        kActionTimeout);
+    return ran && *pressed;
 }
 
 bool ClickCloseBox(int32 window) {
