@@ -2,7 +2,8 @@
 // size and sign, buffer contents and splits, and gain changes between buffers. Every
 // call must return its count, leave the bytes past the last whole frame alone and never
 // write -32768; and the frames of all calls between two gain changes must come out
-// exactly as the plain kernel gives them for the same frames in one piece.
+// exactly as the plain kernel gives them for the same frames in one piece, from
+// Process and from every kernel the processor has, run on the same pieces.
 //
 // Input: a sequence of operations, each an opcode byte and its fields.
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,18 +48,34 @@ int16 Sample(const uint8_t* p) {
     return static_cast<int16>(static_cast<uint16>(p[0] | (p[1] << 8)));
 }
 
+// Every kernel the processor has, run directly on the same pieces as Process gets,
+// each with an object of its own.
+struct KernelRun {
+    const KernelEntry* kernel;
+    std::unique_ptr<MyPlugin> plugin;
+    std::vector<uint8_t> output;
+};
+
 // Runs the frames gathered since the last gain change through the reference object in
-// one piece and compares them, and its state, with what the object under test did.
+// one piece and compares them, and its state, with what the object under test and
+// each kernel did piece by piece.
 struct Segment {
     std::vector<uint8_t> input;
     std::vector<uint8_t> output;
 
-    void Flush(MyPlugin& reference, const MyPlugin& tested) {
+    void Flush(MyPlugin& reference, const MyPlugin& tested, std::vector<KernelRun>& runs) {
         if (!input.empty())
             PlainKernel(reference, reinterpret_cast<char*>(input.data()),
                         static_cast<int32>(input.size() / 4));
         Check(input == output, "split output differs from the output in one piece");
         Check(SameState(reference, tested), "filter state differs from the one-piece run");
+        for (KernelRun& run : runs) {
+            std::string kernel = std::string("kernel ") + run.kernel->name + ": ";
+            Check(run.output == input, (kernel + "output differs from the plain kernel's").c_str());
+            Check(SameState(reference, *run.plugin),
+                  (kernel + "filter state differs from the plain kernel's").c_str());
+            run.output.clear();
+        }
         input.clear();
         output.clear();
     }
@@ -91,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto tested = std::make_unique<MyPlugin>(&gRecord);
     auto reference = std::make_unique<MyPlugin>(&gRecord);
+    std::vector<KernelRun> runs;
+    for (int k = 0; k < kKernelCount; k++)
+        if (kKernels[k].supported())
+            runs.push_back({&kKernels[k], std::make_unique<MyPlugin>(&gRecord), {}});
     Segment segment;
     bool gainsChanged = false;
     size_t budget = kByteBudget;
@@ -105,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int16 channels =
                 (op >> 5) & 4 ? static_cast<int16>(in.U16()) : kChannels[(op >> 5) & 3];
             bool flag = op & 0x80;
-            segment.Flush(*reference, *tested);
+            segment.Flush(*reference, *tested, runs);
             std::vector<float> before(State(*tested), State(*tested) + kStateFloats);
             bool accepted = tested->Init(rate, channels, flag);
             Check(accepted == (rate == 44100 && channels == 2 && !flag), "wrong acceptance");
@@ -115,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             Check(reference->Init(44100, 2, false), "the reference refused the format");
+            for (KernelRun& run : runs)
+                run.plugin->Init(44100, 2, false);
             Check(SameState(*reference, *tested),
                   "Init did not reset the state and load the gains");
             break;
@@ -142,9 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
             if (gainsChanged) {
                 // The change takes effect from this buffer's first frame on.
-                segment.Flush(*reference, *tested);
+                segment.Flush(*reference, *tested, runs);
                 for (int i = 0; i < kBandCount; i++)
                     reference->gainFactor[i] = ThePrefs.gains[i].load() / 100.0f;
+                for (KernelRun& run : runs)
+                    std::memcpy(run.plugin->gainFactor, reference->gainFactor,
+                                sizeof reference->gainFactor);
                 gainsChanged = false;
             }
             char* buffer = nullBuffer ? nullptr : reinterpret_cast<char*>(bytes.data());
@@ -158,6 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "bytes past the last whole frame changed");
             for (size_t i = 0; i < whole; i += 2)
                 Check(Sample(&bytes[i]) != -32768, "-32768 was written");
+            for (KernelRun& run : runs) {
+                std::vector<uint8_t> piece = original;
+                run.kernel->run(*run.plugin, reinterpret_cast<char*>(piece.data()), count / 4);
+                Check(std::memcmp(piece.data() + whole, original.data() + whole, length - whole) ==
+                          0,
+                      "a kernel changed bytes past the last whole frame");
+                run.output.insert(run.output.end(), piece.begin(), piece.begin() + whole);
+            }
             segment.input.insert(segment.input.end(), original.begin(), original.begin() + whole);
             segment.output.insert(segment.output.end(), bytes.begin(), bytes.begin() + whole);
             if (count > 0)
@@ -166,6 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         }
     }
-    segment.Flush(*reference, *tested);
+    segment.Flush(*reference, *tested, runs);
     return 0;
 }
