@@ -4,7 +4,8 @@
 # SECONDS_PER_TARGET defaults to $FUZZ_TIME or 60; the targets default to every folder of
 # fuzz/corpus/. FUZZ_BUILD names the build folder (build-fuzz). Exits non-zero when a
 # target finds a crash, a leak, a time-out or a failed check; the input that did it is
-# kept under the build folder's findings/ for adding to the corpus.
+# kept under the build folder's findings/<target>/ (until the next run of that target)
+# for adding to the corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,7 @@ failed=()
 for target in "${targets[@]}"; do
     findings="$build/findings/$target"
     work=$(mktemp -d "${TMPDIR:-/tmp}/eqfuzz-corpus-XXXXXX")
+    rm -rf "$findings" # what an earlier run found is not this run's finding
     mkdir -p "$findings"
     log="$findings/log.txt"
     echo "== $target: ${seconds}s =="
