@@ -27,9 +27,18 @@ struct ResponseArgs {
     bool csv = false;
 };
 
+struct PlayArgs {
+    std::vector<std::string> files;
+    std::string device = "default";
+};
+
 int RunProcess(const CommonArgs& common, const ProcessArgs& args);
 int RunResponse(const CommonArgs& common, const ResponseArgs& args);
 int RunDemo(const CommonArgs& common, const std::string& folder);
+// The add-on's panel in the terminal; the gains set on it are saved at the end.
+int RunPanel(const CommonArgs& common);
+// Plays files through ALSA with the panel on screen.
+int RunPlay(const CommonArgs& common, const PlayArgs& args);
 
 int RunGainsShow(const CommonArgs& common);
 int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments);

@@ -25,6 +25,13 @@ void InstallInterruptHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void InstallHangupHandler() {
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 int InterruptSignal() {
     return gSignal.load(std::memory_order_relaxed);
 }

@@ -4,6 +4,8 @@
 #define EQHOST_SIGNALS_H
 
 void InstallInterruptHandlers();
+// SIGHUP as well: the terminal of an interactive command has gone.
+void InstallHangupHandler();
 // The signal that arrived, or 0.
 int InterruptSignal();
 // Throws Interrupted once a signal has arrived.

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         "  eqhost gains set 1k=40 31=-10            change two bands (-99 to 99)\n"
         "  eqhost process song.flac -o eq.flac      equalize one file\n"
         "  eqhost process *.wav --output-dir eq -j 4 --preamp auto\n"
-        "  eqhost response --png response.png       measure and plot the response");
+        "  eqhost response --png response.png       measure and plot the response\n"
+        "  eqhost panel                             set the gains on the add-on's panel\n"
+        "  eqhost play song.flac other.wav          listen while setting the gains");
     CommonArgs common;
     std::function<int()> run;
 
@@ -117,6 +119,21 @@ int main(int argc, char** argv) {
                      "Folder for input.wav, output.wav and response.png (default: ./eqhost-demo)");
     AddAddOn(demo, common);
     demo->callback([&] { run = [&] { return RunDemo(common, demoFolder); }; });
+
+    CLI::App* panel = app.add_subcommand(
+        "panel", "Open the add-on's panel in the terminal; its gains are saved when it closes");
+    AddSettingsDir(panel, common);
+    AddAddOn(panel, common);
+    panel->callback([&] { run = [&] { return RunPanel(common); }; });
+
+    PlayArgs playArgs;
+    CLI::App* play = app.add_subcommand(
+        "play", "Play files through ALSA with the add-on in the path and its panel on screen");
+    play->add_option("files", playArgs.files, "Audio files (44100 Hz stereo)")->required();
+    play->add_option("--device", playArgs.device, "ALSA device (default: default)");
+    AddSettingsDir(play, common);
+    AddAddOn(play, common);
+    play->callback([&] { run = [&] { return RunPlay(common, playArgs); }; });
 
     try {
         app.parse(argc, argv);

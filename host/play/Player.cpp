@@ -1,0 +1,177 @@
+#include "Player.h"
+
+#include "../AudioIo.h"
+#include "../Errors.h"
+
+#include <bit>
+#include <filesystem>
+
+namespace {
+
+// The add-on reads little-endian samples.
+void SwapToLittleEndian(int16_t* samples, size_t count) {
+    if constexpr (std::endian::native == std::endian::big)
+        for (size_t i = 0; i < count; i++)
+            samples[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(samples[i])));
+}
+
+} // namespace
+
+Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list)
+    : plugin(p), output(out), files(std::move(list)) {
+    status.count = files.size();
+}
+
+Player::~Player() {
+    Finish();
+}
+
+void Player::Finish() {
+    Stop();
+    if (thread.joinable())
+        thread.join();
+}
+
+void Player::Start() {
+    thread = std::thread([this] { Run(); });
+}
+
+void Player::TogglePause() {
+    std::lock_guard guard(lock);
+    paused = !paused; // the audio thread shows it in the status once it has stopped
+    wake.notify_all();
+}
+
+void Player::Skip() {
+    std::lock_guard guard(lock);
+    skip = true;
+    wake.notify_all();
+}
+
+void Player::Stop() {
+    std::lock_guard guard(lock);
+    stop = true;
+    wake.notify_all();
+}
+
+bool Player::Finished() {
+    std::lock_guard guard(lock);
+    return finished;
+}
+
+Player::Status Player::GetStatus() {
+    std::lock_guard guard(lock);
+    return status;
+}
+
+std::vector<Player::Outcome> Player::Outcomes() {
+    std::lock_guard guard(lock);
+    return outcomes;
+}
+
+std::string Player::Failure() {
+    std::lock_guard guard(lock);
+    return failure;
+}
+
+void Player::Run() {
+    for (size_t i = 0; i < files.size(); i++) {
+        {
+            std::lock_guard guard(lock);
+            if (stop || !failure.empty())
+                break;
+            skip = false;
+            status.index = i + 1;
+            status.file = files[i];
+            status.position = 0;
+            status.duration = -1;
+            status.clipped = 0;
+        }
+        Outcome outcome;
+        outcome.file = files[i];
+        PlayFile(files[i], outcome);
+        std::lock_guard guard(lock);
+        status.playing = false;
+        if (!outcome.error.empty())
+            status.notice = outcome.error + " (skipped)";
+        outcomes.push_back(outcome);
+    }
+    bool stopped;
+    {
+        std::lock_guard guard(lock);
+        stopped = stop;
+    }
+    if (stopped)
+        output.Stop();
+    else
+        output.Drain(); // the end of the last file is heard before the host goes
+    std::lock_guard guard(lock);
+    finished = true;
+}
+
+void Player::PlayFile(const std::string& path, Outcome& outcome) {
+    try {
+        AudioReader in(path);
+        int16_t channels = static_cast<int16_t>(std::min(in.Channels(), 32767));
+        if (in.Rate() != static_cast<int>(output.Rate()) || channels != 2 ||
+            !plugin.Init(in.Rate(), channels, false)) {
+            outcome.error = path + ": " + std::to_string(in.Rate()) + " Hz, " +
+                            std::to_string(in.Channels()) +
+                            (in.Channels() == 1 ? " channel" : " channels") +
+                            ": the equalizer takes only 44100 Hz stereo";
+            return;
+        }
+        {
+            std::lock_guard guard(lock);
+            status.playing = true;
+            status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
+        }
+        std::vector<int16_t> buffer(kBufferFrames * 2);
+        int64_t frames = 0;
+        uint64_t clipped = 0;
+        while (WaitWhilePaused()) {
+            size_t got = in.Read(buffer.data(), kBufferFrames);
+            if (got == 0)
+                break;
+            size_t samples = got * 2;
+            SwapToLittleEndian(buffer.data(), samples);
+            plugin.Process(reinterpret_cast<char*>(buffer.data()), static_cast<int32_t>(got * 4));
+            SwapToLittleEndian(buffer.data(), samples);
+            for (size_t i = 0; i < samples; i++)
+                clipped += buffer[i] >= 32767 || buffer[i] <= -32767;
+            std::string error;
+            if (!output.Write(buffer.data(), got, error)) {
+                std::lock_guard guard(lock);
+                failure = error;
+                break;
+            }
+            frames += static_cast<int64_t>(got);
+            std::lock_guard guard(lock);
+            status.position = static_cast<double>(frames) / in.Rate();
+            status.clipped = clipped;
+        }
+        outcome.played = true;
+        outcome.seconds = static_cast<double>(frames) / in.Rate();
+        outcome.clipped = clipped;
+    } catch (const HostError& e) {
+        outcome.error = e.what();
+    }
+}
+
+bool Player::WaitWhilePaused() {
+    std::unique_lock guard(lock);
+    if (paused && !skip && !stop) {
+        guard.unlock();
+        output.Stop(); // the device would run dry; start afresh on resume
+        guard.lock();
+        status.paused = true;
+        wake.wait(guard, [this] { return !paused || skip || stop; });
+        status.paused = paused;
+    }
+    if (skip || stop) {
+        guard.unlock();
+        output.Stop(); // the next file starts at once, not after what is buffered
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+// Plays a list of files through an ALSA device with a plug-in object in the path,
+// in a thread of its own, which is the host's audio thread: it calls Init for each
+// file and Process on each buffer just before the buffer goes to the device, so that
+// a gain change is heard from the next buffer on. Files it cannot play are noted
+// and skipped.
+#ifndef EQHOST_PLAY_PLAYER_H
+#define EQHOST_PLAY_PLAYER_H
+
+#include "AlsaOutput.h"
+#include "DSPPlugin.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Player {
+public:
+    struct Status {
+        std::string file;
+        size_t index = 0; // 0 before the first file
+        size_t count = 0;
+        double position = 0;  // seconds
+        double duration = -1; // seconds, -1 when unknown
+        uint64_t clipped = 0; // output samples at full scale in this file
+        bool paused = false;  // stopped for a pause, the position standing still
+        bool playing = false; // a file is open
+        std::string notice;   // the last file skipped, and why
+    };
+
+    struct Outcome {
+        std::string file;
+        bool played = false; // to the end, or skipped by the user
+        double seconds = 0;
+        uint64_t clipped = 0;
+        std::string error; // why it could not be played
+    };
+
+    // Frames per buffer: 1024 frames are 23 ms at 44100 Hz.
+    static constexpr size_t kBufferFrames = 1024;
+
+    Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files);
+    // Stops playing and waits for the thread.
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    void Start();
+    // Any thread.
+    void TogglePause();
+    void Skip();
+    void Stop();
+    // Stops playing and waits until the thread has ended.
+    void Finish();
+    bool Finished();
+    Status GetStatus();
+    // After Finished: one outcome per file reached.
+    std::vector<Outcome> Outcomes();
+    // A device failure that ended playback, or empty.
+    std::string Failure();
+
+private:
+    void Run();
+    void PlayFile(const std::string& path, Outcome& outcome);
+    // Waits while paused; false when the file is to end (skip or stop).
+    bool WaitWhilePaused();
+
+    DSPPlugin& plugin;
+    AlsaOutput& output;
+    std::vector<std::string> files;
+    std::thread thread;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    Status status;
+    std::vector<Outcome> outcomes;
+    std::string failure;
+    bool paused = false;
+    bool skip = false;
+    bool stop = false;
+    bool finished = false;
+};
+
+#endif

@@ -1,0 +1,141 @@
+// eqhost play on ALSA's null device, driven in tmux: a file plays to its end, a key
+// press changes the gain in the audio that follows, files it cannot play are skipped.
+
+#include "TermFixture.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+// A 1 kHz tone on both channels at half scale: no sample reaches full scale with all
+// gains 0, many do once the "1k" band is raised to 99.
+void WriteTone(const std::string& path, double seconds, int rate = 44100, int channels = 2) {
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    size_t frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames * static_cast<size_t>(channels));
+    for (size_t n = 0; n < frames; n++)
+        for (int c = 0; c < channels; c++)
+            samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                static_cast<int16_t>(std::lround(
+                    16384 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(n) / rate)));
+    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+}
+
+// The text after "after" on the status line that holds "line", up to "until";
+// empty when there is no such line.
+std::string StatusField(const Screen& screen, const std::string& line, const std::string& after,
+                        const std::string& until) {
+    for (const std::u32string& row : screen) {
+        std::string text = Utf8(row);
+        size_t at = text.find(line);
+        if (at == std::string::npos || (at = text.find(after, at)) == std::string::npos)
+            continue;
+        at += after.size();
+        return text.substr(at, text.find(until, at) - at);
+    }
+    return "";
+}
+
+// The clipped count of the status line, or -1 when none is shown.
+long Clipped(const Screen& screen) {
+    std::string count = StatusField(screen, "Playing 1/1 tone.wav ", "clipped ", " ");
+    return count.empty() ? -1 : std::stol(count);
+}
+
+} // namespace
+
+TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
+    const double seconds = 4;
+    WriteTone(File("tone.wav"), seconds);
+    auto start = std::chrono::steady_clock::now();
+    StartHost({"play", "--device", "null", File("tone.wav")});
+    Screen screen;
+    // Playing, past its first buffers, and nothing clipped with all gains 0.
+    ASSERT_TRUE(tmux->WaitFor(
+        [](const Screen& s) {
+            return Contains(s, "0:00.") && Contains(s, "/ 0:04.0") && Clipped(s) == 0 &&
+                   !Contains(s, "0:00.0 ");
+        },
+        &screen))
+        << Text(screen);
+
+    // "1k" to 99 with eleven key steps of 9: the tone now clips.
+    tmux->Keys({"Right", "Right", "Right", "Right", "Right"});
+    for (int i = 0; i < 11; i++)
+        tmux->Keys({"Up"});
+    EXPECT_TRUE(tmux->WaitFor([](const Screen& s) { return Clipped(s) > 0; }, &screen,
+                              std::chrono::seconds(3)))
+        << Text(screen);
+
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, seconds - 0.5) << "the file was not played in real time";
+    screen = tmux->Capture();
+    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:04.0")) << Text(screen);
+    std::vector<unsigned char> saved = GainsBytes();
+    ASSERT_EQ(saved.size(), 10u);
+    EXPECT_EQ(saved[5], 99);
+}
+
+TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
+    WriteFileBytes(File("notes.txt"), {'h', 'i', '\n'});
+    WriteTone(File("mono.wav"), 0.5, 44100, 1);
+    WriteTone(File("tone.wav"), 1.5);
+    StartHost({"play", "--device", "null", File("notes.txt"), File("mono.wav"), File("tone.wav")});
+    Screen screen;
+    EXPECT_TRUE(tmux->WaitFor(
+        [](const Screen& s) {
+            return Contains(s, "mono.wav: 44100 Hz, 1 channel: the equalizer takes only 44100 Hz "
+                               "stereo (skipped)") &&
+                   Contains(s, "Playing 3/3 tone.wav");
+        },
+        &screen))
+        << Text(screen);
+    // Files that could not be played make the exit status 1, after the rest played.
+    EXPECT_EQ(WaitForExit(), 1);
+    screen = tmux->Capture();
+    EXPECT_TRUE(Contains(screen, "notes.txt: not an audio file")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:01.5")) << Text(screen);
+}
+
+TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
+    WriteTone(File("a.wav"), 30);
+    WriteTone(File("b.wav"), 30);
+    StartHost({"play", "--device", "null", File("a.wav"), File("b.wav")});
+    Screen screen;
+    ASSERT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 1/2 a.wav"); }, &screen))
+        << Text(screen);
+    tmux->Keys({"Space"});
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 1/2 a.wav"); }, &screen))
+        << Text(screen);
+    // Paused, the position stands still.
+    auto Position = [](const Screen& s) { return StatusField(s, "Paused 1/2 a.wav", "  ", " /"); };
+    std::string paused = Position(tmux->Capture());
+    EXPECT_FALSE(paused.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Position(tmux->Capture()), paused);
+    // The next file keeps the pause until space again.
+    tmux->Keys({"n"});
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 2/2 b.wav"); }, &screen))
+        << Text(screen);
+    tmux->Keys({"Space"});
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Playing 2/2 b.wav"); }, &screen))
+        << Text(screen);
+    tmux->Keys({"q"});
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
+}

@@ -1,0 +1,57 @@
+// eqhost run in a private tmux server on a scratch settings folder. Sanitizer reports
+// of the eqhost process go into the scratch folder (its terminal is tmux's) and fail
+// the test.
+#ifndef TEST_TERM_FIXTURE_H
+#define TEST_TERM_FIXTURE_H
+
+#include "TempDir.h"
+#include "Tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using BandGains = std::array<int8_t, 10>;
+
+extern const std::vector<std::string> kLabels;
+
+// The panel as drawn: its box and, inside it, the labels and values lines.
+struct PanelOnScreen {
+    int top = -1, bottom = -1, left = -1, right = -1; // the box's border cells
+    int labelsRow = -1, valuesRow = -1;
+    std::vector<std::string> labels;
+    std::vector<int> values;
+};
+// False when the screen shows no whole panel.
+bool FindPanel(const Screen& screen, PanelOnScreen* panel);
+// The values on screen, when the panel is there.
+bool ValuesAre(const Screen& screen, const std::vector<int>& values);
+
+class TermTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts "eqhost ARGS --settings-dir SETTINGS" in a terminal of that size.
+    void StartHost(const std::vector<std::string>& args, int columns = 100, int rows = 40);
+    std::string Settings() const { return dir.File("settings"); }
+    std::string File(const std::string& name) const { return dir.File(name); }
+    void WriteGains(const BandGains& gains);
+    // The settings file's bytes (empty when missing).
+    std::vector<unsigned char> GainsBytes();
+    // Waits (bounded) until eqhost has ended; its exit status (128 + the signal that
+    // ended it), -1 when it did not end in time.
+    int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Waits until the panel is drawn; its layout.
+    PanelOnScreen WaitForPanel();
+
+    TempDir dir;
+    std::unique_ptr<Tmux> tmux;
+};
+
+#endif
