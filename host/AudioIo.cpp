@@ -162,7 +162,7 @@ void AudioReader::Close() {
 
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const AudioFormat& format, int rate,
                          int channels)
-    : name(fileName) {
+    : name(fileName), container(format.container) {
     SF_INFO info = {};
     info.samplerate = rate;
     info.channels = channels;
@@ -183,11 +183,14 @@ void AudioWriter::Write(const int16_t* samples, size_t frames) {
     sf_count_t put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
     if (put != static_cast<sf_count_t>(frames))
         throw HostError(name + ": cannot write: " + Reason(file));
+    framesWritten += put;
 }
 
 void AudioWriter::Close() {
     int status = sf_close(file);
     file = nullptr;
+    if (container == SF_FORMAT_FLAC && framesWritten == 0)
+        throw HostError(name + ": no audio to write: a FLAC file needs at least one frame");
     if (status != 0)
         throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
 }

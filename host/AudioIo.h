@@ -62,12 +62,15 @@ public:
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     void Write(const int16_t* samples, size_t frames);
-    // Finishes the file (headers, codec flush); throws on failure.
+    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC file
+    // without a frame, which libsndfile leaves empty (0 bytes, unreadable).
     void Close();
 
 private:
     std::string name;
     SNDFILE* file = nullptr;
+    int container;
+    int64_t framesWritten = 0;
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,9 +78,17 @@ void Preferences::Load() {
     char path[kPathBufferSize];
     if (!*SettingsFileName(path, kSettingsFileName))
         return;
-    FILE* file = fopen(path, "r");
-    if (!file)
+    // Only a regular file is read: opening a FIFO (or a terminal, through a link) in
+    // its place would block the host's thread for good. The open itself does not wait.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
+    struct stat st;
+    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        close(fd);
+        return;
+    }
     int8 bytes[kBandCount] = {};
     // A short file leaves the bands past its end at 0; bytes past the tenth are unread.
     size_t got = fread(bytes, 1, kBandCount, file);
