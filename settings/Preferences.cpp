@@ -108,6 +108,11 @@ void Preferences::Save() const {
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return;
+    // mkstemp makes the file private; the settings file keeps the mode it had, and a
+    // new one gets the usual mode of a file the user creates.
+    struct stat old;
+    mode_t mode = stat(path, &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644;
+    fchmod(fd, mode);
     FILE* file = fdopen(fd, "w");
     if (!file) {
         close(fd);

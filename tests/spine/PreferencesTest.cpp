@@ -151,6 +151,21 @@ TEST(Preferences, SaveReplacesTheFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{kFile});
 }
 
+TEST(Preferences, SaveKeepsTheFilesMode) {
+    TempDir dir;
+    for (mode_t mode : {0640, 0604}) {
+        WriteFileBytes(dir.File(kFile), {1});
+        ASSERT_EQ(chmod(dir.File(kFile).c_str(), mode), 0);
+        {
+            Preferences prefs;
+            prefs.Init(dir.Path().c_str());
+        }
+        struct stat st;
+        ASSERT_EQ(stat(dir.File(kFile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
 TEST(Preferences, AMissingOrReadOnlyFolderIsNeitherCreatedNorReported) {
     TempDir dir;
     std::string missing = dir.File("not-there");
