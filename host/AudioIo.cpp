@@ -135,15 +135,20 @@ int64_t AudioReader::Frames() const {
 
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
     size_t channels = static_cast<size_t>(info.channels);
-    decoded.resize(maxFrames * channels);
-    sf_count_t got = sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
+    // 16-bit PCM decodes to its own samples: read them straight, with no conversion.
+    bool direct = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    if (!direct)
+        decoded.resize(maxFrames * channels);
+    sf_count_t got = direct
+                         ? sf_readf_short(file, samples, static_cast<sf_count_t>(maxFrames))
+                         : sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
     if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR)
         throw HostError(path + ": damaged or truncated: " + Reason(file));
     if (got == 0 && Frames() >= 0 && framesRead < Frames())
         throw HostError(path + ": the file is truncated: it ends after " +
                         std::to_string(framesRead) + " of " + std::to_string(Frames()) + " frames");
     // Decoded samples are -1..1 with 16-bit PCM mapped exactly onto s / 32768.
-    size_t count = static_cast<size_t>(got) * channels;
+    size_t count = direct ? 0 : static_cast<size_t>(got) * channels;
     for (size_t i = 0; i < count; i++) {
         float scaled = std::nearbyint(decoded[i] * 32768.0f);
         if (std::isnan(scaled))
