@@ -8,6 +8,7 @@
 // Input: a sequence of operations, each an opcode byte and its fields.
 
 #include "FuzzInput.h"
+#include "FuzzSupport.h"
 
 #include "dsp/Kernels.h"
 #include "plugin/MyPlugin.h"
@@ -20,19 +21,14 @@
 #include <string>
 #include <vector>
 
+const char* const kFuzzTarget = "filter_bank";
+
 namespace {
 
 // A folder that does not exist: the fuzzer's store never reads or writes a file.
 PluginConstructorStruct gRecord{0, "/nonexistent/eqfuzz-settings"};
 constexpr size_t kByteBudget = 4096;    // bytes processed per input (1024 frames), for speed
 constexpr size_t kStateFloats = 9 * 10; // eight filter state arrays and the gain factors
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        fprintf(stderr, "filter_bank: %s\n", what);
-        abort();
-    }
-}
 
 // The filter state and gain factors, contiguous after the DSPPlugin part.
 const float* State(const MyPlugin& p) {

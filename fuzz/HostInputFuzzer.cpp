@@ -8,6 +8,7 @@
 // Input: an extension selector byte, then the file's bytes.
 
 #include "FuzzInput.h"
+#include "FuzzSupport.h"
 
 #include "host/AudioIo.h"
 #include "host/Errors.h"
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+const char* const kFuzzTarget = "host_input";
+
 namespace {
 
 constexpr size_t kBufferFrames = 4096;    // eqhost's buffer size
@@ -31,13 +34,6 @@ constexpr int64_t kFrameBudget = 1 << 15; // frames equalized per input, for spe
 const char* const kExtensions[] = {".wav", ".flac", ".aiff", ".au",  ".caf",
                                    ".w64", ".rf64", ".ogg",  ".raw", ""};
 PluginConstructorStruct gRecord{0, "/nonexistent/eqfuzz-settings"};
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        fprintf(stderr, "host_input: %s\n", what);
-        abort();
-    }
-}
 
 const std::string& Folder() {
     static const std::string* folder = [] {
@@ -52,19 +48,6 @@ const std::string& Folder() {
         return path;
     }();
     return *folder;
-}
-
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    fclose(file);
-    return true;
 }
 
 // Reads the whole file as eqhost does; false when the host reports an error.

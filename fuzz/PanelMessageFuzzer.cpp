@@ -8,6 +8,7 @@
 // Input: a sequence of operations, each an opcode byte and its fields.
 
 #include "FuzzInput.h"
+#include "FuzzSupport.h"
 
 #include "panel/PPView.h"
 #include "panel/PPWindow.h"
@@ -24,14 +25,9 @@
 #include <string>
 #include <thread>
 
-namespace {
+const char* const kFuzzTarget = "panel_messages";
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        fprintf(stderr, "panel_messages: %s\n", what);
-        abort();
-    }
-}
+namespace {
 
 std::string Text(FuzzInput& in, size_t longest) {
     std::string text(in.U8() % (longest + 1), '\0');

@@ -7,6 +7,7 @@
 // pairs for SetGain.
 
 #include "FuzzInput.h"
+#include "FuzzSupport.h"
 
 #include "settings/Preferences.h"
 
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+const char* const kFuzzTarget = "settings_file";
+
 namespace {
 
 const char* kFile = "DSPPlugin_Equalizer.preferences";
@@ -32,13 +35,6 @@ enum Flags : uint8_t {
     kFolderInPlace = 8, // a folder stands where the settings file would be
     kFifoInPlace = 16,  // a FIFO stands there, which must not block the load
 };
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        fprintf(stderr, "settings_file: %s\n", what);
-        abort();
-    }
-}
 
 // The scratch folder of this process, removed when it exits.
 const std::string& BaseFolder() {
@@ -66,19 +62,6 @@ std::vector<std::string> Entries(const std::string& folder) {
         closedir(dir);
     }
     return names;
-}
-
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    uint8_t chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    fclose(file);
-    return true;
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
