@@ -1,0 +1,90 @@
+// What the processor allows when every core filters at once: N threads, each with a
+// plug-in object of its own, filter the same number of frames of noise held in memory,
+// in 4096-frame buffers, as `eqhost process -j N` does with N files but with no file
+// reading, decoding or writing. compare.sh runs it beside eqhost, so that the scaling of
+// eqhost can be read against the scaling of the bare filter on the same machine at the
+// same moment.
+//
+//   parallel_filter_bench THREADS FRAMES
+// Prints the wall time in seconds from the common start until the last thread is done.
+
+#include "MyPlugin.h"
+#include "settings/Preferences.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kBufferFrames = 4096;
+
+// The gains compare.sh gives eqhost.
+const signed char kGains[10] = {30, 20, 10, 0, -10, -20, -10, 0, 15, 25};
+
+long Argument(const char* text, long low, long high) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < low || value > high) {
+        std::fprintf(stderr, "parallel_filter_bench: %s is not a number from %ld to %ld\n", text,
+                     low, high);
+        std::exit(2);
+    }
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: parallel_filter_bench THREADS FRAMES\n");
+        return 2;
+    }
+    const int threads = static_cast<int>(Argument(argv[1], 1, 1024));
+    const long frames = Argument(argv[2], 1, 1L << 40);
+    for (int i = 0; i < 10; i++)
+        ThePrefs.SetGain(static_cast<unsigned char>(i), kGains[i]);
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    auto filter = [&](int seed) {
+        PluginConstructorStruct record{0, nullptr};
+        MyPlugin plugin(&record);
+        plugin.Init(44100, 2, false);
+        std::vector<char> noise(4 * kBufferFrames);
+        std::vector<char> buffer(noise.size());
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        std::uniform_int_distribution<int> dist(-8192, 8191);
+        for (size_t i = 0; i + 1 < noise.size(); i += 2) {
+            int v = dist(rng);
+            noise[i] = static_cast<char>(v & 0xff);
+            noise[i + 1] = static_cast<char>((v >> 8) & 0xff);
+        }
+        ready++;
+        while (!go.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        for (long done = 0; done < frames; done += kBufferFrames) {
+            long count = frames - done < kBufferFrames ? frames - done : kBufferFrames;
+            std::memcpy(buffer.data(), noise.data(), 4 * static_cast<size_t>(count));
+            plugin.Process(buffer.data(), static_cast<int32>(4 * count));
+        }
+    };
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++)
+        workers.emplace_back(filter, t + 1);
+    while (ready.load() < threads)
+        std::this_thread::yield();
+    auto start = std::chrono::steady_clock::now();
+    go.store(true, std::memory_order_release);
+    for (std::thread& worker : workers)
+        worker.join();
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f\n", wall.count());
+    return 0;
+}
