@@ -5,11 +5,16 @@
 // eqhost can be read against the scaling of the bare filter on the same machine at the
 // same moment.
 //
-//   parallel_filter_bench THREADS FRAMES
-// Prints the wall time in seconds from the common start until the last thread is done.
+//   parallel_filter_bench THREADS FRAMES [--pin]
+// Prints the wall time in seconds from the common start until the last thread is done,
+// then each thread's own time. --pin keeps thread i on processor i, which shows whether
+// the processors themselves run the same work at different speeds when all are busy.
 
 #include "MyPlugin.h"
 #include "settings/Preferences.h"
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,8 +46,9 @@ long Argument(const char* text, long low, long high) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: parallel_filter_bench THREADS FRAMES\n");
+    const bool pin = argc == 4 && std::strcmp(argv[3], "--pin") == 0;
+    if (argc != 3 && !pin) {
+        std::fprintf(stderr, "usage: parallel_filter_bench THREADS FRAMES [--pin]\n");
         return 2;
     }
     const int threads = static_cast<int>(Argument(argv[1], 1, 1024));
@@ -52,13 +58,21 @@ int main(int argc, char** argv) {
 
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
-    auto filter = [&](int seed) {
+    std::vector<double> own(static_cast<size_t>(threads));
+    auto filter = [&](int index) {
+        if (pin) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(index % CPU_SETSIZE, &set);
+            if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0)
+                std::fprintf(stderr, "parallel_filter_bench: cannot pin thread %d\n", index);
+        }
         PluginConstructorStruct record{0, nullptr};
         MyPlugin plugin(&record);
         plugin.Init(44100, 2, false);
         std::vector<char> noise(4 * kBufferFrames);
         std::vector<char> buffer(noise.size());
-        std::mt19937 rng(static_cast<unsigned>(seed));
+        std::mt19937 rng(static_cast<unsigned>(index + 1));
         std::uniform_int_distribution<int> dist(-8192, 8191);
         for (size_t i = 0; i + 1 < noise.size(); i += 2) {
             int v = dist(rng);
@@ -68,16 +82,19 @@ int main(int argc, char** argv) {
         ready++;
         while (!go.load(std::memory_order_acquire))
             std::this_thread::yield();
+        auto begin = std::chrono::steady_clock::now();
         for (long done = 0; done < frames; done += kBufferFrames) {
             long count = frames - done < kBufferFrames ? frames - done : kBufferFrames;
             std::memcpy(buffer.data(), noise.data(), 4 * static_cast<size_t>(count));
             plugin.Process(buffer.data(), static_cast<int32>(4 * count));
         }
+        own[static_cast<size_t>(index)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     };
 
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++)
-        workers.emplace_back(filter, t + 1);
+        workers.emplace_back(filter, t);
     while (ready.load() < threads)
         std::this_thread::yield();
     auto start = std::chrono::steady_clock::now();
@@ -86,5 +103,8 @@ int main(int argc, char** argv) {
         worker.join();
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", wall.count());
+    for (double seconds : own)
+        std::printf("%.3f ", seconds);
+    std::printf("\n");
     return 0;
 }
