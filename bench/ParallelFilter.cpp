@@ -5,12 +5,14 @@
 // eqhost can be read against the scaling of the bare filter on the same machine at the
 // same moment.
 //
-//   parallel_filter_bench THREADS FRAMES [--pin]
+//   parallel_filter_bench THREADS FRAMES [--pin] [--kernel NAME]
 // Prints the wall time in seconds from the common start until the last thread is done,
 // then each thread's own time. --pin keeps thread i on processor i, which shows whether
 // the processors themselves run the same work at different speeds when all are busy.
+// --kernel runs one kernel (plain, sse2, avx2) instead of Process with the chosen one.
 
 #include "MyPlugin.h"
+#include "dsp/Kernels.h"
 #include "settings/Preferences.h"
 
 #include <pthread.h>
@@ -46,9 +48,29 @@ long Argument(const char* text, long low, long high) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool pin = argc == 4 && std::strcmp(argv[3], "--pin") == 0;
-    if (argc != 3 && !pin) {
-        std::fprintf(stderr, "usage: parallel_filter_bench THREADS FRAMES [--pin]\n");
+    bool pin = false;
+    KernelFunc kernel = nullptr;
+    bool usage = argc < 3;
+    for (int i = 3; i < argc && !usage; i++) {
+        if (std::strcmp(argv[i], "--pin") == 0) {
+            pin = true;
+        } else if (std::strcmp(argv[i], "--kernel") == 0 && i + 1 < argc) {
+            const char* name = argv[++i];
+            for (int k = 0; k < kKernelCount; k++)
+                if (std::strcmp(kKernels[k].name, name) == 0 && kKernels[k].supported())
+                    kernel = kKernels[k].run;
+            if (!kernel) {
+                std::fprintf(stderr, "parallel_filter_bench: no kernel %s on this processor\n",
+                             name);
+                return 2;
+            }
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr,
+                     "usage: parallel_filter_bench THREADS FRAMES [--pin] [--kernel NAME]\n");
         return 2;
     }
     const int threads = static_cast<int>(Argument(argv[1], 1, 1024));
@@ -86,7 +108,10 @@ int main(int argc, char** argv) {
         for (long done = 0; done < frames; done += kBufferFrames) {
             long count = frames - done < kBufferFrames ? frames - done : kBufferFrames;
             std::memcpy(buffer.data(), noise.data(), 4 * static_cast<size_t>(count));
-            plugin.Process(buffer.data(), static_cast<int32>(4 * count));
+            if (kernel)
+                kernel(plugin, buffer.data(), static_cast<int32>(count));
+            else
+                plugin.Process(buffer.data(), static_cast<int32>(4 * count));
         }
         own[static_cast<size_t>(index)] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
