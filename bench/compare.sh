@@ -118,6 +118,7 @@ row() {
 row "eqhost process" "$t_eq"
 row "sox, 10 equalizer effects (1o)" "$(wall sox)"
 row "ffmpeg, 10 equalizer filters (1o)" "$(wall ffmpeg)"
+row "the bare filter, no files" "$(wall bare1)"
 
 echo
 echo "eqhost process -j N on N copies. scaling: N x T(1) / T(N), ideal N; per job: scaling / N;"
