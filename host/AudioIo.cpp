@@ -199,3 +199,19 @@ void AudioWriter::Close() {
     if (status != 0)
         throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
 }
+
+size_t CountClipped(const int16_t* samples, size_t count) {
+    // In blocks of a fixed length, which the compiler turns into vector compares.
+    constexpr size_t kBlock = 16;
+    size_t clipped = 0;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        unsigned block = 0;
+        for (size_t k = 0; k < kBlock; k++)
+            block += (samples[i + k] >= 32767) | (samples[i + k] <= -32767);
+        clipped += block;
+    }
+    for (; i < count; i++)
+        clipped += (samples[i] >= 32767) | (samples[i] <= -32767);
+    return clipped;
+}

@@ -23,6 +23,10 @@ const AudioFormat* FormatByName(const std::string& name);
 const AudioFormat* FormatByExtension(const std::string& path);
 const AudioFormat* FormatByContainer(int container);
 
+// How many of the samples are at full scale (32767, -32767 or -32768): the equalizer's
+// output saturates at +-32767, so these are the samples that may have been clipped.
+size_t CountClipped(const int16_t* samples, size_t count);
+
 // Reads a file as interleaved 16-bit samples, in buffers. Every failure is a
 // HostError naming the file.
 class AudioReader {

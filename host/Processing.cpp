@@ -80,8 +80,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         plugin->Process(reinterpret_cast<char*>(buffer.data()),
                         static_cast<int32_t>(got * kFrameBytes));
         ToLittleEndian(buffer.data(), samples);
-        for (size_t i = 0; i < samples; i++)
-            report.clipped += buffer[i] >= 32767 || buffer[i] <= -32767;
+        report.clipped += CountClipped(buffer.data(), samples);
         out.Write(buffer.data(), got);
         frames += static_cast<int64_t>(got);
         if (progress)

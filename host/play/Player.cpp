@@ -137,8 +137,7 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             SwapToLittleEndian(buffer.data(), samples);
             plugin.Process(reinterpret_cast<char*>(buffer.data()), static_cast<int32_t>(got * 4));
             SwapToLittleEndian(buffer.data(), samples);
-            for (size_t i = 0; i < samples; i++)
-                clipped += buffer[i] >= 32767 || buffer[i] <= -32767;
+            clipped += CountClipped(buffer.data(), samples);
             std::string error;
             if (!output.Write(buffer.data(), got, error)) {
                 std::lock_guard guard(lock);

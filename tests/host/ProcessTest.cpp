@@ -57,7 +57,6 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     RunResult run = Host(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out), 1) << run.out; // the summary
-    EXPECT_NE(run.out.find(" clipped"), std::string::npos) << run.out;
 
     Audio out;
     ASSERT_TRUE(ReadAudio(File(c.outputName), out));
@@ -66,6 +65,12 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     EXPECT_EQ(out.rate, 44100);
     std::vector<int16_t> expected = EqualizeInProcess(WithPreamp(in.samples, c.preampDb), kGains);
     EXPECT_TRUE(out.samples == expected);
+
+    // The summary counts the output samples at full scale.
+    size_t clipped = static_cast<size_t>(std::count_if(
+        expected.begin(), expected.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }));
+    std::string count = ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples");
+    EXPECT_NE(run.out.find(count + " clipped\n"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
