@@ -1,6 +1,7 @@
 // The ten band sliders: layout, start values, and a user's moves reaching the gain
 // store and the audio.
 
+#include "Noise.h"
 #include "PanelFixture.h"
 
 #include "panel/PPView.h"
@@ -13,18 +14,8 @@
 #include <Slider.h>
 
 #include <mutex>
-#include <random>
 
 namespace {
-
-std::vector<int16> Noise(size_t frames, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> dist(-20000, 20000);
-    std::vector<int16> out(frames * 2);
-    for (auto& s : out)
-        s = static_cast<int16>(dist(rng));
-    return out;
-}
 
 void ProcessBuffer(MyPlugin& p, std::vector<int16>& samples) {
     p.Process(reinterpret_cast<char*>(samples.data()), static_cast<int32>(samples.size() * 2));
@@ -86,7 +77,7 @@ TEST_F(Panel, DraggingOneKTo40ReachesTheNextBufferExactly) {
     MyPlugin reference(&record);
     ASSERT_TRUE(plugin->Init(44100, 2, false));
     ASSERT_TRUE(reference.Init(44100, 2, false));
-    auto first = Noise(512, 1);
+    auto first = Noise(512, 1, -20000, 20000);
     auto firstRef = first;
     ProcessBuffer(*plugin, first);
     ProcessBuffer(reference, firstRef);
@@ -101,7 +92,7 @@ TEST_F(Panel, DraggingOneKTo40ReachesTheNextBufferExactly) {
 
     // The object that runs the buffer picks the gain up; the reference is given the
     // factor by hand from the start of the same buffer.
-    auto second = Noise(512, 2);
+    auto second = Noise(512, 2, -20000, 20000);
     auto secondRef = second;
     auto unchanged = second;
     ProcessBuffer(*plugin, second);

@@ -5,6 +5,7 @@
 #include "AddOnHost.h"
 
 #include "MyPlugin.h"
+#include "Noise.h"
 #include "settings/Preferences.h"
 
 #include "TempDir.h"
@@ -25,14 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<int16> Noise(size_t frames, std::mt19937& rng) {
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16> out(frames * 2);
-    for (auto& s : out)
-        s = static_cast<int16>(dist(rng));
-    return out;
-}
 
 // What the equalizer makes of input with these gains, computed in this process.
 std::vector<int16> Reference(const std::vector<signed char>& gains, std::vector<int16> input) {

@@ -2,6 +2,7 @@
 // the properties the output must have.
 
 #include "MyPlugin.h"
+#include "Noise.h"
 #include "settings/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,6 @@ protected:
     void TearDown() override { SetUp(); }
     PluginConstructorStruct record{0, nullptr};
 };
-
-std::vector<int16> Noise(size_t frames, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16> out(frames * 2);
-    for (auto& s : out)
-        s = static_cast<int16>(dist(rng));
-    return out;
-}
 
 } // namespace
 
