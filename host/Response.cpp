@@ -1,5 +1,6 @@
 #include "Response.h"
 
+#include "AudioIo.h"
 #include "Errors.h"
 #include "Signals.h"
 
@@ -64,8 +65,7 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
         size_t count = std::min(kChunkFrames, frames - at);
         plugin.Process(reinterpret_cast<char*>(&output[2 * at]), static_cast<int32_t>(count * 4));
     }
-    bool clipped = std::any_of(output.begin(), output.end(),
-                               [](int16_t s) { return s >= 32767 || s <= -32767; });
+    bool clipped = CountClipped(output.data(), output.size()) > 0;
 
     // One DFT bin at the probe frequency, Hann-windowed, of the left channel.
     std::complex<double> in, out;
