@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "Signals.h"
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ int RunGainsShow(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     bool exists = false;
     Gains gains = ReadGains(folder, &exists);
+    ThrowIfInterrupted();
     Show(folder, gains, exists ? "" : " (no file yet: all gains 0)");
     return kExitOk;
 }

@@ -1,14 +1,20 @@
 #include "GainsFile.h"
 
 #include "Errors.h"
+#include "Signals.h"
 #include "TempFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -58,11 +64,40 @@ std::string GainsFilePath(const std::string& folder) {
 
 Gains ReadGains(const std::string& folder, bool* exists) {
     Gains gains{};
-    std::ifstream in(GainsFilePath(folder), std::ios::binary);
+    std::string path = GainsFilePath(folder);
+    // Opening does not wait, so a FIFO in the file's place cannot hang the command; and
+    // only a regular file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        if (exists)
+            *exists = false;
+        return gains;
+    }
+    if (fd < 0)
+        throw HostError(path + ": cannot read the gains: " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw HostError(path + ": cannot read the gains: not a regular file");
+    }
+    size_t got = 0;
+    while (got < gains.size()) {
+        ssize_t n = read(fd, gains.data() + got, gains.size() - got);
+        if (n < 0 && errno == EINTR && !InterruptSignal())
+            continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            ThrowIfInterrupted();
+            throw HostError(path + ": cannot read the gains: " + std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
     if (exists)
-        *exists = static_cast<bool>(in);
-    if (in)
-        in.read(reinterpret_cast<char*>(gains.data()), kBandCount);
+        *exists = true;
     return gains;
 }
 

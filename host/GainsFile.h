@@ -26,10 +26,13 @@ constexpr int kMaxGain = 99;
 std::string PrepareSettingsFolder(const std::string& dir);
 
 std::string GainsFilePath(const std::string& folder);
-// The gains as the add-on would load them: a missing file gives all 0, a short one
-// 0 for the bands past its end. exists tells whether the file was there.
+// The gains in the file: a missing file gives all 0, a short one 0 for the bands past
+// its end; exists tells whether the file was there. A file that is there but cannot
+// be read, or is not a regular file, throws HostError naming it: its gains are not
+// known, so nothing may be written on the belief that they are 0.
 Gains ReadGains(const std::string& folder, bool* exists = nullptr);
-// Replaces the file atomically; throws HostError.
+// Replaces the file atomically; throws HostError, and Interrupted (writing nothing)
+// once SIGINT or SIGTERM has arrived.
 void WriteGains(const std::string& folder, const Gains& gains);
 
 // Applies "LABEL=VALUE" (e.g. "1k=40", "31=-10"); throws UsageError for an unknown

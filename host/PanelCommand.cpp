@@ -55,9 +55,15 @@ int Status(int status, bool hungUp) {
     return hungUp ? 128 + SIGHUP : status;
 }
 
+// Shows what the image saved; nothing when the file cannot be read.
 void PrintGains(const std::string& folder) {
     bool exists = false;
-    Gains gains = ReadGains(folder, &exists);
+    Gains gains;
+    try {
+        gains = ReadGains(folder, &exists);
+    } catch (const HostError&) {
+        return;
+    }
     if (exists)
         std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
 }

@@ -1,6 +1,7 @@
 #include "TempFile.h"
 
 #include "Errors.h"
+#include "Signals.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +36,10 @@ TempFile::TempFile(const std::string& targetPath) : target(targetPath) {
     if (fd < 0)
         throw HostError(target + ": cannot create a file in " + folder.string() + ": " +
                         std::strerror(errno));
-    // An existing target keeps its permissions; a new one gets the usual ones.
-    fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode());
+    // An existing target keeps its read, write and execute rights; a new one gets the
+    // usual ones. The set-user-ID, set-group-ID and sticky bits are never carried
+    // over: the new file belongs to whoever runs eqhost, not to the old file's owner.
+    fchmod(fd, exists ? (st.st_mode & 0777) : DefaultMode());
 }
 
 TempFile::~TempFile() {
@@ -70,5 +73,6 @@ void WriteFileAtomically(const std::string& target, const void* data, size_t siz
         bytes += written;
         size -= static_cast<size_t>(written);
     }
+    ThrowIfInterrupted(); // the temporary file goes; the target stays as it was
     file.Commit();
 }

@@ -26,7 +26,8 @@ private:
     int fd = -1;
 };
 
-// Writes bytes to target through a TempFile.
+// Writes bytes to target through a TempFile. Once SIGINT or SIGTERM has arrived it
+// throws Interrupted instead of renaming, and the target stays as it was.
 void WriteFileAtomically(const std::string& target, const void* data, size_t size);
 
 #endif

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<unsigned char> FileBytes(const std::string& path) {
@@ -120,3 +122,85 @@ TEST_F(HostTest, TheDefaultSettingsFolderIsCreatedUnderXdgConfigHomeElseHome) {
     EXPECT_EQ(FileBytes(File("home/.config/eqhost/DSPPlugin_Equalizer.preferences")),
               Bytes(BandGains{0, 0, 0, 0, 0, 0, 0, 3, 0, 0}));
 }
+
+namespace {
+
+// What a path is, and its bytes when it is a regular file, to see that nothing
+// replaced or rewrote it.
+std::string Describe(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return "missing";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    std::vector<unsigned char> bytes;
+    // Read with root's rights or as the owner; the mode may deny reading.
+    chmod(path.c_str(), st.st_mode | S_IRUSR);
+    ReadFileBytes(path, bytes);
+    chmod(path.c_str(), st.st_mode);
+    return "file of mode " + std::to_string(st.st_mode & 0777) + ": " +
+           std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+struct UnreadableSettingsCase {
+    const char* name;
+    const char* expected;
+    void (*make)(const std::string& file);
+};
+
+void PrintTo(const UnreadableSettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadableSettings : public HostTest,
+                           public ::testing::WithParamInterface<UnreadableSettingsCase> {};
+
+// The gains in a file that cannot be read are unknown, not 0: showing them, setting
+// one band (which would write 0 over the nine others) and equalizing with them fail,
+// name the file and write nothing. None of them waits on a FIFO.
+TEST_P(UnreadableSettings, IsAnErrorAndNothingIsWritten) {
+    const UnreadableSettingsCase& c = GetParam();
+    std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
+    WriteAudio(File("in.wav"),
+               Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(500, 1)});
+    c.make(file);
+    // The user may write the file and the folder, only not read the file.
+    GiveToOtherUser(dir.Path());
+    std::string state = Describe(file);
+    std::vector<std::string> listing = Listing(), settings = ListFolder(Settings());
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"gains"}, {"gains", "set", "1k=7"}, {"process", File("in.wav"), "-o", File("out.wav")}};
+    for (std::vector<std::string> args : commands) {
+        args.insert(args.end(), {"--settings-dir", Settings()});
+        RunOptions options;
+        options.asOtherUser = true;
+        options.interruptAfter = std::chrono::seconds(5);
+        RunResult run = RunHost(args, options);
+        EXPECT_EQ(run.status, 1) << args[0] << " " << args[1];
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(file + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+        EXPECT_EQ(Describe(file), state);
+        EXPECT_EQ(Listing(), listing);
+        EXPECT_EQ(ListFolder(Settings()), settings);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSettings,
+    ::testing::Values(UnreadableSettingsCase{"no_read_right", "Permission denied",
+                                             [](const std::string& f) {
+                                                 WriteFileBytes(f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+                                                 chmod(f.c_str(), 0200);
+                                             }},
+                      UnreadableSettingsCase{"fifo", "not a regular file",
+                                             [](const std::string& f) { mkfifo(f.c_str(), 0644); }},
+                      UnreadableSettingsCase{
+                          "folder", "not a regular file",
+                          [](const std::string& f) { std::filesystem::create_directory(f); }}),
+    [](const auto& param) { return std::string(param.param.name); });

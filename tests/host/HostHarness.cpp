@@ -10,12 +10,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -32,14 +35,16 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+namespace fs = std::filesystem;
+
 // The test's environment with extra added. Under the leak checker, eqhost is told
 // to ignore what fontconfig keeps until exit.
-std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
+std::vector<std::string> Environment(std::map<std::string, std::string> extra,
+                                     const std::string& suppressions) {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     if (!extra.count("LSAN_OPTIONS"))
         extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") +
-                                (lsan && *lsan ? ":" : "") +
-                                "suppressions=" EQ_HOST_LSAN_SUPPRESSIONS;
+                                (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string entry(*e);
@@ -51,16 +56,59 @@ std::vector<std::string> Environment(std::map<std::string, std::string> extra) {
     return env;
 }
 
-pid_t Spawn(const std::vector<std::string>& args,
+// How eqhost is started: the program, the arguments before eqhost's own, and the
+// leak checker's suppressions.
+struct Launch {
+    std::string program = EQHOST_PATH;
+    std::vector<std::string> prefix = {EQHOST_PATH};
+    std::string suppressions = EQ_HOST_LSAN_SUPPRESSIONS;
+};
+
+// A folder that every user can reach, holding eqhost with the platform library and
+// the image beside it (where it looks for them) and the suppressions; made once per
+// test process, since the build folder may lie where kOtherUser cannot go.
+const std::string& OtherUserCopy() {
+    static TempDir folder;
+    static const bool made = [] {
+        fs::path eqhost(EQHOST_PATH), image(EQ_IMAGE_PATH);
+        std::error_code error;
+        for (const fs::path& file : {eqhost, eqhost.parent_path() / "libplatform.so", image,
+                                     fs::path(EQ_HOST_LSAN_SUPPRESSIONS)})
+            fs::copy_file(file, folder.File(file.filename()), error);
+        EXPECT_FALSE(error) << "cannot copy the built files: " << error.message();
+        chmod(folder.Path().c_str(), 0755);
+        return true;
+    }();
+    (void)made;
+    return folder.Path();
+}
+
+Launch AsOtherUser() {
+    Launch launch;
+    if (geteuid() != 0)
+        return launch;
+    std::string copy = OtherUserCopy() + "/" + fs::path(EQHOST_PATH).filename().string();
+    launch.program = "/usr/bin/setpriv";
+    launch.prefix = {launch.program,
+                     "--reuid=" + std::to_string(kOtherUser),
+                     "--regid=" + std::to_string(kOtherGroup),
+                     "--clear-groups",
+                     "--",
+                     copy};
+    launch.suppressions = OtherUserCopy() + "/lsan.supp";
+    return launch;
+}
+
+pid_t Spawn(const Launch& launch, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& extraEnv, const std::string& outPath,
             const std::string& errPath) {
-    std::vector<std::string> argStrings = {EQHOST_PATH};
+    std::vector<std::string> argStrings = launch.prefix;
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = Environment(extraEnv);
+    std::vector<std::string> envStrings = Environment(extraEnv, launch.suppressions);
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());
@@ -74,35 +122,77 @@ pid_t Spawn(const std::vector<std::string>& args,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    int failed = posix_spawn(&pid, EQHOST_PATH, &actions, nullptr, argv.data(), envp.data());
+    int failed =
+        posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(failed, 0) << "cannot start " << EQHOST_PATH;
+    EXPECT_EQ(failed, 0) << "cannot start " << launch.program;
     return failed ? -1 : pid;
 }
 
-} // namespace
-
-int WaitHost(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
+int ExitStatus(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+// Waits for pid; SIGINT once it has run for interruptAfter.
+int WaitOrInterrupt(pid_t pid, std::chrono::milliseconds interruptAfter) {
+    if (pid < 0)
+        return -1;
+    auto deadline = std::chrono::steady_clock::now() + interruptAfter;
+    int status = 0;
+    while (interruptAfter.count() > 0) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return ExitStatus(status);
+        if (done < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "eqhost still ran after " << interruptAfter.count()
+                          << " ms; it gets SIGINT";
+            kill(pid, SIGINT);
+            break;
+        }
+        usleep(2000);
+    }
+    return waitpid(pid, &status, 0) == pid ? ExitStatus(status) : -1;
+}
+
+} // namespace
+
+int WaitHost(pid_t pid) {
+    return WaitOrInterrupt(pid, std::chrono::milliseconds(0));
+}
+
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
+    return RunHost(args, RunOptions{env});
+}
+
+RunResult RunHost(const std::vector<std::string>& args, const RunOptions& options) {
     TempDir scratch;
     RunResult result;
-    result.status = WaitHost(Spawn(args, env, scratch.File("out"), scratch.File("err")));
+    Launch launch = options.asOtherUser ? AsOtherUser() : Launch{};
+    pid_t pid = Spawn(launch, args, options.env, scratch.File("out"), scratch.File("err"));
+    result.status = WaitOrInterrupt(pid, options.interruptAfter);
     result.out = Slurp(scratch.File("out"));
     result.err = Slurp(scratch.File("err"));
     return result;
 }
 
 pid_t StartHost(const std::vector<std::string>& args) {
-    return Spawn(args, {}, "/dev/null", "/dev/null");
+    return Spawn(Launch{}, args, {}, "/dev/null", "/dev/null");
+}
+
+void GiveToOtherUser(const std::string& path) {
+    if (geteuid() != 0)
+        return;
+    EXPECT_EQ(lchown(path.c_str(), kOtherUser, kOtherGroup), 0) << path;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(path, error)))
+        return;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, error))
+        EXPECT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherGroup), 0) << entry.path();
 }
 
 void WriteAudio(const std::string& path, const Audio& audio) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,6 +21,25 @@ struct RunResult {
 // Runs eqhost with args; env entries are added to (or replace in) the environment.
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
+
+// The user that runs eqhost where root would read or write what a person may not.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+struct RunOptions {
+    std::map<std::string, std::string> env;
+    // As root, eqhost runs as kOtherUser (through setpriv, from a copy of the built
+    // eqhost, platform library and image that this user can reach); as anyone else,
+    // as the user who runs the tests, who has no rights that a person lacks.
+    bool asOtherUser = false;
+    // When eqhost still runs after this long it gets SIGINT, as from Ctrl-C; 0: wait.
+    std::chrono::milliseconds interruptAfter{0};
+};
+RunResult RunHost(const std::vector<std::string>& args, const RunOptions& options);
+
+// As root: hands path and everything in it to kOtherUser, so that eqhost run
+// asOtherUser may work there. Otherwise nothing.
+void GiveToOtherUser(const std::string& path);
 
 // Starts eqhost without waiting, output discarded; returns its process id.
 pid_t StartHost(const std::vector<std::string>& args);

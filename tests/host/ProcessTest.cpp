@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +127,8 @@ struct BadInputCase {
     const char* name;
     const char* expected;
     void (*make)(const std::string& path);
+    // Root would read what a person cannot: eqhost then runs as another user.
+    bool asOtherUser = false;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) {
@@ -136,12 +139,15 @@ class BadInput : public HostTest, public ::testing::WithParamInterface<BadInputC
 
 TEST_P(BadInput, IsReportedAndNothingIsWritten) {
     const BadInputCase& c = GetParam();
-    if (std::string(c.name) == "unreadable" && geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     c.make(File("in"));
+    if (c.asOtherUser)
+        GiveToOtherUser(dir.Path());
     std::vector<std::string> before = Listing();
 
-    RunResult run = Host({"process", File("in"), "-o", File("out.wav")});
+    RunOptions options;
+    options.asOtherUser = c.asOtherUser;
+    RunResult run = RunHost(
+        {"process", File("in"), "-o", File("out.wav"), "--settings-dir", Settings()}, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(File("in") + ": "), std::string::npos) << run.err;
@@ -172,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
                                        std::filesystem::permissions(p,
                                                                     std::filesystem::perms::none);
-                                   }},
+                                   },
+                                   true},
                       BadInputCase{"truncated_wav", "truncated",
                                    [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
                       BadInputCase{"truncated_flac", "truncated",
@@ -262,4 +269,23 @@ TEST_F(HostTest, AnInterruptLeavesNoHalfWrittenFile) {
         GTEST_SKIP() << "the run ended before it could be interrupted";
     EXPECT_EQ(status, 128 + SIGTERM);
     EXPECT_FALSE(FileExists(File("out.wav")));
+}
+
+TEST_F(HostTest, AnOutputKeepsTheOldFilesRightsButNoSetIdBit) {
+    Audio in{44100, 2, kWav, TestNoise(2000, 6)};
+    WriteAudio(File("in.wav"), in);
+    for (mode_t mode : {04755, 02755, 06750, 01644, 0640}) {
+        // The old output belongs to someone else, as when root equalizes a user's file.
+        WriteFileBytes(File("out.wav"), {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(File("out.wav").c_str(), mode), 0);
+        GiveToOtherUser(File("out.wav"));
+        ASSERT_EQ(chmod(File("out.wav").c_str(), mode), 0); // chown clears set-ID bits
+
+        RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        struct stat st;
+        ASSERT_EQ(stat(File("out.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode;
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
 }
