@@ -66,12 +66,17 @@ bool PPWindow::QuitRequested() {
 
 void PPWindow::CreateWinSemaphore() {
     std::lock_guard guard(gRegistryLock);
-    if (gLiveObjects++ > 0)
+    if (gLiveObjects > 0) {
+        gLiveObjects++;
         return;
+    }
     // A window left over from the objects before (still closing) holds the unit; its
     // destructor hands the unit to this semaphore.
     int32 units = the_win.load() ? 0 : 1;
     WindowSemaphore.store(create_sem(units, "PluginPanelMainWindow"));
+    // Counted only once the semaphore is there, so a create_sem that throws leaves
+    // the count as it was.
+    gLiveObjects++;
 }
 
 void PPWindow::DeleteWinSemaphore() {
