@@ -41,16 +41,17 @@ void* operator new(size_t size) {
 void* operator new[](size_t size) {
     return operator new(size);
 }
-void operator delete(void* p) noexcept {
+// Not inlined, so that the compiler does not see free paired with new.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete[](void* p) noexcept {
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
-void operator delete[](void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept {
     std::free(p);
 }
 
