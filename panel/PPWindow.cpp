@@ -168,8 +168,8 @@ void PPWindow::WaitForWindowGone(int32 count, uint64 registration) {
 void PPWindow::FreeWindow(PPWindow* leaving) {
     std::lock_guard guard(gRegistryLock);
     release_sem(WindowSemaphore.load());
-    // Once the unit is back, another host thread may build the next window at once and
-    // register it; clearing the_win blindly would orphan that window.
+    // the_win is cleared only while it names the leaving window, so that a window
+    // registered in its place is never orphaned.
     if (!leaving || the_win.load() == leaving) {
         the_win.store(nullptr);
         gLiveRegistration.store(0);
