@@ -37,13 +37,17 @@ public:
     static bool RequestWindow();
     static void CreateWindow();
     static void ShowWindow();
-    // Host thread (the plug-in object's destructor): asks the window to quit and waits
-    // for it, polling at most count times.
+    // Host thread (the plug-in object's destructor): asks the live window to quit and
+    // waits for that window to go, polling at most count times.
     static void QuitWindow(int32 count);
+    // Host thread: waits for the window live at entry to go (not for the_win to be
+    // null: another object may open the next window meanwhile), polling at most count
+    // times, then the final sleep when there was a window.
     static void WaitForNoWindow(int32 count);
     // Window thread (the window's destructor, which passes itself): gives the unit back,
     // then clears the_win, unless a new window has already taken its place there.
     static void FreeWindow(PPWindow* leaving = nullptr);
+    // Host threads: sends a bare code to the live window, if any.
     static void SendToWindow(uint32 code);
 
     static std::atomic<sem_id> WindowSemaphore;
@@ -52,9 +56,11 @@ public:
     PPView* view;
 
 private:
-    // As WaitForNoWindow; sleeps the final wait also when the caller saw a window
-    // before it asked it to quit.
-    static void WaitForNoWindow(int32 count, bool windowSeen);
+    // Sends the code to the live window while the registry keeps it from being deleted;
+    // returns that window's registration number, 0 when there was none.
+    static uint64 SendToLiveWindow(uint32 code);
+    // Polls until the window registered as number registration has gone.
+    static void WaitForWindowGone(int32 count, uint64 registration);
 };
 
 #endif

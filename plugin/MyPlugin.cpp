@@ -15,7 +15,14 @@ MyPlugin::MyPlugin(PluginConstructorStruct* record) {
         factor = 0.0f;
 
     PPWindow::CreateWinSemaphore();
-    ThePrefs.Init(record->settingsFolderPath);
+    try {
+        ThePrefs.Init(record->settingsFolderPath);
+    } catch (...) {
+        // No destructor runs for an object whose construction failed: the registry
+        // would count it for good, and the last deletion would keep the semaphore.
+        PPWindow::DeleteWinSemaphore();
+        throw;
+    }
 }
 
 MyPlugin::~MyPlugin() {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+class BHandler;
+
 namespace desktop {
 
 struct WindowInfo {
@@ -154,6 +156,12 @@ std::vector<KernelCall> Recorded(std::thread::id thread = std::thread::id());
 // time); the calls are still recorded with the time asked for. Lets tests run long
 // waits quickly.
 void SetSnoozeDivisor(int32 divisor);
+
+// Runs in the calling thread each time a messenger is built from a handler pointer,
+// just before the messenger reads the handler (null: nothing runs). Lets a test hold
+// a thread at that point, as if it had been preempted there.
+using MessengerHook = void (*)(const BHandler* handler);
+void SetMessengerHook(MessengerHook hook);
 
 } // namespace desktop
 

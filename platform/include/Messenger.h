@@ -1,6 +1,7 @@
 // An address of a handler in its looper that stays safe to use after the handler or
 // the looper has gone: it holds tokens, never pointers, and every use checks the
-// platform's list of live loopers under its lock.
+// platform's list of live loopers under its lock. Only building one from a handler
+// pointer touches the handler.
 #ifndef _MESSENGER_H
 #define _MESSENGER_H
 
@@ -14,8 +15,9 @@ class BMessenger {
 public:
     BMessenger();
     // Aimed at the handler in its looper (or at the looper, with a null handler). The
-    // handler pointer is only looked up in the list of live handlers, never followed,
-    // so it may point to an object that has gone: the messenger is then invalid.
+    // handler is read at once (its looper), so it must be alive while this runs; a
+    // handler with no looper, or with another looper than the one given, gives an
+    // invalid messenger (B_MISMATCHED_VALUES).
     BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
                status_t* result = nullptr);
     BMessenger(const BMessenger& other) = default;

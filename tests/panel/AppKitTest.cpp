@@ -18,7 +18,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 static_assert(B_QUIT_REQUESTED == 0x5F515251);
 static_assert(B_FOLLOW_ALL == 0x1234);
@@ -159,31 +163,61 @@ TEST(Looper, AQuitRequestThatIsRefusedKeepsTheWindow) {
     EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
 }
 
-TEST(Messenger, IsSafeAgainstAWindowDeletingItselfAtTheSameMoment) {
-    // A pointer to a window that may be deleting itself is only looked up, never
-    // followed: each round sends to a window that closes concurrently.
+TEST(Messenger, MadeWhileTheWindowLivesIsSafeAgainstItDeletingItself) {
+    // The messenger holds tokens: once made, it may outlive the window. Each round
+    // sends through it (and through copies of it) while the window closes.
     for (int round = 0; round < 200; round++) {
         std::atomic<bool> gone{false};
-        std::atomic<const BHandler*> target{nullptr};
         auto* window = new TestWindow(&gone);
-        target = window;
+        BMessenger messenger(window);
+        ASSERT_TRUE(messenger.IsValid());
         window->Show();
-        std::thread sender([&] {
+        std::thread sender([&gone, messenger] {
             while (!gone.load()) {
-                BMessenger messenger(target.load());
-                if (messenger.IsValid())
-                    messenger.SendMessage(kPing);
+                BMessenger copy = messenger;
+                if (copy.IsValid())
+                    copy.SendMessage(kPing);
             }
-            BMessenger after(target.load());
-            EXPECT_FALSE(after.IsValid());
-            EXPECT_NE(after.SendMessage(kPing), B_OK);
+            EXPECT_FALSE(messenger.IsValid());
+            EXPECT_NE(messenger.SendMessage(kPing), B_OK);
         });
-        BMessenger(target.load()).SendMessage(B_QUIT_REQUESTED);
+        messenger.SendMessage(B_QUIT_REQUESTED);
         sender.join();
     }
     EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
     BMessenger none(nullptr);
     EXPECT_FALSE(none.IsValid());
+}
+
+TEST(Messenger, ReadsTheHandlerItIsBuiltFrom) {
+    // A handler's looper must be the one given; a handler in no looper is no target.
+    BHandler loose("loose");
+    status_t status = B_OK;
+    BMessenger toLoose(&loose, nullptr, &status);
+    EXPECT_EQ(status, B_MISMATCHED_VALUES);
+    EXPECT_FALSE(toLoose.IsValid());
+
+    auto* window = new TestWindow();
+    auto* other = new TestWindow();
+    BMessenger wrongLooper(window, other, &status);
+    EXPECT_EQ(status, B_MISMATCHED_VALUES);
+    BMessenger rightLooper(window, window, &status);
+    EXPECT_EQ(status, B_OK);
+    other->Quit();
+    window->Quit();
+
+    // As on the platform's own kit, the handler is followed at once: a handler that
+    // has gone is touched, not just looked up. Here its memory is made unreadable.
+    long page = sysconf(_SC_PAGESIZE);
+    void* memory = mmap(nullptr, static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    BHandler* gone = new (memory) BHandler("gone");
+    gone->~BHandler();
+    ASSERT_EQ(mprotect(memory, static_cast<size_t>(page), PROT_NONE), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH({ BMessenger stale(gone); }, "");
+    munmap(memory, static_cast<size_t>(page));
 }
 
 TEST(View, OwnsItsChildrenAndDeletesThemWithItself) {

@@ -21,16 +21,13 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
 
     std::atomic<bool> stop{false};
     std::atomic<int> objectRounds{0};
-    std::atomic<int> running{0};
     std::vector<std::thread> threads;
-    running = 5;
     for (int i = 0; i < 3; i++)
         threads.emplace_back([&] {
             while (!stop.load()) {
                 plugin->Prefs(false);
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
-            running--;
         });
     threads.emplace_back([&] {
         std::vector<int16> buffer(2 * 256, 1000);
@@ -39,7 +36,6 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
                             static_cast<int32>(buffer.size() * 2));
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        running--;
     });
     threads.emplace_back([&] {
         for (int round = 0; !stop.load(); round++) {
@@ -49,7 +45,6 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
             other.reset();
             objectRounds++;
         }
-        running--;
     });
 
     // The user.
@@ -81,14 +76,9 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
             lost += ThePrefs.gains[band].load() != value;
         }
     }
-    // A deletion waits for the window to go; the host threads may have opened a new
-    // one meanwhile, so the user keeps closing until everyone has stopped.
+    // A deletion waits only for the window it asked to quit, however many the host
+    // threads open meanwhile: every thread stops without the user's help.
     stop = true;
-    for (int i = 0; i < 10000 && running.load() > 0; i++) {
-        for (const auto& w : desktop::WindowsTitled("Equalizer"))
-            desktop::ClickCloseBox(w.id);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     for (auto& t : threads)
         t.join();
 

@@ -1,5 +1,6 @@
-// Messengers hold tokens. Building one looks the handler pointer up in the server's
-// list of live handlers (never following it); every use checks the live loopers.
+// Messengers hold tokens. Building one from a handler reads the handler's looper, as
+// the platform's own kit does, then checks both against the server's lists; every
+// later use checks the live loopers only.
 
 #include "Server.h"
 
@@ -7,29 +8,51 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <Desktop.h>
+
+#include <atomic>
+
 using namespace BPrivate;
+
+namespace {
+std::atomic<desktop::MessengerHook> gMessengerHook{nullptr};
+}
+
+void desktop::SetMessengerHook(MessengerHook hook) {
+    gMessengerHook.store(hook);
+}
 
 BMessenger::BMessenger() : fLooperToken(0), fHandlerToken(0) {}
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
     : fLooperToken(0), fHandlerToken(0) {
     status_t status = B_BAD_VALUE;
+    // The handler is followed here, before any lock: a handler that is being deleted
+    // meanwhile is a use after free, which is the caller's to prevent.
+    const BLooper* handlersLooper = nullptr;
+    if (handler) {
+        if (desktop::MessengerHook hook = gMessengerHook.load())
+            hook(handler);
+        handlersLooper = handler->Looper();
+    }
     {
         std::lock_guard guard(ServerLock());
         int32 token = 0;
-        int32 handlersLooper = 0;
+        int32 handlersLooperToken = 0;
         int32 givenLooper = 0;
         int32 ignored = 0;
         bool looperKnown = looper && LookUpHandler(looper, &ignored, &givenLooper);
         if (handler) {
-            if (!LookUpHandler(handler, &token, &handlersLooper))
-                status = B_BAD_HANDLER;
-            else if (!handlersLooper || !FindLooper(handlersLooper))
+            if (!handlersLooper || (looper && looper != handlersLooper))
                 status = B_MISMATCHED_VALUES;
-            else if (looper && (!looperKnown || givenLooper != handlersLooper))
+            else if (!LookUpHandler(handler, &token, &handlersLooperToken))
+                status = B_BAD_HANDLER;
+            else if (!handlersLooperToken || !FindLooper(handlersLooperToken))
+                status = B_MISMATCHED_VALUES;
+            else if (looper && (!looperKnown || givenLooper != handlersLooperToken))
                 status = B_MISMATCHED_VALUES;
             else {
-                fLooperToken = handlersLooper;
+                fLooperToken = handlersLooperToken;
                 fHandlerToken = token;
                 status = B_OK;
             }
