@@ -24,6 +24,9 @@ void MyPlugin::ResetFilters() {
 }
 
 void MyPlugin::LoadGainFactors() {
+    // The count first: a change that lands while the gains are read is loaded again at
+    // the next call.
+    gainsLoadedAt = ThePrefs.changeCount.load(std::memory_order_acquire);
     for (int i = 0; i < 10; i++)
         gainFactor[i] = ThePrefs.gains[i].load(std::memory_order_relaxed) / kGainDivisor;
 }
@@ -37,7 +40,10 @@ bool MyPlugin::Init(int32 sampleRate, int16 channels, bool formatFlag) {
 }
 
 void MyPlugin::UpdateGains() {
-    if (ThePrefs.PrefsChanged())
+    // The flag goes to whichever object asks first; the count tells the others. With
+    // nothing changed this costs two relaxed loads.
+    bool flagged = ThePrefs.PrefsChanged();
+    if (flagged || ThePrefs.changeCount.load(std::memory_order_relaxed) != gainsLoadedAt)
         LoadGainFactors();
 }
 

@@ -13,6 +13,7 @@ MyPlugin::MyPlugin(PluginConstructorStruct* record) {
     ResetFilters();
     for (float& factor : gainFactor)
         factor = 0.0f;
+    gainsLoadedAt = ThePrefs.changeCount.load(std::memory_order_relaxed);
 
     PPWindow::CreateWinSemaphore();
     try {

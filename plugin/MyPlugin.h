@@ -28,7 +28,8 @@ public:
     // Host thread: nothing is buffered.
     void Flush() override;
 
-    // Audio thread, from Process: reloads the gain factors after a change.
+    // Audio thread, from Process: reloads the gain factors after a change, also one
+    // whose flag another plug-in object took.
     void UpdateGains();
 
     float x1Left[10];
@@ -40,6 +41,8 @@ public:
     float y1Right[10];
     float y2Right[10];
     float gainFactor[10];
+    // The store's change count that gainFactor was loaded at.
+    uint32 gainsLoadedAt;
 
 private:
     void ResetFilters();

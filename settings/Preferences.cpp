@@ -1,11 +1,8 @@
 #include "Preferences.h"
 
+#include "SettingsFile.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -16,20 +13,26 @@ constexpr size_t kPathBufferSize = 256;
 
 const char* Preferences::kDefSettingsFolderName = "/boot/home/config/settings/Quorin";
 
-Preferences::Preferences() : changed(false), settingsFolder(nullptr) {
+Preferences::Preferences() : changed(false), settingsFolder(nullptr), changeCount(0) {
     semaphore = create_sem(1, "Preferences");
     for (auto& gain : gains)
         gain.store(0, std::memory_order_relaxed);
 }
 
 Preferences::~Preferences() {
-    if (initialised)
-        Save();
+    {
+        std::lock_guard guard(initLock);
+        if (initialised)
+            Save();
+    }
     delete_sem(semaphore);
     semaphore = B_BAD_SEM_ID;
 }
 
 void Preferences::Init(const char* folder) {
+    // Host threads may construct plug-in objects at the same time: the folder, its copy
+    // and the loading of the file are one step under the lock.
+    std::lock_guard guard(initLock);
     bool sameFolder = initialised &&
                       (folder ? settingsFolder && folderCopy == folder : settingsFolder == nullptr);
     if (sameFolder)
@@ -43,7 +46,6 @@ void Preferences::Init(const char* folder) {
         settingsFolder = nullptr;
     }
     initialised = true;
-    SetDefData();
     Load();
 }
 
@@ -56,6 +58,8 @@ void Preferences::SetGain(unsigned char band, signed char gain) {
     if (band >= kBandCount)
         return;
     gains[band].store(gain, std::memory_order_relaxed);
+    // The count tells every plug-in object of the change, the flag the one that takes it.
+    changeCount.fetch_add(1, std::memory_order_release);
     changed.store(true, std::memory_order_release);
 }
 
@@ -67,6 +71,11 @@ bool Preferences::PrefsChanged() {
 }
 
 char* Preferences::SettingsFileName(char* buffer, const char* fileName) const {
+    std::lock_guard guard(initLock);
+    return ComposePath(buffer, fileName);
+}
+
+char* Preferences::ComposePath(char* buffer, const char* fileName) const {
     const char* folder = settingsFolder ? settingsFolder : kDefSettingsFolderName;
     int length = snprintf(buffer, kPathBufferSize, "%s/%s", folder, fileName);
     if (length < 0 || static_cast<size_t>(length) >= kPathBufferSize)
@@ -75,57 +84,23 @@ char* Preferences::SettingsFileName(char* buffer, const char* fileName) const {
 }
 
 void Preferences::Load() {
+    // The file is read whole before any gain changes, so that a reader meets the old
+    // gains or the new ones band by band, never a band cleared on the way.
     char path[kPathBufferSize];
-    if (!*SettingsFileName(path, kSettingsFileName))
-        return;
-    // Only a regular file is read: opening a FIFO (or a terminal, through a link) in
-    // its place would block the host's thread for good. The open itself does not wait.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        close(fd);
-        return;
-    }
     int8 bytes[kBandCount] = {};
     // A short file leaves the bands past its end at 0; bytes past the tenth are unread.
-    size_t got = fread(bytes, 1, kBandCount, file);
-    fclose(file);
-    for (size_t i = 0; i < got; i++)
+    if (*ComposePath(path, kSettingsFileName))
+        ReadSettingsFile(path, bytes, kBandCount);
+    for (int i = 0; i < kBandCount; i++)
         gains[i].store(bytes[i], std::memory_order_relaxed);
 }
 
 void Preferences::Save() const {
     char path[kPathBufferSize];
-    if (!*SettingsFileName(path, kSettingsFileName))
+    if (!*ComposePath(path, kSettingsFileName))
         return;
-
-    // The new contents go to a temporary file beside the old one, which is replaced
-    // only once all ten bytes are safely written.
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return;
-    // mkstemp makes the file private; the settings file keeps the mode it had, and a
-    // new one gets the usual mode of a file the user creates.
-    struct stat old;
-    mode_t mode = stat(path, &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644;
-    fchmod(fd, mode);
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
-        close(fd);
-        unlink(temporary.c_str());
-        return;
-    }
     int8 bytes[kBandCount];
     for (int i = 0; i < kBandCount; i++)
         bytes[i] = gains[i].load(std::memory_order_relaxed);
-    bool ok = fwrite(bytes, 1, kBandCount, file) == kBandCount;
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path) != 0)
-        unlink(temporary.c_str());
+    WriteSettingsFile(path, bytes, kBandCount);
 }

@@ -201,7 +201,8 @@ TEST(SaveFaults, KillsAtRandomMomentsNeverLeaveAShortFile) {
 }
 
 // A folder the save cannot create files in: as root (who may write anywhere) a
-// read-only bind mount in a private mount table, otherwise permissions.
+// read-only bind mount in a private mount table, otherwise permissions on the folder
+// and the file.
 TEST(SaveFaults, AReadOnlyFolderKeepsTheOldFile) {
     TempDir dir;
     int status = RunInChild([&] {
@@ -213,8 +214,8 @@ TEST(SaveFaults, AReadOnlyFolderKeepsTheOldFile) {
             if (!PrivateMounts() || mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
                 mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
                 return kCannotMount;
-        } else if (chmod(folder, 0555) != 0) {
-            return 3;
+        } else if (chmod(SettingsPath(dir.Path()).c_str(), 0444) != 0 || chmod(folder, 0555) != 0) {
+            return 3; // (a file the user may write would be rewritten in place)
         }
         image.Unload();
         return kPassed;
@@ -303,4 +304,72 @@ TEST(SaveFaults, TheHostsFolderStringMayGoAfterConstruction) {
     ASSERT_TRUE(WriteAtomically(SettingsPath(dir.Path()), kOld));
     ASSERT_EQ(image.Unload(), B_OK);
     EXPECT_EQ(Contents(dir.Path()), kNew);
+}
+
+namespace {
+
+constexpr const char* kDefaultFolder = "/boot/home/config/settings/Quorin";
+
+// The default settings folder on a memory file system over /boot, seen only by this
+// process (a child, in its own mount table).
+bool MountDefaultFolder() {
+    std::error_code error;
+    return geteuid() == 0 && PrivateMounts() &&
+           mount("tmpfs", "/boot", "tmpfs", 0, "size=1m,mode=0755") == 0 &&
+           std::filesystem::create_directories(kDefaultFolder, error) && !error;
+}
+
+} // namespace
+
+// An image loaded and unloaded without any plug-in object never learned a folder: its
+// ten zero gains must not replace the file in the default folder, nor create one.
+TEST(SaveFaults, AnImageThatMadeNoPluginObjectSavesNothingAtUnload) {
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "a settings file" : "no settings file");
+        int status = RunInChild([&] {
+            if (!MountDefaultFolder())
+                return kCannotMount;
+            if (present && !WriteAtomically(SettingsPath(kDefaultFolder), kOld))
+                return 1;
+            AddOnImage image;
+            if (!image.Loaded() || image.Unload() != B_OK)
+                return 2;
+            std::vector<unsigned char> bytes;
+            bool exists = ReadFileBytes(SettingsPath(kDefaultFolder), bytes);
+            if (exists != present || (present && bytes != kOld))
+                return 4;
+            return ListFolder(kDefaultFolder).size() == (present ? 1u : 0u) ? kPassed : 5;
+        });
+        if (ChildResult(status) == kCannotMount)
+            GTEST_SKIP() << "cannot mount a memory file system over /boot (needs root)";
+        EXPECT_EQ(ChildResult(status), kPassed)
+            << "4: the unload wrote the settings file, 5: it left another file";
+    }
+}
+
+// A host that passes no folder: the plug-in object reads the file in the default folder,
+// and the unload saves there.
+TEST(SaveFaults, WithoutAFolderTheDefaultFolderIsReadAndSaved) {
+    int status = RunInChild([&] {
+        if (!MountDefaultFolder())
+            return kCannotMount;
+        if (!WriteAtomically(SettingsPath(kDefaultFolder), kNew))
+            return 1;
+        AddOnImage image;
+        DSPPlugin* plugin = image.NewPlugin(nullptr);
+        if (!plugin)
+            return 2;
+        delete plugin;
+        // Older bytes in the file, so that only a save of the gains read brings kNew back.
+        if (!WriteAtomically(SettingsPath(kDefaultFolder), kOld) || image.Unload() != B_OK)
+            return 3;
+        std::vector<unsigned char> bytes;
+        if (!ReadFileBytes(SettingsPath(kDefaultFolder), bytes) || bytes != kNew)
+            return 4;
+        return ListFolder(kDefaultFolder).size() == 1u ? kPassed : 5;
+    });
+    if (ChildResult(status) == kCannotMount)
+        GTEST_SKIP() << "cannot mount a memory file system over /boot (needs root)";
+    EXPECT_EQ(ChildResult(status), kPassed)
+        << "4: the default folder's file was not read or not saved, 5: another file was left";
 }

@@ -177,7 +177,9 @@ TEST(Preferences, AMissingOrReadOnlyFolderIsNeitherCreatedNorReported) {
     EXPECT_FALSE(FileExists(missing));
 
     if (geteuid() != 0) { // root writes into read-only folders anyway
+        // A file the user may write is rewritten in place (SettingsSave has that case).
         WriteFileBytes(dir.File(kFile), {4, 4});
+        chmod(dir.File(kFile).c_str(), 0444);
         chmod(dir.Path().c_str(), 0555);
         {
             Preferences prefs;

@@ -1,0 +1,20 @@
+// Reading and writing the ten-byte settings file.
+#ifndef SETTINGS_FILE_H
+#define SETTINGS_FILE_H
+
+#include <SupportDefs.h>
+
+#include <cstddef>
+
+// Reads up to count bytes of the regular file at path into bytes, without waiting (a
+// FIFO or a device in its place counts as no file). Returns how many were read.
+size_t ReadSettingsFile(const char* path, int8* bytes, size_t count);
+
+// Writes count bytes as the whole contents of the file at path. A symbolic link is
+// followed to the regular file it names, which receives the bytes. The new contents go
+// to a temporary file beside it that is renamed over it once written, so a failure
+// leaves the old file; only where the folder refuses a temporary file is the file
+// rewritten in place. Nothing is reported.
+void WriteSettingsFile(const char* path, const int8* bytes, size_t count);
+
+#endif
