@@ -83,9 +83,10 @@ EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
 #pragma GCC unroll 10
         for (int k = 0; k < kVectors; k++) {
             // Band k of frames j and j + 1: (left, right, left, right).
-            __m128d pair = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(o + 2 * k)),
-                                        reinterpret_cast<const double*>(o + kLanes + 2 * k));
-            __m128 band = _mm_castpd_ps(pair);
+            // 64-bit integer loads: defined on float storage, unlike a double load.
+            __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 2 * k));
+            __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + kLanes + 2 * k));
+            __m128 band = _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
             sum = k == 0 ? band : _mm_add_ps(sum, band);
         }
         __m128d v0 = _mm_mul_pd(_mm_cvtps_pd(sum), scale);
@@ -131,7 +132,8 @@ EQ_INLINE void Step(const Coefficients& c, const __m128d* d, __m128d* y1, __m128
         y2[k] = y1[k];
         y1[k] = AsFloat(_mm_add_pd(y, guard));
         __m128 scaled = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(band, c.gain[k]), band));
-        _mm_store_sd(reinterpret_cast<double*>(out + 2 * k), _mm_castps_pd(scaled));
+        // The two floats of the low half, written as one 64-bit integer store.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * k), _mm_castps_si128(scaled));
     }
 }
 

@@ -20,11 +20,6 @@ status_t unload_add_on(image_id image);
 // Looks name up among the image's own symbols.
 status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** location);
 
-// The id of the loaded image whose code or data holds address, or B_BAD_IMAGE_ID.
-// An image's start-up and shut-down code uses it to find its own id; it answers
-// already while load_add_on runs that code and still while unload_add_on does.
-image_id find_image_by_address(const void* address);
-
 // Why the last load_add_on in this thread failed, in the dynamic loader's words.
 const char* last_load_error();
 

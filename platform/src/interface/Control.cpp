@@ -27,7 +27,7 @@ status_t BControl::Invoke(BMessage* message) {
         return B_BAD_VALUE;
     BMessage copy(*model);
     copy.AddInt64("when", system_time());
-    copy.AddInt32("be:fValue", fValue);
+    copy.AddInt32("be:value", fValue);
     copy.AddPointer("source", static_cast<BView*>(this));
     // Without a target of its own a control reports to its window.
     BMessenger target = Messenger();
