@@ -8,3 +8,12 @@ function(eq_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()
+
+# The stricter set for the add-on's own code and the platform (and the host where it is
+# clean): implicit narrowing and sign changes, C casts, missing overrides and external
+# functions without a declaration are errors in CI.
+function(eq_strict_warnings target)
+    eq_warnings(${target})
+    target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion -Wold-style-cast
+                                             -Wsuggest-override -Wmissing-declarations)
+endfunction()
