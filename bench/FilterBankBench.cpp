@@ -9,8 +9,8 @@
 // aggregates shown. CPU time is what is measured.
 
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "Preferences.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 // --kernel runs one kernel (plain, sse2, avx2) instead of Process with the chosen one.
 
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "Preferences.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -12,7 +12,8 @@
 #include "Coefs.h"
 #include "Kernels.h"
 
-#include "../plugin/MyPlugin.h"
+#include <cstddef>
+#include <cstdint>
 
 #include <immintrin.h>
 
@@ -20,21 +21,21 @@ namespace {
 
 // Lane 2i + c of the twenty is band i of channel c (0 left, 1 right); vector k holds
 // lanes 4k to 4k + 3: bands 2k and 2k + 1, each left then right.
-constexpr int kVectors = 5;
-constexpr int kLanes = 4 * kVectors;
+constexpr int kLanes = 2 * kBandCount;
+constexpr int kVectors = kLanes / 4;
 constexpr int kBlock = 64; // frames; a multiple of 4
 
 #define EQ_INLINE inline __attribute__((always_inline))
 
 EQ_INLINE void Interleave(double* lanes, const float* left, const float* right) {
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         lanes[2 * i] = left[i];
         lanes[2 * i + 1] = right[i];
     }
 }
 
 EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         left[i] = static_cast<float>(lanes[2 * i]);
         right[i] = static_cast<float>(lanes[2 * i + 1]);
     }
@@ -55,7 +56,7 @@ EQ_INLINE void ScaleBlock(const char* src, int count, double* x, double* xf) {
             raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * j));
         } else {
             alignas(16) char tail[16] = {};
-            __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<size_t>(count - j));
+            __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<std::size_t>(count - j));
             raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
         }
         __m256i samples = _mm256_cvtepi16_epi32(raw);
@@ -109,7 +110,7 @@ EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
         } else {
             alignas(16) char tail[16];
             _mm_store_si128(reinterpret_cast<__m128i*>(tail), frames);
-            __builtin_memcpy(dst + 4 * j, tail, 4 * static_cast<size_t>(count - j));
+            __builtin_memcpy(dst + 4 * j, tail, 4 * static_cast<std::size_t>(count - j));
         }
     }
 }
@@ -143,12 +144,12 @@ EQ_INLINE void Step(const Coefficients& c, const __m256d* d, __m256d* y1, __m256
 
 } // namespace
 
-void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
+void Avx2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
     if (frameCount <= 0)
         return;
 
     alignas(32) double lanes[6][kLanes];
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         for (int c = 0; c < 2; c++) {
             lanes[0][2 * i + c] = coefs[i].alpha;
             lanes[1][2 * i + c] = coefs[i].beta;
@@ -184,9 +185,9 @@ void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
         xf[l] = 0.0;
     alignas(32) float out[kLanes * kBlock];
 
-    for (int32 start = 0; start < frameCount; start += kBlock) {
+    for (int32_t start = 0; start < frameCount; start += kBlock) {
         const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
-        char* block = buffer + 4 * static_cast<size_t>(start);
+        char* block = buffer + 4 * static_cast<std::size_t>(start);
         ScaleBlock(block, count, x, xf + 4);
 
         int j = 0;
@@ -231,7 +232,7 @@ void Avx2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
     Deinterleave(lanes[4], p.y1Left, p.y1Right);
     Deinterleave(lanes[5], p.y2Left, p.y2Right);
     // xf[0..1]: the last frame but one, xf[2..3]: the last frame.
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         if (frameCount > 1) {
             p.x2Left[i] = static_cast<float>(xf[0]);
             p.x2Right[i] = static_cast<float>(xf[1]);

@@ -10,7 +10,8 @@
 #include "Coefs.h"
 #include "Kernels.h"
 
-#include "../plugin/MyPlugin.h"
+#include <cstddef>
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -18,21 +19,21 @@ namespace {
 
 // Lane 2i + c of the twenty is band i of channel c (0 left, 1 right); vector k holds
 // band k, left then right.
-constexpr int kVectors = 10;
-constexpr int kLanes = 2 * kVectors;
+constexpr int kLanes = 2 * kBandCount;
+constexpr int kVectors = kLanes / 2;
 constexpr int kBlock = 64; // frames; a multiple of 4
 
 #define EQ_INLINE inline __attribute__((always_inline))
 
 EQ_INLINE void Interleave(double* lanes, const float* left, const float* right) {
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         lanes[2 * i] = left[i];
         lanes[2 * i + 1] = right[i];
     }
 }
 
 EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         left[i] = static_cast<float>(lanes[2 * i]);
         right[i] = static_cast<float>(lanes[2 * i + 1]);
     }
@@ -53,7 +54,7 @@ EQ_INLINE void ScaleBlock(const char* src, int count, double* x, double* xf) {
             raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * j));
         } else {
             alignas(16) char tail[16] = {};
-            __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<size_t>(count - j));
+            __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<std::size_t>(count - j));
             raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
         }
         // Sign-extended to 32 bits: each 16-bit sample moved to the top, shifted back.
@@ -103,7 +104,7 @@ EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
         if (count - j >= 2)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * j), frames);
         else {
-            int32 word = _mm_cvtsi128_si32(frames);
+            int32_t word = _mm_cvtsi128_si32(frames);
             __builtin_memcpy(dst + 4 * j, &word, 4);
         }
     }
@@ -139,12 +140,12 @@ EQ_INLINE void Step(const Coefficients& c, const __m128d* d, __m128d* y1, __m128
 
 } // namespace
 
-void Sse2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
+void Sse2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
     if (frameCount <= 0)
         return;
 
     alignas(16) double lanes[6][kLanes];
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         for (int c = 0; c < 2; c++) {
             lanes[0][2 * i + c] = coefs[i].alpha;
             lanes[1][2 * i + c] = coefs[i].beta;
@@ -180,9 +181,9 @@ void Sse2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
         xf[l] = 0.0;
     alignas(16) float out[kLanes * kBlock];
 
-    for (int32 start = 0; start < frameCount; start += kBlock) {
+    for (int32_t start = 0; start < frameCount; start += kBlock) {
         const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
-        char* block = buffer + 4 * static_cast<size_t>(start);
+        char* block = buffer + 4 * static_cast<std::size_t>(start);
         ScaleBlock(block, count, x, xf + 4);
 
         int j = 0;
@@ -227,7 +228,7 @@ void Sse2Kernel(MyPlugin& p, char* buffer, int32 frameCount) {
     Deinterleave(lanes[4], p.y1Left, p.y1Right);
     Deinterleave(lanes[5], p.y2Left, p.y2Right);
     // xf[0..1]: the last frame but one, xf[2..3]: the last frame.
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         if (frameCount > 1) {
             p.x2Left[i] = static_cast<float>(xf[0]);
             p.x2Right[i] = static_cast<float>(xf[1]);

@@ -10,9 +10,9 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "dsp/Kernels.h"
-#include "plugin/MyPlugin.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "MyPlugin.h"
+#include "Preferences.h"
 
 #include <cstdio>
 #include <cstdlib>

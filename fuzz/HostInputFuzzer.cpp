@@ -13,8 +13,8 @@
 #include "host/AudioIo.h"
 #include "host/Errors.h"
 #include "host/TempFile.h"
-#include "plugin/MyPlugin.h"
-#include "settings/Preferences.h"
+#include "MyPlugin.h"
+#include "Preferences.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

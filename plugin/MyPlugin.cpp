@@ -1,7 +1,8 @@
 #include "MyPlugin.h"
 
-#include "../panel/PPWindow.h"
-#include "../settings/Preferences.h"
+#include "About.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 MyPlugin::MyPlugin(PluginConstructorStruct* record) {
     shortName = "equalizer";
@@ -37,6 +38,13 @@ void MyPlugin::Flush() {}
 
 uint32 MyPlugin::GetFlags() {
     return 0;
+}
+
+bool MyPlugin::About(bool query) {
+    if (query)
+        return true;
+    ShowAboutAlert();
+    return true;
 }
 
 bool MyPlugin::Prefs(bool query) {

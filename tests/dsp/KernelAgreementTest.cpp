@@ -2,8 +2,8 @@
 // same filter state, bit for bit, after every buffer of long random streams.
 
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 

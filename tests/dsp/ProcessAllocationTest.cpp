@@ -4,8 +4,8 @@
 // which own malloc, the sanitizer's malloc hooks count instead.
 
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "Noise.h"
 #include "PanelFixture.h"
 
-#include "panel/PPView.h"
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPView.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <Handler.h>
 #include <Message.h>

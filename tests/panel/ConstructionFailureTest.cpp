@@ -6,7 +6,7 @@
 
 #include "MyPlugin.h"
 #include "TempDir.h"
-#include "panel/PPWindow.h"
+#include "PPWindow.h"
 
 #include <OS.h>
 

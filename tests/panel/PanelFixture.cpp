@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <chrono>
 #include <thread>

@@ -5,8 +5,8 @@
 
 #include "PanelFixture.h"
 
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <atomic>
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include "MyPlugin.h"
 #include "Noise.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include "TempDir.h"
 

@@ -3,7 +3,7 @@
 
 #include "MyPlugin.h"
 #include "Noise.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 

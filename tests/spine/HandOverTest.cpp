@@ -2,7 +2,7 @@
 // (Process): free of data races, and no change is lost.
 
 #include "MyPlugin.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The gain store: loading, saving, path composition and the change flag.
 
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include "TempDir.h"
 
