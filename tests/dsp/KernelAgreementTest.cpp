@@ -1,8 +1,8 @@
 // Every kernel this processor can run against the plain one: the same samples and the
 // same filter state, bit for bit, after every buffer of long random streams.
 
-#include "MyPlugin.h"
 #include "Kernels.h"
+#include "MyPlugin.h"
 #include "Preferences.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ std::string FirstStateDifference(MyPlugin& a, MyPlugin& b) {
                                         "x2Right", "y1Right", "y2Right", "gainFactor"};
     auto ma = Members(a), mb = Members(b);
     for (size_t m = 0; m < ma.size(); m++)
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < kBandCount; i++)
             if (std::memcmp(&ma[m][i], &mb[m][i], sizeof(float)) != 0)
                 return std::string(names[m]) + "[" + std::to_string(i) + "]";
     return "";
@@ -35,7 +35,7 @@ std::string FirstStateDifference(MyPlugin& a, MyPlugin& b) {
 void CopyState(MyPlugin& from, MyPlugin& to) {
     auto src = Members(from), dst = Members(to);
     for (size_t m = 0; m < src.size(); m++)
-        std::memcpy(dst[m], src[m], 10 * sizeof(float));
+        std::memcpy(dst[m], src[m], kBandCount * sizeof(float));
 }
 
 // Streams that are hard in different ways: full-scale and quiet noise, silence,
@@ -79,7 +79,7 @@ std::vector<int16> Signal(std::mt19937& rng, size_t frames) {
 
 // Any factor a settings file can give, -1.28 to 1.27, and now and then the extremes.
 void RandomGains(std::mt19937& rng, MyPlugin& a, MyPlugin& b) {
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         int gain = rng() % 8 == 0 ? (rng() % 2 ? 127 : -128) : int(rng() % 256) - 128;
         a.gainFactor[i] = b.gainFactor[i] = gain / 100.0f;
     }
@@ -141,7 +141,7 @@ TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
     std::uniform_real_distribution<float> value(-1.5f, 1.5f);
     for (int round = 0; round < 300; round++) {
         for (float* member : Members(reference))
-            for (int i = 0; i < 10; i++)
+            for (int i = 0; i < kBandCount; i++)
                 member[i] = value(rng);
         CopyState(reference, tested);
         for (size_t frames : {size_t(1), size_t(2), size_t(3), size_t(rng() % 64)}) {
@@ -166,19 +166,19 @@ TEST(ProcessKernel, MatchesThePlainKernelThroughTheGainStore) {
     ASSERT_TRUE(reference.Init(44100, 2, false));
     std::mt19937 rng(5);
     for (int buffer = 0; buffer < 40; buffer++) {
-        ThePrefs.SetGain(static_cast<unsigned char>(buffer % 10),
+        ThePrefs.SetGain(static_cast<unsigned char>(buffer % kBandCount),
                          static_cast<signed char>(buffer * 5 - 99));
         std::vector<int16> input = Signal(rng, 1 + rng() % 3000);
         std::vector<int16> out = input;
         int32 bytes = static_cast<int32>(input.size() * 2) - 1;
         EXPECT_EQ(p.Process(reinterpret_cast<char*>(out.data()), bytes), bytes);
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < kBandCount; i++)
             reference.gainFactor[i] = p.gainFactor[i];
         PlainKernel(reference, reinterpret_cast<char*>(input.data()), bytes / 4);
         ASSERT_EQ(out, input) << "buffer " << buffer << " with " << BestKernel().name;
         ASSERT_EQ(FirstStateDifference(reference, p), "");
     }
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), 0);
     ThePrefs.PrefsChanged();
 }

@@ -30,7 +30,7 @@ void Panel::TearDown() {
     desktop::SetSnoozeDivisor(1);
     EXPECT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
     EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
     ThePrefs.PrefsChanged();
 }

@@ -67,9 +67,9 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
             continue;
         }
         auto sliders = desktop::Sliders(window);
-        if (sliders.size() != 10)
+        if (sliders.size() != kBandCount)
             continue; // gone meanwhile
-        int band = static_cast<int>(rng() % 10);
+        int band = static_cast<int>(rng() % kBandCount);
         int32 value = static_cast<int32>(rng() % 199) - 99;
         if (desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, value)) {
             drags++;
@@ -91,7 +91,7 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     // The audio object holds exactly the stored gains after its next buffer.
     std::vector<int16> buffer(8, 0);
     plugin->Process(reinterpret_cast<char*>(buffer.data()), 16);
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         EXPECT_EQ(plugin->gainFactor[band], ThePrefs.gains[band].load() / 100.0f) << band;
     std::printf("drags %d, closes %d, objects made and deleted %d\n", drags, closes,
                 objectRounds.load());

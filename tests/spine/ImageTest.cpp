@@ -1,6 +1,7 @@
 // The add-on as a host sees it: loaded by file name, driven only through DSPPlugin.h.
 
 #include "DSPPlugin.h"
+#include "EqualizerBands.h"
 
 #include "TempDir.h"
 
@@ -63,7 +64,7 @@ TEST(Image, ExportsOnlyNewPlugin) {
 
 TEST(Image, AHostGetsAWorkingPluginThroughTheInterfaceAlone) {
     TempDir dir;
-    WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(10, 0));
+    WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(kSettingsFileLength, 0));
     Loaded image(EQ_IMAGE_PATH);
     ASSERT_GT(image.id, 0) << last_load_error();
     NewPluginFunc newPlugin = image.Entry();

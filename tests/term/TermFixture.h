@@ -4,6 +4,7 @@
 #ifndef TEST_TERM_FIXTURE_H
 #define TEST_TERM_FIXTURE_H
 
+#include "EqualizerBands.h"
 #include "TempDir.h"
 #include "Tmux.h"
 
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using BandGains = std::array<int8_t, 10>;
+using BandGains = std::array<int8_t, kBandCount>;
 
 extern const std::vector<std::string> kLabels;
 
