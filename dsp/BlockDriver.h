@@ -49,13 +49,16 @@ EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
     }
 }
 
+// One vector of L for each kWidth of the lanes.
+template <class L> using Vectors = typename L::V[static_cast<std::size_t>(kLanes / L::kWidth)];
+
 // Row i of coefs and gain factor i, widened to double, in lane order.
 template <class L> struct Coefficients {
     static constexpr int kVectors = kLanes / L::kWidth;
-    typename L::V alpha[kVectors];
-    typename L::V beta[kVectors];
-    typename L::V gamma[kVectors];
-    typename L::V gain[kVectors];
+    Vectors<L> alpha;
+    Vectors<L> beta;
+    Vectors<L> gamma;
+    Vectors<L> gain;
 };
 
 // The same x - x2 for every vector of lanes: from the third frame of a buffer on.
@@ -108,8 +111,8 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
     Interleave(lanes[4], p.y1Left, p.y1Right);
     Interleave(lanes[5], p.y2Left, p.y2Right);
     Coefficients<L> c;
-    V y1[kVectors];
-    V y2[kVectors];
+    Vectors<L> y1;
+    Vectors<L> y2;
     for (int k = 0; k < kVectors; k++) {
         c.alpha[k] = L::Load(&lanes[0][kWidth * k]);
         c.beta[k] = L::Load(&lanes[1][kWidth * k]);
@@ -140,7 +143,7 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
 
         int j = 0;
         if (start == 0) {
-            V d[kVectors];
+            Vectors<L> d;
             V x0 = L::Frame(x);
             for (int k = 0; k < kVectors; k++)
                 d[k] = L::Sub(x0, L::Load(&x2[kWidth * k]));

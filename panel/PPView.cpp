@@ -33,7 +33,7 @@ void PPView::AttachedToWindow() {
         slider->SetHashMarkCount(3);
         slider->SetBarThickness(1.0);
         slider->SetValue(static_cast<int32>(ThePrefs.gains[i].load(std::memory_order_relaxed)));
-        slider->SetLabel(eqs[i]);
+        slider->SetLabel(eqs[static_cast<std::size_t>(i)]);
         AddChild(slider);
 
         frame.left = frame.left + 25;
@@ -56,7 +56,7 @@ void PPView::MessageReceived(BMessage* message) {
 
 void PPView::SetSliderLabel(int32 band) {
     if (band >= 0 && band < kBandCount)
-        sliders[band]->SetLabel(eqs[band]);
+        sliders[band]->SetLabel(eqs[static_cast<std::size_t>(band)]);
 }
 
 void PPView::UpdateControls() {}
