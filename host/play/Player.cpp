@@ -1,7 +1,7 @@
 #include "Player.h"
 
-#include "../AudioIo.h"
-#include "../Errors.h"
+#include "AudioIo.h"
+#include "Errors.h"
 
 #include <bit>
 #include <filesystem>

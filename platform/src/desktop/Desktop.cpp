@@ -1,7 +1,7 @@
 // The desktop: reads windows from the server's books and views under the window's
 // lock, and delivers user actions as tasks in the window's thread.
 
-#include "../app/Server.h"
+#include "Server.h"
 
 #include <Alert.h>
 #include <Button.h>

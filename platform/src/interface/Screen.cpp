@@ -1,4 +1,4 @@
-#include "../app/Server.h"
+#include "Server.h"
 
 #include <Screen.h>
 

@@ -2,7 +2,7 @@
 // received) lives in the server's books under the server lock, so the desktop can
 // read it from any thread; the views belong to the window's thread and its lock.
 
-#include "../app/Server.h"
+#include "Server.h"
 
 #include <Message.h>
 #include <View.h>
