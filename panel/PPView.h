@@ -15,9 +15,11 @@ class BSlider;
 // Band slider moved; field "band_id" (int8) holds the band.
 constexpr uint32 kBandMovedMessage = 777;
 
-// Slider labels by band: the contract's labels.
+// Slider labels by band: the contract's labels. The platform's conventions for plug-in
+// panels fix the name.
 extern const std::array<const char*, kBandCount> eqs;
 
+// The platform's conventions for plug-in panels fix the name.
 class PPView : public BView {
 public:
     // Host thread (the window's constructor).

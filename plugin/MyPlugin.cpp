@@ -4,6 +4,14 @@
 #include "PPWindow.h"
 #include "Preferences.h"
 
+namespace {
+
+// How often the destructor looks whether the panel window has gone, 100 ms apart: about
+// two and three-quarter hours, so in practice until it has.
+constexpr int32 kQuitWaitPolls = 99999;
+
+} // namespace
+
 MyPlugin::MyPlugin(PluginConstructorStruct* record) {
     shortName = "equalizer";
     description = "Graphical Equalizer - by Marovin";
@@ -29,7 +37,7 @@ MyPlugin::MyPlugin(PluginConstructorStruct* record) {
 
 MyPlugin::~MyPlugin() {
     PPWindow::DeleteWinSemaphore();
-    PPWindow::QuitWindow(99999);
+    PPWindow::QuitWindow(kQuitWaitPolls);
 }
 
 void MyPlugin::Cleanup() {}
