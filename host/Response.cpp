@@ -1,6 +1,7 @@
 #include "Response.h"
 
 #include "AudioIo.h"
+#include "BufferPath.h"
 #include "Errors.h"
 #include "Signals.h"
 
@@ -63,7 +64,7 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     output = input;
     for (size_t at = 0; at < frames; at += kChunkFrames) {
         size_t count = std::min(kChunkFrames, frames - at);
-        plugin.Process(reinterpret_cast<char*>(&output[2 * at]), static_cast<int32_t>(count * 4));
+        ProcessFrames(plugin, &output[2 * at], count);
     }
     bool clipped = CountClipped(output.data(), output.size()) > 0;
 
