@@ -15,8 +15,7 @@ void SwapLittleEndian(int16_t* samples, size_t count) {
             samples[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(samples[i])));
 }
 
-} // namespace
-
+// Scales 16-bit samples by gain, rounded to nearest and saturated to 16 bits.
 void ApplyPreamp(int16_t* samples, size_t count, double gain) {
     if (gain == 1.0)
         return;
@@ -25,6 +24,8 @@ void ApplyPreamp(int16_t* samples, size_t count, double gain) {
         samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
     }
 }
+
+} // namespace
 
 void ProcessFrames(DSPPlugin& plugin, int16_t* samples, size_t frames) {
     SwapLittleEndian(samples, frames * 2);

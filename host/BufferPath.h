@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-// Scales 16-bit samples by gain, rounded to nearest and saturated to 16 bits.
-void ApplyPreamp(int16_t* samples, size_t count, double gain);
-
 // Runs frames of interleaved stereo samples in native byte order through Process,
 // which reads little-endian samples, and leaves them in native order again.
 void ProcessFrames(DSPPlugin& plugin, int16_t* samples, size_t frames);
