@@ -13,11 +13,8 @@ TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     TempDir dir;
     AddOnImage image;
     ASSERT_GT(image.Id(), 0) << last_load_error();
-    NewPluginFunc entry = image.Entry();
-    ASSERT_NE(entry, nullptr);
-
-    PluginConstructorStruct record{0, dir.Path().c_str()};
-    DSPPlugin* plugin = entry(&record);
+    DSPPlugin* plugin = image.NewPlugin(dir.Path().c_str()); // null without NewPlugin
+    ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->Prefs(false));
     auto windows = desktop::WindowsTitled("Equalizer");
     ASSERT_EQ(windows.size(), 1u);
