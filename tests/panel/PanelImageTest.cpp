@@ -2,23 +2,19 @@
 // a slider, delete the object, unload the image, and find the gain in the settings
 // file.
 
-#include "DSPPlugin.h"
+#include "AddOnImage.h"
 #include "TempDir.h"
 
 #include <Desktop.h>
-#include <image.h>
 
 #include <gtest/gtest.h>
 
 TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     TempDir dir;
-    image_id image = load_add_on(EQ_IMAGE_PATH);
-    ASSERT_GT(image, 0) << last_load_error();
-    void* entry = nullptr;
-    ASSERT_EQ(get_image_symbol(image, "NewPlugin", B_SYMBOL_TYPE_TEXT, &entry), B_OK);
-
-    PluginConstructorStruct record{0, dir.Path().c_str()};
-    DSPPlugin* plugin = reinterpret_cast<NewPluginFunc>(entry)(&record);
+    AddOnImage image;
+    ASSERT_GT(image.Id(), 0) << last_load_error();
+    DSPPlugin* plugin = image.NewPlugin(dir.Path().c_str()); // null without NewPlugin
+    ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->Prefs(false));
     auto windows = desktop::WindowsTitled("Equalizer");
     ASSERT_EQ(windows.size(), 1u);
@@ -34,7 +30,7 @@ TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     for (int i = 0; i < 10000 && desktop::LiveWindowThreads() > 0; i++)
         snooze(1000);
     ASSERT_EQ(desktop::LiveWindowThreads(), 0);
-    ASSERT_EQ(unload_add_on(image), B_OK);
+    ASSERT_EQ(image.Unload(), B_OK);
 
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(ReadFileBytes(dir.File("DSPPlugin_Equalizer.preferences"), bytes));

@@ -6,6 +6,7 @@
 
 #include "MyPlugin.h"
 #include "Noise.h"
+#include "PanelUser.h"
 #include "settings/Preferences.h"
 
 #include "TempDir.h"
@@ -210,33 +211,26 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     });
 
     std::mt19937 rng(31);
-    int drags = 0, closes = 0, unsure = 0;
-    for (long attempt = 0; drags < kRounds && attempt < 50L * kRounds; attempt++) {
-        auto windows = desktop::WindowsTitled("Equalizer");
-        ASSERT_LE(windows.size(), 1u);
-        if (windows.empty()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            continue;
-        }
-        int32 window = windows.front().id;
-        if (attempt % 20 == 19) {
-            closes += desktop::ClickCloseBox(window);
-            continue;
-        }
-        auto sliders = desktop::Sliders(window);
-        if (sliders.size() != 10)
-            continue; // going or gone meanwhile
-        int band = static_cast<int>(rng() % 10);
-        auto value = static_cast<signed char>(static_cast<int>(rng() % 199) - 99);
-        auto& possible = candidates[static_cast<size_t>(band)];
-        if (desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, value)) {
-            possible = {value};
-            drags++;
-        } else {
-            possible.push_back(value);
-            unsure++;
-        }
-    }
+    int unsure = 0;
+    PanelUserTally user;
+    PanelUserPlan plan;
+    plan.drags = kRounds;
+    plan.maxRounds = 50L * kRounds;
+    plan.closeEvery = 20;
+    ASSERT_NO_FATAL_FAILURE(ActAsPanelUser(
+        plan, rng,
+        [&](int band, int32 gain, bool confirmed) {
+            auto value = static_cast<signed char>(gain);
+            auto& possible = candidates[static_cast<size_t>(band)];
+            if (confirmed) {
+                possible = {value};
+            } else {
+                possible.push_back(value);
+                unsure++;
+            }
+        },
+        user));
+    int drags = user.drags, closes = user.closes;
     stop = true;
     for (int i = 0; i < 20000 && running.load() > 0; i++) {
         for (const auto& w : desktop::WindowsTitled("Equalizer"))

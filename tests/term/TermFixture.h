@@ -4,6 +4,7 @@
 #ifndef TEST_TERM_FIXTURE_H
 #define TEST_TERM_FIXTURE_H
 
+#include "BandGains.h"
 #include "TempDir.h"
 #include "Tmux.h"
 
@@ -15,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-using BandGains = std::array<int8_t, 10>;
 
 extern const std::vector<std::string> kLabels;
 

@@ -1,0 +1,14 @@
+// The ten gains as the settings file holds them, one signed byte a band.
+#ifndef TEST_BAND_GAINS_H
+#define TEST_BAND_GAINS_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+using BandGains = std::array<int8_t, 10>;
+
+// Writes the gains as the settings file in folder.
+void WriteGainsFile(const std::string& folder, const BandGains& gains);
+
+#endif
