@@ -1,7 +1,7 @@
 // Alerts. Go waits on a result shared with the alert, never on the alert itself,
 // which deletes itself in its own thread as soon as a button has been pressed.
 
-#include "../app/Server.h"
+#include "app/Server.h"
 
 #include <Alert.h>
 #include <Button.h>

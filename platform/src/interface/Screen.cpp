@@ -1,4 +1,4 @@
-#include "../app/Server.h"
+#include "app/Server.h"
 
 #include <Screen.h>
 

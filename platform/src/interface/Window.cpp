@@ -2,7 +2,8 @@
 // received) lives in the server's books under the server lock, so the desktop can
 // read it from any thread; the views belong to the window's thread and its lock.
 
-#include "../app/Server.h"
+#include "app/Server.h"
+#include "testing/Instrumentation.h"
 
 #include <Message.h>
 #include <View.h>
@@ -104,7 +105,7 @@ void BWindow::Show() {
     {
         std::lock_guard guard(ServerLock());
         WindowState& state = Core()->window;
-        state.calls.push_back(desktop::WindowCall::Show);
+        state.calls.push_back(WindowCall::Show);
         state.hideLevel--;
         state.onScreen = true;
         start = !IsRunning();
@@ -117,15 +118,14 @@ void BWindow::Show() {
 void BWindow::Hide() {
     std::lock_guard guard(ServerLock());
     WindowState& state = Core()->window;
-    state.calls.push_back(desktop::WindowCall::Hide);
+    state.calls.push_back(WindowCall::Hide);
     state.hideLevel++;
 }
 
 void BWindow::Minimize(bool minimize) {
     std::lock_guard guard(ServerLock());
     WindowState& state = Core()->window;
-    state.calls.push_back(minimize ? desktop::WindowCall::Minimize
-                                   : desktop::WindowCall::Unminimize);
+    state.calls.push_back(minimize ? WindowCall::Minimize : WindowCall::Unminimize);
     state.minimized = minimize;
 }
 
