@@ -188,14 +188,6 @@ void BLooper::Unlock() {
     UnlockLooper(*fCore);
 }
 
-bool BLooper::IsLocked() const {
-    return fCore->lockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-thread_id BLooper::Thread() const {
-    return fCore->thread.load();
-}
-
 bool BLooper::IsRunning() const {
     return fCore->running.load();
 }

@@ -80,7 +80,6 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     fTextView =
         new BTextView(textFrame, "_tv_", textFrame.OffsetToCopy(0, 0), B_FOLLOW_ALL, B_WILL_DRAW);
     fTextView->SetText(text);
-    fTextView->MakeEditable(false);
     fTextView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     AddChild(fTextView);
 

@@ -4,8 +4,6 @@
 
 BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id) {}
 
-BScreen::BScreen(BWindow*) : fValid(true) {}
-
 BScreen::~BScreen() = default;
 
 BRect BScreen::Frame() const {
