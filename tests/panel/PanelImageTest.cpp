@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include <Desktop.h>
+#include <PlatformTesting.h>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     ASSERT_TRUE(desktop::FindSlider(windows[0].id, "1k", &slider));
     ASSERT_TRUE(desktop::DragSlider(windows[0].id, slider.id, 40));
 
-    desktop::SetSnoozeDivisor(100);
+    platform_testing::SetSnoozeDivisor(100);
     delete plugin; // closes the window and waits for it
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
     EXPECT_TRUE(desktop::WindowsTitled("Equalizer").empty());
     // The window's thread must be out of the image's code before the image goes.
-    for (int i = 0; i < 10000 && desktop::LiveWindowThreads() > 0; i++)
+    for (int i = 0; i < 10000 && platform_testing::LiveWindowThreads() > 0; i++)
         snooze(1000);
-    ASSERT_EQ(desktop::LiveWindowThreads(), 0);
+    ASSERT_EQ(platform_testing::LiveWindowThreads(), 0);
     ASSERT_EQ(image.Unload(), B_OK);
 
     std::vector<unsigned char> bytes;

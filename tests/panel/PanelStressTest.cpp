@@ -17,7 +17,7 @@
 TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     // Each deletion with a window open waits 0.4 ms instead of 0.4 s; the calls made
     // are the same.
-    desktop::SetSnoozeDivisor(1000);
+    platform_testing::SetSnoozeDivisor(1000);
     ASSERT_TRUE(plugin->Init(44100, 2, false));
 
     std::atomic<bool> stop{false};
@@ -75,7 +75,7 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     EXPECT_GT(closes, 0);
     EXPECT_GT(objectRounds.load(), 0);
     EXPECT_EQ(lost, 0);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 
     // The audio object holds exactly the stored gains after its next buffer.
     std::vector<int16> buffer(8, 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <Desktop.h>
+#include <PlatformTesting.h>
 
 #include <dlfcn.h>
 
@@ -160,8 +161,8 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 // drag was under way, possibly that drag's value).
 TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     constexpr int kRounds = 10000;
-    desktop::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
-    desktop::ResetPeakWindowCount();
+    platform_testing::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
+    platform_testing::ResetPeakWindowCount();
     TempDir dir;
     WriteFileBytes(SettingsPath(dir.Path()), std::vector<unsigned char>(10, 0));
     std::string folder = dir.Path();
@@ -240,7 +241,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(drags, kRounds);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 
     // The audio holds the last gains from its next buffer on, and the file gets the same
     // gains at unload.
@@ -253,7 +254,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     plugin->Process(reinterpret_cast<char*>(output.data()), static_cast<int32>(output.size() * 2));
     delete plugin;
     ASSERT_EQ(image.Unload(), B_OK);
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
 
     std::vector<unsigned char> saved;
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));
