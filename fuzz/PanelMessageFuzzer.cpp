@@ -15,8 +15,8 @@
 #include "Preferences.h"
 
 #include <AppDefs.h>
-#include <Desktop.h>
 #include <Message.h>
+#include <PlatformTesting.h>
 #include <Slider.h>
 #include <TypeConstants.h>
 
@@ -128,10 +128,11 @@ struct Panel {
         // Until its thread has ended too, so that the input's allocations are all freed
         // by the time the leak checker looks.
         for (int wait = 0;
-             wait < 100000 && (PPWindow::the_win.load() || desktop::LiveWindowThreads()); wait++)
+             wait < 100000 && (PPWindow::the_win.load() || platform_testing::LiveWindowThreads());
+             wait++)
             wait < 100 ? std::this_thread::yield() : (void)snooze(20);
         Check(PPWindow::the_win.load() == nullptr, "the window did not go");
-        Check(desktop::LiveWindowThreads() == 0, "the window's thread did not end");
+        Check(platform_testing::LiveWindowThreads() == 0, "the window's thread did not end");
         int32 units = 0;
         Check(get_sem_count(PPWindow::WindowSemaphore.load(), &units) == B_OK && units == 1,
               "the registry's unit did not come back");

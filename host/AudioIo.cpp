@@ -65,10 +65,6 @@ bool HeaderPromisesMore(SNDFILE* file) {
 
 } // namespace
 
-const std::vector<AudioFormat>& AudioFormats() {
-    return kFormats;
-}
-
 std::vector<std::string> AudioFormatNames() {
     std::vector<std::string> names;
     for (const AudioFormat& f : kFormats)

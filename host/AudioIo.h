@@ -16,7 +16,6 @@ struct AudioFormat {
     const char* extension; // with the dot
 };
 
-const std::vector<AudioFormat>& AudioFormats();
 std::vector<std::string> AudioFormatNames();
 // Null when unknown.
 const AudioFormat* FormatByName(const std::string& name);

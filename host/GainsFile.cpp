@@ -108,11 +108,11 @@ void ApplyAssignment(Gains& gains, std::string_view assignment) {
     std::string label(assignment.substr(0, eq));
     for (char& c : label)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    int band = -1;
-    for (int i = 0; i < kBandCount; i++)
+    size_t band = kBandCount;
+    for (size_t i = 0; i < kBandCount; i++)
         if (label == kBandLabels[i])
             band = i;
-    if (band < 0)
+    if (band == kBandCount)
         throw UsageError(std::string(assignment) +
                          ": unknown band (bands: 31 62 125 250 500 1k 2k 4k 8k 16k)");
 
@@ -131,7 +131,7 @@ void ApplyAssignment(Gains& gains, std::string_view assignment) {
 std::string FormatGains(const Gains& gains) {
     std::string labels, values;
     char cell[16];
-    for (int i = 0; i < kBandCount; i++) {
+    for (size_t i = 0; i < kBandCount; i++) {
         std::snprintf(cell, sizeof cell, "%5s", kBandLabels[i]);
         labels += cell;
         std::snprintf(cell, sizeof cell, "%5d", gains[i]);

@@ -81,7 +81,7 @@ void Draw(cairo_t* cr, const Response& r, const Gains& gains) {
     Text(cr, kLeft - 8, kTop - 10, "dB", 1.0);
 
     // Band centres, with label and gain.
-    for (int i = 0; i < kBandCount; i++) {
+    for (size_t i = 0; i < kBandCount; i++) {
         double x = axes.X(kBandCentresHz[i]);
         const double dash[] = {4, 4};
         cairo_set_dash(cr, dash, 2, 0);

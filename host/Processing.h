@@ -36,9 +36,6 @@ struct ProcessOptions {
     bool quiet = false;
 };
 
-// Scales 16-bit samples by gain, rounded to nearest and saturated to 16 bits.
-void ApplyPreamp(int16_t* samples, size_t count, double gain);
-
 // One file, start to end; throws HostError (naming the file) or Interrupted.
 FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress);
 

@@ -65,7 +65,7 @@ void Progress::DrawLocked() {
     char text[160];
     if (total > 0) {
         double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
-        int filled = static_cast<int>(fraction * kBarWidth);
+        auto filled = static_cast<size_t>(fraction * kBarWidth);
         std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
         double left = speed > 0 ? (static_cast<double>(total - done) / rate) / speed : 0;
         std::snprintf(text, sizeof text, "\r[%s] %3d%%  %.1fx real time  %s left\x1b[K",

@@ -1,6 +1,7 @@
 #include "Response.h"
 
 #include "AudioIo.h"
+#include "BufferPath.h"
 #include "Errors.h"
 #include "Signals.h"
 
@@ -63,7 +64,7 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     output = input;
     for (size_t at = 0; at < frames; at += kChunkFrames) {
         size_t count = std::min(kChunkFrames, frames - at);
-        plugin.Process(reinterpret_cast<char*>(&output[2 * at]), static_cast<int32_t>(count * 4));
+        ProcessFrames(plugin, &output[2 * at], count);
     }
     bool clipped = CountClipped(output.data(), output.size()) > 0;
 
@@ -173,7 +174,7 @@ void PrintResponseTable(FILE* out, const Response& r, const Gains& gains) {
     std::fprintf(out, "%6s %9s %5s %10s %8s\n", "band", "Hz", "gain", "response", "dB");
     std::fprintf(out, "%6s %9s %5s %10.6f %8s  (a zero of every band filter)\n", "-", "0", "-",
                  r.atZeroHz, DbText(r.atZeroHz).c_str());
-    for (int i = 0; i < kBandCount; i++)
+    for (size_t i = 0; i < kBandCount; i++)
         std::fprintf(out, "%6s %9g %5d %10.6f %8s\n", kBandLabels[i], kBandCentresHz[i], gains[i],
                      r.atBands[i], DbText(r.atBands[i]).c_str());
     std::fprintf(out, "%6s %9s %5s %10.6f %8s  (a zero of every band filter)\n", "-", "22050", "-",
@@ -190,7 +191,7 @@ void PrintResponseCsv(FILE* out, const Response& r, const Gains& gains) {
         double response;
     };
     std::vector<Row> rows = {{0, "", "", r.atZeroHz}, {kNyquist, "", "", r.atNyquist}};
-    for (int i = 0; i < kBandCount; i++)
+    for (size_t i = 0; i < kBandCount; i++)
         rows.push_back({kBandCentresHz[i], kBandLabels[i], std::to_string(gains[i]), r.atBands[i]});
     for (const ResponsePoint& p : r.curve)
         rows.push_back({p.hz, "", "", p.gain});

@@ -1,21 +1,10 @@
 #include "Player.h"
 
 #include "AudioIo.h"
+#include "BufferPath.h"
 #include "Errors.h"
 
-#include <bit>
 #include <filesystem>
-
-namespace {
-
-// The add-on reads little-endian samples.
-void SwapToLittleEndian(int16_t* samples, size_t count) {
-    if constexpr (std::endian::native == std::endian::big)
-        for (size_t i = 0; i < count; i++)
-            samples[i] = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(samples[i])));
-}
-
-} // namespace
 
 Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list)
     : plugin(p), output(out), files(std::move(list)) {
@@ -115,10 +104,7 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
         int16_t channels = static_cast<int16_t>(std::min(in.Channels(), 32767));
         if (in.Rate() != static_cast<int>(output.Rate()) || channels != 2 ||
             !plugin.Init(in.Rate(), channels, false)) {
-            outcome.error = path + ": " + std::to_string(in.Rate()) + " Hz, " +
-                            std::to_string(in.Channels()) +
-                            (in.Channels() == 1 ? " channel" : " channels") +
-                            ": the equalizer takes only 44100 Hz stereo";
+            outcome.error = RefusedFormat(in);
             return;
         }
         {
@@ -126,20 +112,14 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
-        std::vector<int16_t> buffer(kBufferFrames * 2);
+        BufferPath buffers(in, plugin, kBufferFrames);
         int64_t frames = 0;
-        uint64_t clipped = 0;
         while (WaitWhilePaused()) {
-            size_t got = in.Read(buffer.data(), kBufferFrames);
+            size_t got = buffers.Next();
             if (got == 0)
                 break;
-            size_t samples = got * 2;
-            SwapToLittleEndian(buffer.data(), samples);
-            plugin.Process(reinterpret_cast<char*>(buffer.data()), static_cast<int32_t>(got * 4));
-            SwapToLittleEndian(buffer.data(), samples);
-            clipped += CountClipped(buffer.data(), samples);
             std::string error;
-            if (!output.Write(buffer.data(), got, error)) {
+            if (!output.Write(buffers.Samples(), got, error)) {
                 std::lock_guard guard(lock);
                 failure = error;
                 break;
@@ -147,11 +127,11 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             frames += static_cast<int64_t>(got);
             std::lock_guard guard(lock);
             status.position = static_cast<double>(frames) / in.Rate();
-            status.clipped = clipped;
+            status.clipped = buffers.Clipped();
         }
         outcome.played = true;
         outcome.seconds = static_cast<double>(frames) / in.Rate();
-        outcome.clipped = clipped;
+        outcome.clipped = buffers.Clipped();
     } catch (const HostError& e) {
         outcome.error = e.what();
     }

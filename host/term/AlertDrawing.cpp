@@ -51,7 +51,8 @@ std::vector<Line> Lines(const std::string& text, int width) {
             end = text.size();
         std::string line = text.substr(start, end - start);
         for (size_t at = 0; at == 0 || at < line.size(); at += static_cast<size_t>(width))
-            lines.push_back({static_cast<int32>(start + at), line.substr(at, width)});
+            lines.push_back(
+                {static_cast<int32>(start + at), line.substr(at, static_cast<size_t>(width))});
         start = end + 1;
     }
     while (!lines.empty() && lines.back().text.empty())

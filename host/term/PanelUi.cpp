@@ -141,13 +141,13 @@ void PanelUi::MoveFocus(const Scene& scene, int step) {
     if (count == 0)
         return;
     int next = scene.focus < 0 ? 0 : ((scene.focus + step) % count + count) % count;
-    desktop::Focus(window, scene.sliders[next].info.id);
+    desktop::Focus(window, scene.sliders[static_cast<size_t>(next)].info.id);
 }
 
 void PanelUi::DragFocused(const Scene& scene, int value, bool relative) {
     if (scene.focus < 0)
         return;
-    const desktop::SliderInfo& s = scene.sliders[scene.focus].info;
+    const desktop::SliderInfo& s = scene.sliders[static_cast<size_t>(scene.focus)].info;
     desktop::DragSlider(window, s.id, relative ? s.value + value : value);
 }
 
@@ -188,14 +188,16 @@ void PanelUi::HandleMouse(const Scene& scene) {
         if (dragging < 0)
             return;
         // A press on the label or the value picks the slider without moving it.
-        const SliderLayout& l = layout.sliders[dragging];
+        auto at = static_cast<size_t>(dragging);
+        const SliderLayout& l = layout.sliders[at];
         if (event.y > l.labelRow && event.y < l.valueRow)
-            desktop::DragSlider(window, scene.sliders[dragging].info.id,
-                                ValueAtRow(l, scene.sliders[dragging].info, event.y));
+            desktop::DragSlider(window, scene.sliders[at].info.id,
+                                ValueAtRow(l, scene.sliders[at].info, event.y));
     } else if (dragging >= 0 && dragging < static_cast<int>(scene.sliders.size())) {
         // Dragging: the thumb follows the pointer, held at the ends of the bar.
-        const desktop::SliderInfo& s = scene.sliders[dragging].info;
-        desktop::DragSlider(window, s.id, ValueAtRow(layout.sliders[dragging], s, event.y));
+        auto at = static_cast<size_t>(dragging);
+        const desktop::SliderInfo& s = scene.sliders[at].info;
+        desktop::DragSlider(window, s.id, ValueAtRow(layout.sliders[at], s, event.y));
     }
     if (release)
         dragging = -1;

@@ -32,10 +32,6 @@ bool SameRuns(const std::vector<desktop::TextRunInfo>& a,
     return true;
 }
 
-bool SameRect(const BRect& a, const BRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 } // namespace
 
 Scene ReadScene(int32 panelWindow) {
@@ -67,11 +63,11 @@ bool SameScene(const Scene& a, const Scene& b) {
     if (a.hasPanel != b.hasPanel || a.focus != b.focus || a.sliders.size() != b.sliders.size())
         return false;
     if (a.panel.title != b.panel.title || a.panel.hidden != b.panel.hidden ||
-        a.panel.minimized != b.panel.minimized || !SameRect(a.panel.frame, b.panel.frame))
+        a.panel.minimized != b.panel.minimized || a.panel.frame != b.panel.frame)
         return false;
     for (size_t i = 0; i < a.sliders.size(); i++)
         if (Key(a.sliders[i].info) != Key(b.sliders[i].info) ||
-            !SameRect(a.sliders[i].frame, b.sliders[i].frame))
+            a.sliders[i].frame != b.sliders[i].frame)
             return false;
     if (a.alerts.size() != b.alerts.size())
         return false;

@@ -23,8 +23,6 @@ public:
     const char* Label() const { return fLabel.c_str(); }
     virtual void SetValue(int32 value);
     int32 Value() const { return fValue; }
-    virtual void SetEnabled(bool enabled);
-    bool IsEnabled() const { return fEnabled; }
 
     // Sends a copy of the message with the fields "when" (system_time) and
     // "be:value" (the control's value) added.
@@ -33,7 +31,6 @@ public:
 private:
     std::string fLabel;
     int32 fValue;
-    bool fEnabled;
 };
 
 #endif

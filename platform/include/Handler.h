@@ -22,7 +22,6 @@ public:
     // The handler that receives what this one passes on (null: none); it must belong
     // to the same looper.
     void SetNextHandler(BHandler* handler) { fNextHandler = handler; }
-    BHandler* NextHandler() const { return fNextHandler; }
 
     // The looper the handler belongs to, or null.
     BLooper* Looper() const { return fLooper; }

@@ -14,8 +14,6 @@ public:
     BInvoker(const BInvoker&) = delete;
     BInvoker& operator=(const BInvoker&) = delete;
 
-    // Replaces (and deletes) the model message; takes ownership of the new one.
-    virtual status_t SetMessage(BMessage* message);
     BMessage* Message() const { return fMessage; }
     uint32 Command() const;
 

@@ -40,9 +40,7 @@ public:
     // The looper's lock, held by its thread while it handles a message; recursive.
     bool Lock();
     void Unlock();
-    bool IsLocked() const;
 
-    thread_id Thread() const;
     bool IsRunning() const;
 
     // Platform internals.

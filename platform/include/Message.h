@@ -43,20 +43,12 @@ public:
     status_t FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
     int32 FindInt32(const char* name, int32 index = 0) const;
     status_t FindInt64(const char* name, int32 index, int64* value) const;
-    status_t FindBool(const char* name, int32 index, bool* value) const;
-    status_t FindFloat(const char* name, int32 index, float* value) const;
     status_t FindString(const char* name, int32 index, const char** value) const;
     status_t FindString(const char* name, const char** value) const {
         return FindString(name, 0, value);
     }
-    status_t FindPointer(const char* name, int32 index, void** value) const;
 
     status_t GetInfo(const char* name, type_code* type, int32* count) const;
-    bool HasData(const char* name, type_code type, int32 index = 0) const;
-    int32 CountNames(type_code type) const;
-    bool IsEmpty() const { return fFields.empty(); }
-    status_t MakeEmpty();
-    status_t RemoveName(const char* name);
 
     uint32 what;
 

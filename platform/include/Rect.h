@@ -3,30 +3,16 @@
 #ifndef _RECT_H
 #define _RECT_H
 
-#include <Point.h>
-
 class BRect {
 public:
     // An invalid rectangle (right < left).
     constexpr BRect() : left(0), top(0), right(-1), bottom(-1) {}
     constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
-    constexpr BRect(BPoint leftTop, BPoint rightBottom)
-        : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
 
-    void Set(float l, float t, float r, float b) {
-        left = l;
-        top = t;
-        right = r;
-        bottom = b;
-    }
     float Width() const { return right - left; }
     float Height() const { return bottom - top; }
-    bool IsValid() const { return left <= right && top <= bottom; }
-    BPoint LeftTop() const { return BPoint(left, top); }
-    BPoint RightBottom() const { return BPoint(right, bottom); }
 
-    // Moves the rectangle so that its left-top corner lies at the point; size unchanged.
-    void OffsetTo(BPoint point) { OffsetTo(point.x, point.y); }
+    // Moves the rectangle so that its left-top corner lies at x, y; size unchanged.
     void OffsetTo(float x, float y) {
         right = x + Width();
         bottom = y + Height();
@@ -43,9 +29,6 @@ public:
         BRect copy = *this;
         copy.OffsetTo(x, y);
         return copy;
-    }
-    bool Contains(BPoint p) const {
-        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
     }
 
     bool operator==(const BRect& o) const {

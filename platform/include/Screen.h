@@ -1,4 +1,4 @@
-// The screen a window is on; there is one, the main screen.
+// The main screen, the only one.
 #ifndef _SCREEN_H
 #define _SCREEN_H
 
@@ -10,16 +10,11 @@ struct screen_id {
 
 inline constexpr screen_id B_MAIN_SCREEN_ID = {0};
 
-class BWindow;
-
 class BScreen {
 public:
     explicit BScreen(screen_id id = B_MAIN_SCREEN_ID);
-    explicit BScreen(BWindow* window);
     ~BScreen();
 
-    bool IsValid() const { return fValid; }
-    screen_id ID() const { return B_MAIN_SCREEN_ID; }
     // The screen's rectangle: 0, 0, 1023, 767 for a 1024 x 768 screen.
     BRect Frame() const;
 

@@ -52,9 +52,7 @@ public:
     int32 HashMarkCount() const { return fHashMarkCount; }
     void SetBarThickness(float thickness) { fBarThickness = thickness; }
     float BarThickness() const { return fBarThickness; }
-    void SetStyle(thumb_style style) { fThumbStyle = style; }
     thumb_style Style() const { return fThumbStyle; }
-    void SetOrientation(orientation posture) { fOrient = posture; }
     orientation Orientation() const { return fOrient; }
     // A message sent while the thumb is being dragged; the slider owns it. None by default.
     void SetModificationMessage(BMessage* message);

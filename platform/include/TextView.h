@@ -31,10 +31,6 @@ public:
 
     void SetStylable(bool stylable) { fStylable = stylable; }
     bool IsStylable() const { return fStylable; }
-    void MakeEditable(bool editable = true) { fEditable = editable; }
-    bool IsEditable() const { return fEditable; }
-    void MakeSelectable(bool selectable = true) { fSelectable = selectable; }
-    bool IsSelectable() const { return fSelectable; }
 
     // Selects the characters from start up to, not including, end (clamped to the text).
     virtual void Select(int32 start, int32 end);
@@ -61,8 +57,6 @@ private:
     int32 fSelStart;
     int32 fSelEnd;
     bool fStylable;
-    bool fEditable;
-    bool fSelectable;
 };
 
 #endif

@@ -40,12 +40,9 @@ public:
     // The frame in the parent's coordinates; Bounds the same size at 0, 0.
     BRect Frame() const { return fFrame; }
     BRect Bounds() const;
-    void MoveTo(float x, float y);
-    void ResizeTo(float width, float height);
 
     uint32 ResizingMode() const { return fResizingMode; }
     uint32 Flags() const { return fFlags; }
-    virtual void SetFlags(uint32 newFlags);
     virtual void SetViewColor(rgb_color color);
     void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
         SetViewColor(make_color(r, g, b, a));

@@ -38,22 +38,13 @@ public:
 
     BRect Frame() const;
     BRect Bounds() const;
-    void MoveTo(float x, float y);
-    void ResizeTo(float width, float height);
-    const char* Title() const;
-    void SetTitle(const char* title);
-    window_look Look() const;
-    window_feel Feel() const;
-    uint32 Flags() const;
     status_t SetFlags(uint32 flags);
-    uint32 Workspaces() const;
 
     // Adds a top view; the window owns it from then on. Runs its AttachedToWindow.
     void AddChild(BView* child, BView* sibling = nullptr);
     bool RemoveChild(BView* child);
     int32 CountChildren() const;
     BView* ChildAt(int32 index) const;
-    BView* FindView(const char* name) const;
     BView* CurrentFocus() const { return fFocus; }
 
 private:

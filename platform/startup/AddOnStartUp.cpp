@@ -11,7 +11,7 @@
 // static object of this file, and this library is linked after all of the image's own
 // objects, so it is constructed after them and destroyed before them.
 
-#include "ImageTable.h"
+#include "kernel/ImageTable.h"
 
 #include <image.h>
 

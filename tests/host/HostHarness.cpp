@@ -1,6 +1,6 @@
 #include "HostHarness.h"
 
-#include "DSPPlugin.h"
+#include "AddOnImage.h"
 #include "TempDir.h"
 
 #include <image.h>
@@ -248,30 +248,24 @@ std::vector<int16_t> Sweep(size_t frames, double level) {
     return out;
 }
 
-void WriteGainsFile(const std::string& folder, const BandGains& gains) {
-    WriteFileBytes(folder + "/DSPPlugin_Equalizer.preferences",
-                   std::vector<unsigned char>(gains.begin(), gains.end()));
-}
-
 std::vector<int16_t> EqualizeInProcess(const std::vector<int16_t>& samples, const BandGains& gains,
                                        size_t bufferFrames) {
     TempDir settings;
     WriteGainsFile(settings.Path(), gains);
     std::vector<int16_t> out = samples;
-    image_id image = load_add_on(EQ_IMAGE_PATH);
-    EXPECT_GE(image, 0) << last_load_error();
-    void* entry = nullptr;
-    EXPECT_EQ(get_image_symbol(image, "NewPlugin", B_SYMBOL_TYPE_TEXT, &entry), B_OK);
+    AddOnImage image;
+    EXPECT_GE(image.Id(), 0) << last_load_error();
+    NewPluginFunc entry = image.Entry();
+    EXPECT_NE(entry, nullptr);
     if (!entry)
         return {};
     PluginConstructorStruct record{0, settings.Path().c_str()};
-    DSPPlugin* plugin = reinterpret_cast<NewPluginFunc>(entry)(&record);
+    DSPPlugin* plugin = entry(&record);
     EXPECT_TRUE(plugin->Init(44100, 2, false));
     for (size_t at = 0; at < out.size() / 2; at += bufferFrames) {
         size_t frames = std::min(bufferFrames, out.size() / 2 - at);
         plugin->Process(reinterpret_cast<char*>(&out[2 * at]), static_cast<int32_t>(frames * 4));
     }
     delete plugin;
-    unload_add_on(image);
     return out;
 }

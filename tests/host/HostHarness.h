@@ -3,7 +3,7 @@
 #ifndef TEST_HOST_HARNESS_H
 #define TEST_HOST_HARNESS_H
 
-#include "EqualizerBands.h"
+#include "BandGains.h"
 
 #include <sys/types.h>
 
@@ -64,9 +64,6 @@ bool ReadAudio(const std::string& path, Audio& audio);
 std::vector<int16_t> TestNoise(size_t frames, unsigned seed, double level = 0.5);
 // A logarithmic sweep, 20 Hz to 20 kHz, the same on both channels.
 std::vector<int16_t> Sweep(size_t frames, double level);
-
-using BandGains = std::array<int8_t, kBandCount>;
-void WriteGainsFile(const std::string& folder, const BandGains& gains);
 
 // The samples as the image equalizes them in this process: the image loaded, a
 // plug-in object made with a settings folder holding gains, Init(44100, 2), Process

@@ -32,7 +32,7 @@ TEST_F(Panel, AboutQueryShowsNothing) {
     EXPECT_TRUE(plugin->About(true));
     EXPECT_TRUE(desktop::Alerts().empty());
     EXPECT_TRUE(desktop::Windows().empty());
-    EXPECT_EQ(desktop::PeakWindowCount(), 0); // no alert was even built
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 0); // no alert was even built
 }
 
 TEST_F(Panel, AboutShowsTheAlertAndBlocksUntilBahIsPressed) {

@@ -3,6 +3,7 @@
 #include <Alert.h>
 #include <Desktop.h>
 #include <Font.h>
+#include <PlatformTesting.h>
 #include <TextView.h>
 
 #include "WaitUntil.h"
@@ -116,5 +117,5 @@ TEST(Alert, GoReturnsThePressedButtonToItsOwnCaller) {
     ASSERT_TRUE(desktop::PressAlertButton(AlertWithText("B"), 0));
     b.join();
     EXPECT_EQ(resultB.load(), 0);
-    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
 }

@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <PlatformTesting.h>
 #include <Screen.h>
 #include <Slider.h>
 #include <View.h>
@@ -143,7 +144,7 @@ TEST(Looper, TheFirstShowStartsTheWindowThreadThatHandlesItsMessages) {
     EXPECT_EQ(messenger.SendMessage(kPing), B_BAD_PORT_ID);
     EXPECT_FALSE(desktop::GetWindow(id, nullptr));
     EXPECT_FALSE(desktop::Sync(id));
-    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
 }
 
 TEST(Looper, AQuitRequestThatIsRefusedKeepsTheWindow) {
@@ -160,7 +161,7 @@ TEST(Looper, AQuitRequestThatIsRefusedKeepsTheWindow) {
     window->quitAllowed = true;
     ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
     ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
-    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
 }
 
 TEST(Messenger, MadeWhileTheWindowLivesIsSafeAgainstItDeletingItself) {
@@ -184,7 +185,7 @@ TEST(Messenger, MadeWhileTheWindowLivesIsSafeAgainstItDeletingItself) {
         messenger.SendMessage(B_QUIT_REQUESTED);
         sender.join();
     }
-    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
     BMessenger none(nullptr);
     EXPECT_FALSE(none.IsValid());
 }

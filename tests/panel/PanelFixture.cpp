@@ -8,28 +8,28 @@
 
 std::vector<bigtime_t> SnoozesOfThisThread() {
     std::vector<bigtime_t> out;
-    for (const auto& call : desktop::Recorded(std::this_thread::get_id()))
-        if (call.kind == desktop::KernelCall::Snooze)
+    for (const auto& call : platform_testing::Recorded(std::this_thread::get_id()))
+        if (call.kind == platform_testing::KernelCall::Snooze)
             out.push_back(call.time);
     return out;
 }
 
 void Panel::SetUp() {
     desktop::SetScreenFrame(BRect(0, 0, 1023, 767));
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
     record.settingsFolderPath = dir.Path().c_str();
     plugin = std::make_unique<MyPlugin>(&record);
     ThePrefs.PrefsChanged();
-    desktop::ResetPeakWindowCount();
+    platform_testing::ResetPeakWindowCount();
 }
 
 void Panel::TearDown() {
-    desktop::StopRecording();
-    desktop::SetSnoozeDivisor(100); // the wait after a window closes need not be real here
+    platform_testing::StopRecording();
+    platform_testing::SetSnoozeDivisor(100); // the wait after a window closes need not be real here
     plugin.reset();
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
     EXPECT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
-    EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
     for (int band = 0; band < kBandCount; band++)
         ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
     ThePrefs.PrefsChanged();

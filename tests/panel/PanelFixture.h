@@ -7,6 +7,7 @@
 #include "TempDir.h"
 
 #include <Desktop.h>
+#include <PlatformTesting.h>
 
 #include "WaitUntil.h"
 

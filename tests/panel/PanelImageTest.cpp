@@ -2,23 +2,20 @@
 // a slider, delete the object, unload the image, and find the gain in the settings
 // file.
 
-#include "DSPPlugin.h"
+#include "AddOnImage.h"
 #include "TempDir.h"
 
 #include <Desktop.h>
-#include <image.h>
+#include <PlatformTesting.h>
 
 #include <gtest/gtest.h>
 
 TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     TempDir dir;
-    image_id image = load_add_on(EQ_IMAGE_PATH);
-    ASSERT_GT(image, 0) << last_load_error();
-    void* entry = nullptr;
-    ASSERT_EQ(get_image_symbol(image, "NewPlugin", B_SYMBOL_TYPE_TEXT, &entry), B_OK);
-
-    PluginConstructorStruct record{0, dir.Path().c_str()};
-    DSPPlugin* plugin = reinterpret_cast<NewPluginFunc>(entry)(&record);
+    AddOnImage image;
+    ASSERT_GT(image.Id(), 0) << last_load_error();
+    DSPPlugin* plugin = image.NewPlugin(dir.Path().c_str()); // null without NewPlugin
+    ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->Prefs(false));
     auto windows = desktop::WindowsTitled("Equalizer");
     ASSERT_EQ(windows.size(), 1u);
@@ -26,15 +23,15 @@ TEST(PanelImage, AGainSetOnTheSliderReachesTheSettingsFile) {
     ASSERT_TRUE(desktop::FindSlider(windows[0].id, "1k", &slider));
     ASSERT_TRUE(desktop::DragSlider(windows[0].id, slider.id, 40));
 
-    desktop::SetSnoozeDivisor(100);
+    platform_testing::SetSnoozeDivisor(100);
     delete plugin; // closes the window and waits for it
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
     EXPECT_TRUE(desktop::WindowsTitled("Equalizer").empty());
     // The window's thread must be out of the image's code before the image goes.
-    for (int i = 0; i < 10000 && desktop::LiveWindowThreads() > 0; i++)
+    for (int i = 0; i < 10000 && platform_testing::LiveWindowThreads() > 0; i++)
         snooze(1000);
-    ASSERT_EQ(desktop::LiveWindowThreads(), 0);
-    ASSERT_EQ(unload_add_on(image), B_OK);
+    ASSERT_EQ(platform_testing::LiveWindowThreads(), 0);
+    ASSERT_EQ(image.Unload(), B_OK);
 
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(ReadFileBytes(dir.File("DSPPlugin_Equalizer.preferences"), bytes));

@@ -4,6 +4,7 @@
 // and the audio ends up with the stored gains.
 
 #include "PanelFixture.h"
+#include "PanelUser.h"
 
 #include "PPWindow.h"
 #include "Preferences.h"
@@ -16,7 +17,7 @@
 TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     // Each deletion with a window open waits 0.4 ms instead of 0.4 s; the calls made
     // are the same.
-    desktop::SetSnoozeDivisor(1000);
+    platform_testing::SetSnoozeDivisor(1000);
     ASSERT_TRUE(plugin->Init(44100, 2, false));
 
     std::atomic<bool> stop{false};
@@ -49,33 +50,21 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
 
     // The user.
     std::mt19937 rng(7);
-    int drags = 0;
-    int closes = 0;
+    PanelUserTally user;
     int lost = 0;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::seconds(120); // only a broken build gets near
-    for (int round = 0; drags < 5000 && std::chrono::steady_clock::now() < deadline; round++) {
-        auto windows = desktop::WindowsTitled("Equalizer");
-        ASSERT_LE(windows.size(), 1u);
-        if (windows.empty()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            continue;
-        }
-        int32 window = windows.front().id;
-        if (round % 25 == 24) {
-            closes += desktop::ClickCloseBox(window);
-            continue;
-        }
-        auto sliders = desktop::Sliders(window);
-        if (sliders.size() != kBandCount)
-            continue; // gone meanwhile
-        int band = static_cast<int>(rng() % kBandCount);
-        int32 value = static_cast<int32>(rng() % 199) - 99;
-        if (desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, value)) {
-            drags++;
-            lost += ThePrefs.gains[band].load() != value;
-        }
-    }
+    PanelUserPlan plan;
+    plan.drags = 5000;
+    plan.maxTime = std::chrono::seconds(120); // only a broken build gets near
+    plan.closeEvery = 25;
+    ASSERT_NO_FATAL_FAILURE(ActAsPanelUser(
+        plan, rng,
+        [&](int band, int32 value, bool confirmed) {
+            if (confirmed)
+                lost += ThePrefs.gains[band].load() != value;
+        },
+        user));
+    int drags = user.drags;
+    int closes = user.closes;
     // A deletion waits only for the window it asked to quit, however many the host
     // threads open meanwhile: every thread stops without the user's help.
     stop = true;
@@ -86,7 +75,7 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     EXPECT_GT(closes, 0);
     EXPECT_GT(objectRounds.load(), 0);
     EXPECT_EQ(lost, 0);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 
     // The audio object holds exactly the stored gains after its next buffer.
     std::vector<int16> buffer(8, 0);

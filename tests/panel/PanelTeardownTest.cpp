@@ -34,7 +34,7 @@ void CloseTheWindowBeingSentTo(const BHandler* handler) {
         desktop::ClickCloseBox(window.id);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (desktop::LiveWindowThreads() == 0) { // the window thread ends after the delete
+        if (platform_testing::LiveWindowThreads() == 0) { // the window thread ends after the delete
             gDeletedMeanwhile = true;
             return;
         }
@@ -45,7 +45,7 @@ void CloseTheWindowBeingSentTo(const BHandler* handler) {
 } // namespace
 
 TEST_F(Panel, DeletingWithNoWindowDoesNotSleep) {
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     plugin.reset();
     EXPECT_TRUE(SnoozesOfThisThread().empty());
     EXPECT_EQ(PanelCount(), 0);
@@ -54,7 +54,7 @@ TEST_F(Panel, DeletingWithNoWindowDoesNotSleep) {
 TEST_F(Panel, DeletingWithAWindowReturnsAfterItHasGonePlusTheFinalSleep) {
     ASSERT_TRUE(plugin->Prefs(false));
     PanelWindow();
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     bigtime_t start = system_time();
     plugin.reset(); // real time: the window must really be gone, then 0.4 s more
     bigtime_t elapsed = system_time() - start;
@@ -71,9 +71,9 @@ TEST_F(Panel, DeletingWithAWindowReturnsAfterItHasGonePlusTheFinalSleep) {
 TEST_F(Panel, WaitingWithNoPollsStillSleepsWhenAWindowIsOpen) {
     ASSERT_TRUE(plugin->Prefs(false));
     int32 window = PanelWindow();
-    desktop::SetSnoozeDivisor(100);
+    platform_testing::SetSnoozeDivisor(100);
     for (int32 count : {0, -1, INT32_MIN}) {
-        desktop::StartRecording();
+        platform_testing::StartRecording();
         PPWindow::WaitForNoWindow(count);
         EXPECT_EQ(SnoozesOfThisThread(), Polls(0)) << count;
     }
@@ -83,15 +83,15 @@ TEST_F(Panel, WaitingWithNoPollsStillSleepsWhenAWindowIsOpen) {
 TEST_F(Panel, WaitingForAWindowThatStaysGivesUpAfterTheCount) {
     ASSERT_TRUE(plugin->Prefs(false));
     int32 window = PanelWindow();
-    desktop::SetSnoozeDivisor(100);
-    desktop::StartRecording();
+    platform_testing::SetSnoozeDivisor(100);
+    platform_testing::StartRecording();
     PPWindow::WaitForNoWindow(3);
     EXPECT_EQ(SnoozesOfThisThread(), Polls(3));
     EXPECT_EQ(PanelWindow(), window);
 }
 
 TEST_F(Panel, WaitingWithNoWindowReturnsAtOnce) {
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     PPWindow::WaitForNoWindow(5);
     PPWindow::QuitWindow(99999);
     EXPECT_TRUE(SnoozesOfThisThread().empty());
@@ -100,8 +100,8 @@ TEST_F(Panel, WaitingWithNoWindowReturnsAtOnce) {
 TEST_F(Panel, QuitWindowClosesTheWindowInItsOwnThread) {
     ASSERT_TRUE(plugin->Prefs(false));
     PanelWindow();
-    desktop::SetSnoozeDivisor(100);
-    desktop::StartRecording();
+    platform_testing::SetSnoozeDivisor(100);
+    platform_testing::StartRecording();
     PPWindow::QuitWindow(99999);
     EXPECT_EQ(PPWindow::the_win.load(), nullptr);
     EXPECT_EQ(PanelCount(), 0);
@@ -119,7 +119,7 @@ TEST_F(Panel, DeletingWaitsOnlyForTheWindowItAskedToQuit) {
     ASSERT_TRUE(plugin->Prefs(false));
     PanelWindow();
     auto other = std::make_unique<MyPlugin>(&record);
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     std::atomic<bool> deleted{false};
     std::vector<bigtime_t> snoozes;
     std::thread deleter([&] {
@@ -150,7 +150,7 @@ TEST_F(Panel, DeletingWaitsOnlyForTheWindowItAskedToQuit) {
 TEST_F(Panel, AWindowClosingWhileASendHoldsItIsNotDeletedUnderTheSend) {
     // The sender is held just before its messenger reads the window, and the window
     // is closed meanwhile: it must not be deleted until the send is done.
-    desktop::SetSnoozeDivisor(100);
+    platform_testing::SetSnoozeDivisor(100);
     const std::pair<const char*, std::function<void()>> senders[] = {
         {"ShowWindow", [] { PPWindow::ShowWindow(); }},
         {"QuitWindow", [] { PPWindow::QuitWindow(99999); }},
@@ -162,15 +162,15 @@ TEST_F(Panel, AWindowClosingWhileASendHoldsItIsNotDeletedUnderTheSend) {
         gHeld = false;
         gDeletedMeanwhile = false;
         gHoldFor = PPWindow::the_win.load();
-        desktop::SetMessengerHook(CloseTheWindowBeingSentTo);
+        platform_testing::SetMessengerHook(CloseTheWindowBeingSentTo);
         send();
-        desktop::SetMessengerHook(nullptr);
+        platform_testing::SetMessengerHook(nullptr);
         gHoldFor = nullptr;
         EXPECT_TRUE(gHeld.load());
         EXPECT_FALSE(gDeletedMeanwhile.load());
         // Once the send is over, the window goes.
         EXPECT_TRUE(WaitUntil([] { return PPWindow::the_win.load() == nullptr; }));
         EXPECT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
-        EXPECT_TRUE(WaitUntil([] { return desktop::LiveWindowThreads() == 0; }));
+        EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
     }
 }

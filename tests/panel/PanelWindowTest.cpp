@@ -14,10 +14,10 @@ using desktop::WindowCall;
 
 namespace {
 
-std::vector<desktop::KernelCall> AcquiresOfThisThread() {
-    std::vector<desktop::KernelCall> out;
-    for (const auto& call : desktop::Recorded(std::this_thread::get_id()))
-        if (call.kind == desktop::KernelCall::Acquire)
+std::vector<platform_testing::KernelCall> AcquiresOfThisThread() {
+    std::vector<platform_testing::KernelCall> out;
+    for (const auto& call : platform_testing::Recorded(std::this_thread::get_id()))
+        if (call.kind == platform_testing::KernelCall::Acquire)
             out.push_back(call);
     return out;
 }
@@ -39,7 +39,7 @@ class PanelOnScreen : public Panel, public ::testing::WithParamInterface<ScreenC
 
 TEST_P(PanelOnScreen, FirstRequestOpensOneCentredFloatingWindow) {
     desktop::SetScreenFrame(GetParam().screen);
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     EXPECT_TRUE(plugin->Prefs(false));
 
     auto windows = desktop::WindowsTitled("Equalizer");
@@ -90,7 +90,7 @@ TEST_F(Panel, RepeatedRequestBringsTheOpenWindowForward) {
     ASSERT_TRUE(plugin->Prefs(false));
     int32 window = PanelWindow();
 
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     EXPECT_TRUE(plugin->Prefs(false));
     ASSERT_TRUE(desktop::Sync(window));
     EXPECT_EQ(PanelWindow(), window);
@@ -116,7 +116,7 @@ TEST_F(Panel, RepeatedRequestBringsTheOpenWindowForward) {
     ASSERT_TRUE(desktop::GetWindow(window, &info));
     EXPECT_FALSE(info.hidden);
     EXPECT_FALSE(info.minimized);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 }
 
 TEST_F(Panel, CloseBoxFreesTheRegistryForANewWindow) {
@@ -129,13 +129,13 @@ TEST_F(Panel, CloseBoxFreesTheRegistryForANewWindow) {
     ASSERT_TRUE(plugin->Prefs(false));
     int32 second = PanelWindow();
     EXPECT_NE(second, first);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 }
 
 TEST_F(Panel, QueryingThePrefsTouchesNothing) {
-    desktop::StartRecording();
+    platform_testing::StartRecording();
     EXPECT_TRUE(plugin->Prefs(true));
-    EXPECT_TRUE(desktop::Recorded(std::this_thread::get_id()).empty());
+    EXPECT_TRUE(platform_testing::Recorded(std::this_thread::get_id()).empty());
     EXPECT_EQ(PanelCount(), 0);
     EXPECT_EQ(FreeUnits(), 1);
 }
@@ -157,14 +157,14 @@ TEST_F(Panel, ObjectsShareOneRegistry) {
 
     // Deleting one object closes the window and waits, but keeps the registry for the
     // object that is left.
-    desktop::SetSnoozeDivisor(100);
+    platform_testing::SetSnoozeDivisor(100);
     other.reset();
     EXPECT_EQ(PPWindow::the_win.load(), nullptr);
     EXPECT_EQ(PanelCount(), 0);
     EXPECT_EQ(FreeUnits(), 1);
     ASSERT_TRUE(plugin->Prefs(false));
     EXPECT_NE(PanelWindow(), window);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 }
 
 TEST_F(Panel, ANewSemaphoreWaitsForTheUnitOfAWindowStillOpen) {

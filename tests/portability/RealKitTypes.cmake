@@ -8,14 +8,10 @@
 set(headers ${WORK_DIR}/include)
 file(REMOVE_RECURSE ${headers})
 file(MAKE_DIRECTORY ${headers})
+# The kits' headers only: the desktop and the test instrumentation, the stand-in's
+# own, live apart from them (platform/desktop, platform/testing).
 file(GLOB kit_headers ${SOURCE_DIR}/platform/include/*.h)
-foreach(header ${kit_headers})
-    get_filename_component(name ${header} NAME)
-    # The desktop is the stand-in's own; the real kits have no such header.
-    if(NOT name STREQUAL "Desktop.h")
-        file(COPY ${header} DESTINATION ${headers})
-    endif()
-endforeach()
+file(COPY ${kit_headers} DESTINATION ${headers})
 
 file(READ ${SOURCE_DIR}/platform/include/SupportDefs.h defs)
 foreach(pair "int32_t int32|long int32" "uint32_t uint32|unsigned long uint32"
@@ -38,7 +34,7 @@ set(failed "")
 
 # The stand-in's own operations, which its headers declare beside the kits' ones for
 # the loader, the hosts and the tests; the real kits have none of them.
-set(stand_in_only "(^|[^A-Za-z0-9_])(find_image_by_address|last_load_error)[ \t]*\\(|desktop::")
+set(stand_in_only "(^|[^A-Za-z0-9_])(find_image_by_address|last_load_error)[ \t]*\\(|desktop::|platform_testing::")
 foreach(source ${SOURCES})
     file(STRINGS ${source} uses REGEX "${stand_in_only}")
     if(uses)

@@ -6,6 +6,7 @@
 
 #include "MyPlugin.h"
 #include "Noise.h"
+#include "PanelUser.h"
 #include "Preferences.h"
 
 #include "TempDir.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <Desktop.h>
+#include <PlatformTesting.h>
 
 #include <dlfcn.h>
 
@@ -159,8 +161,8 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 // drag was under way, possibly that drag's value).
 TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     constexpr int kRounds = 10000;
-    desktop::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
-    desktop::ResetPeakWindowCount();
+    platform_testing::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
+    platform_testing::ResetPeakWindowCount();
     TempDir dir;
     WriteFileBytes(SettingsPath(dir.Path()), std::vector<unsigned char>(kSettingsFileLength, 0));
     std::string folder = dir.Path();
@@ -210,33 +212,26 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     });
 
     std::mt19937 rng(31);
-    int drags = 0, closes = 0, unsure = 0;
-    for (long attempt = 0; drags < kRounds && attempt < 50L * kRounds; attempt++) {
-        auto windows = desktop::WindowsTitled("Equalizer");
-        ASSERT_LE(windows.size(), 1u);
-        if (windows.empty()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            continue;
-        }
-        int32 window = windows.front().id;
-        if (attempt % 20 == 19) {
-            closes += desktop::ClickCloseBox(window);
-            continue;
-        }
-        auto sliders = desktop::Sliders(window);
-        if (sliders.size() != kBandCount)
-            continue; // going or gone meanwhile
-        int band = static_cast<int>(rng() % kBandCount);
-        auto value = static_cast<signed char>(static_cast<int>(rng() % 199) - 99);
-        auto& possible = candidates[static_cast<size_t>(band)];
-        if (desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, value)) {
-            possible = {value};
-            drags++;
-        } else {
-            possible.push_back(value);
-            unsure++;
-        }
-    }
+    int unsure = 0;
+    PanelUserTally user;
+    PanelUserPlan plan;
+    plan.drags = kRounds;
+    plan.maxRounds = 50L * kRounds;
+    plan.closeEvery = 20;
+    ASSERT_NO_FATAL_FAILURE(ActAsPanelUser(
+        plan, rng,
+        [&](int band, int32 gain, bool confirmed) {
+            auto value = static_cast<signed char>(gain);
+            auto& possible = candidates[static_cast<size_t>(band)];
+            if (confirmed) {
+                possible = {value};
+            } else {
+                possible.push_back(value);
+                unsure++;
+            }
+        },
+        user));
+    int drags = user.drags, closes = user.closes;
     stop = true;
     for (int i = 0; i < 20000 && running.load() > 0; i++) {
         for (const auto& w : desktop::WindowsTitled("Equalizer"))
@@ -246,7 +241,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(drags, kRounds);
-    EXPECT_EQ(desktop::PeakWindowCount(), 1);
+    EXPECT_EQ(platform_testing::PeakWindowCount(), 1);
 
     // The audio holds the last gains from its next buffer on, and the file gets the same
     // gains at unload.
@@ -259,7 +254,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     plugin->Process(reinterpret_cast<char*>(output.data()), static_cast<int32>(output.size() * 2));
     delete plugin;
     ASSERT_EQ(image.Unload(), B_OK);
-    desktop::SetSnoozeDivisor(1);
+    platform_testing::SetSnoozeDivisor(1);
 
     std::vector<unsigned char> saved;
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));

@@ -137,8 +137,7 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
 }
 
 void TermTest::WriteGains(const BandGains& gains) {
-    WriteFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences",
-                   std::vector<unsigned char>(gains.begin(), gains.end()));
+    WriteGainsFile(Settings(), gains);
 }
 
 std::vector<unsigned char> TermTest::GainsBytes() {

@@ -4,7 +4,7 @@
 #ifndef TEST_TERM_FIXTURE_H
 #define TEST_TERM_FIXTURE_H
 
-#include "EqualizerBands.h"
+#include "BandGains.h"
 #include "TempDir.h"
 #include "Tmux.h"
 
@@ -16,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-using BandGains = std::array<int8_t, kBandCount>;
 
 extern const std::vector<std::string> kLabels;
 

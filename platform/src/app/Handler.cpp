@@ -1,7 +1,7 @@
 // Handlers are on the server's list from construction to destruction, so that a
 // messenger can look a pointer up without following it.
 
-#include "Server.h"
+#include "app/Server.h"
 
 #include <Handler.h>
 #include <Looper.h>

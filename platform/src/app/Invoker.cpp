@@ -13,13 +13,6 @@ BInvoker::~BInvoker() {
     delete fMessage;
 }
 
-status_t BInvoker::SetMessage(BMessage* model) {
-    if (model != fMessage)
-        delete fMessage;
-    fMessage = model;
-    return B_OK;
-}
-
 uint32 BInvoker::Command() const {
     return fMessage ? fMessage->what : 0;
 }

@@ -3,7 +3,8 @@
 // lock and after taking it off the live list, so no messenger can reach a looper
 // that is being deleted.
 
-#include "Server.h"
+#include "app/Server.h"
+#include "testing/Instrumentation.h"
 
 #include <Looper.h>
 #include <Message.h>
@@ -81,7 +82,7 @@ void RunLoop(std::shared_ptr<LooperCore> fCore) {
     rest.clear();
     tCurrentLooper = nullptr;
     fCore.reset();
-    LiveLoopThreads().fetch_sub(1);
+    LoopThreadEnded();
 }
 
 } // namespace BPrivate
@@ -117,11 +118,11 @@ thread_id BLooper::Run() {
         return B_ALREADY_RUNNING;
     thread_id id = NextThreadId();
     fCore->thread.store(id);
-    LiveLoopThreads().fetch_add(1);
+    LoopThreadStarted();
     try {
         std::thread(RunLoop, fCore).detach();
     } catch (const std::system_error&) {
-        LiveLoopThreads().fetch_sub(1);
+        LoopThreadEnded();
         fCore->running = false;
         fCore->thread.store(-1);
         return B_NO_MORE_THREADS;
@@ -185,14 +186,6 @@ bool BLooper::Lock() {
 
 void BLooper::Unlock() {
     UnlockLooper(*fCore);
-}
-
-bool BLooper::IsLocked() const {
-    return fCore->lockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-thread_id BLooper::Thread() const {
-    return fCore->thread.load();
 }
 
 bool BLooper::IsRunning() const {

@@ -110,14 +110,6 @@ status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const 
     return FindFixed(name, B_INT64_TYPE, index, value);
 }
 
-status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
-    return FindFixed(name, B_BOOL_TYPE, index, value);
-}
-
-status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
-    return FindFixed(name, B_FLOAT_TYPE, index, value);
-}
-
 status_t BMessage::FindString(const char* name, int32 index, const char** value) const {
     if (!value)
         return B_BAD_VALUE;
@@ -126,10 +118,6 @@ status_t BMessage::FindString(const char* name, int32 index, const char** value)
     if (status == B_OK)
         *value = static_cast<const char*>(data);
     return status;
-}
-
-status_t BMessage::FindPointer(const char* name, int32 index, void** value) const {
-    return FindFixed(name, B_POINTER_TYPE, index, value);
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) const {
@@ -143,28 +131,4 @@ status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) cons
     if (count)
         *count = static_cast<int32>(it->second.items.size());
     return B_OK;
-}
-
-bool BMessage::HasData(const char* name, type_code type, int32 index) const {
-    const void* data = nullptr;
-    return FindData(name, type, index, &data, nullptr) == B_OK;
-}
-
-int32 BMessage::CountNames(type_code type) const {
-    int32 count = 0;
-    for (const auto& [name, field] : fFields)
-        if (type == B_ANY_TYPE || field.type == type)
-            count++;
-    return count;
-}
-
-status_t BMessage::MakeEmpty() {
-    fFields.clear();
-    return B_OK;
-}
-
-status_t BMessage::RemoveName(const char* name) {
-    if (!name)
-        return B_BAD_VALUE;
-    return fFields.erase(name) ? B_OK : B_NAME_NOT_FOUND;
 }

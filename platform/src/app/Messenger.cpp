@@ -2,25 +2,14 @@
 // the platform's own kit does, then checks both against the server's lists; every
 // later use checks the live loopers only.
 
-#include "Server.h"
+#include "app/Server.h"
+#include "testing/Instrumentation.h"
 
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
 
-#include <Desktop.h>
-
-#include <atomic>
-
 using namespace BPrivate;
-
-namespace {
-std::atomic<desktop::MessengerHook> gMessengerHook{nullptr};
-}
-
-void desktop::SetMessengerHook(MessengerHook hook) {
-    gMessengerHook.store(hook);
-}
 
 BMessenger::BMessenger() : fLooperToken(0), fHandlerToken(0) {}
 
@@ -31,8 +20,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
     // meanwhile is a use after free, which is the caller's to prevent.
     const BLooper* handlersLooper = nullptr;
     if (handler) {
-        if (desktop::MessengerHook hook = gMessengerHook.load())
-            hook(handler);
+        BeforeMessengerReadsHandler(handler);
         handlersLooper = handler->Looper();
     }
     {

@@ -2,7 +2,8 @@
 // never reused, so a messenger that outlives its target can only fail, never reach
 // another object.
 
-#include "Server.h"
+#include "app/Server.h"
+#include "testing/Instrumentation.h"
 
 #include <Handler.h>
 #include <Looper.h>
@@ -27,8 +28,6 @@ struct Books {
     std::unordered_map<int32, BHandler*> handlersByToken;
     int32 nextLooperToken = 1;
     int32 nextHandlerToken = 1;
-    int32 windows = 0;
-    int32 peakWindows = 0;
 };
 
 Books& TheBooks() {
@@ -37,7 +36,6 @@ Books& TheBooks() {
 }
 
 std::atomic<thread_id> gNextThread{1};
-std::atomic<int32> gLiveLoopThreads{0};
 
 } // namespace
 
@@ -198,33 +196,4 @@ thread_id NextThreadId() {
     return gNextThread++;
 }
 
-std::atomic<int32>& LiveLoopThreads() {
-    return gLiveLoopThreads;
-}
-
-void CountWindow(int32 delta) {
-    Books& books = TheBooks();
-    books.windows += delta;
-    if (books.windows > books.peakWindows)
-        books.peakWindows = books.windows;
-}
-
 } // namespace BPrivate
-
-namespace desktop {
-
-int32 PeakWindowCount() {
-    std::lock_guard guard(BPrivate::ServerLock());
-    return BPrivate::TheBooks().peakWindows;
-}
-
-void ResetPeakWindowCount() {
-    std::lock_guard guard(BPrivate::ServerLock());
-    BPrivate::TheBooks().peakWindows = BPrivate::TheBooks().windows;
-}
-
-int32 LiveWindowThreads() {
-    return BPrivate::LiveLoopThreads().load();
-}
-
-} // namespace desktop

@@ -4,7 +4,6 @@
 #ifndef PLATFORM_APP_SERVER_H
 #define PLATFORM_APP_SERVER_H
 
-#include <Desktop.h>
 #include <InterfaceDefs.h>
 #include <OS.h>
 #include <Rect.h>
@@ -54,6 +53,9 @@ struct QueueEntry {
     std::shared_ptr<Completion> done;
 };
 
+// What a window was asked to do (the desktop's Calls).
+enum class WindowCall { Show, Hide, Minimize, Unminimize };
+
 // What the desktop knows of a window; guarded by the server lock.
 struct WindowState {
     bool isWindow = false;
@@ -66,7 +68,7 @@ struct WindowState {
     uint32 workspaces = 0;
     int32 hideLevel = 1;
     bool minimized = false;
-    std::vector<desktop::WindowCall> calls;
+    std::vector<WindowCall> calls;
 };
 
 struct LooperCore {
@@ -122,8 +124,6 @@ LooperCore* CurrentLooper();
 // The loop of a looper's thread.
 void RunLoop(std::shared_ptr<LooperCore> core);
 thread_id NextThreadId();
-std::atomic<int32>& LiveLoopThreads();
-void CountWindow(int32 delta); // server lock held
 
 // The main screen (server lock not needed).
 BRect MainScreenFrame();

@@ -1,7 +1,7 @@
 // The desktop: reads windows from the server's books and views under the window's
 // lock, and delivers user actions as tasks in the window's thread.
 
-#include "Server.h"
+#include "app/Server.h"
 
 #include <Alert.h>
 #include <Button.h>
@@ -133,6 +133,20 @@ bool Act(int32 window, std::function<bool(BWindow&)> action) {
     return *ok && desktop::Sync(window);
 }
 
+desktop::WindowCall DesktopCall(WindowCall call) {
+    switch (call) {
+    case WindowCall::Show:
+        return desktop::WindowCall::Show;
+    case WindowCall::Hide:
+        return desktop::WindowCall::Hide;
+    case WindowCall::Minimize:
+        return desktop::WindowCall::Minimize;
+    case WindowCall::Unminimize:
+        break;
+    }
+    return desktop::WindowCall::Unminimize;
+}
+
 } // namespace
 
 BRect MainScreenFrame() {
@@ -209,7 +223,11 @@ bool FindSlider(int32 window, const std::string& label, SliderInfo* info) {
 std::vector<WindowCall> Calls(int32 window) {
     std::lock_guard guard(ServerLock());
     auto core = FindLooper(window);
-    return core && core->window.isWindow ? core->window.calls : std::vector<WindowCall>();
+    std::vector<WindowCall> calls;
+    if (core && core->window.isWindow)
+        for (BPrivate::WindowCall call : core->window.calls)
+            calls.push_back(DesktopCall(call));
+    return calls;
 }
 
 bool DragSlider(int32 window, int32 slider, int32 value) {

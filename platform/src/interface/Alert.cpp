@@ -1,7 +1,7 @@
 // Alerts. Go waits on a result shared with the alert, never on the alert itself,
 // which deletes itself in its own thread as soon as a button has been pressed.
 
-#include "Server.h"
+#include "app/Server.h"
 
 #include <Alert.h>
 #include <Button.h>
@@ -80,7 +80,6 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     fTextView =
         new BTextView(textFrame, "_tv_", textFrame.OffsetToCopy(0, 0), B_FOLLOW_ALL, B_WILL_DRAW);
     fTextView->SetText(text);
-    fTextView->MakeEditable(false);
     fTextView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     AddChild(fTextView);
 

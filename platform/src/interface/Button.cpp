@@ -14,6 +14,5 @@ void BButton::KeyDown(const char* bytes, int32 numBytes) {
 }
 
 void BButton::UserPress() {
-    if (IsEnabled())
-        Invoke();
+    Invoke();
 }

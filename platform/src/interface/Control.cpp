@@ -5,7 +5,7 @@
 BControl::BControl(BRect frame, const char* name, const char* controlLabel, BMessage* message,
                    uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags), BInvoker(message, nullptr),
-      fLabel(controlLabel ? controlLabel : ""), fValue(0), fEnabled(true) {}
+      fLabel(controlLabel ? controlLabel : ""), fValue(0) {}
 
 BControl::~BControl() = default;
 
@@ -15,10 +15,6 @@ void BControl::SetLabel(const char* newLabel) {
 
 void BControl::SetValue(int32 newValue) {
     fValue = newValue;
-}
-
-void BControl::SetEnabled(bool on) {
-    fEnabled = on;
 }
 
 status_t BControl::Invoke(BMessage* message) {

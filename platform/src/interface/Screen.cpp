@@ -1,10 +1,8 @@
-#include "Server.h"
+#include "app/Server.h"
 
 #include <Screen.h>
 
 BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id) {}
-
-BScreen::BScreen(BWindow*) : fValid(true) {}
 
 BScreen::~BScreen() = default;
 

@@ -28,7 +28,7 @@ void BSlider::SetValue(int32 value) {
 }
 
 void BSlider::KeyDown(const char* bytes, int32 numBytes) {
-    if (!bytes || numBytes < 1 || !IsEnabled())
+    if (!bytes || numBytes < 1)
         return;
     int32 old = Value();
     switch (bytes[0]) {
@@ -74,8 +74,6 @@ void BSlider::SetModificationMessage(BMessage* message) {
 }
 
 void BSlider::UserDrag(int32 value) {
-    if (!IsEnabled())
-        return;
     int32 old = Value();
     SetValue(value);
     if (Value() == old)

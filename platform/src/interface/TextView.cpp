@@ -39,7 +39,7 @@ BFont Apply(const BFont& base, const BFont& font, uint32 mask) {
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
                      uint32 flags)
     : BView(frame, name, resizingMode, flags), fTextRect(textRect), fSelStart(0), fSelEnd(0),
-      fStylable(false), fEditable(true), fSelectable(true) {
+      fStylable(false) {
     fRuns.push_back({0, *be_plain_font, kTextColor});
 }
 

@@ -86,19 +86,6 @@ BRect BView::Bounds() const {
     return BRect(0, 0, fFrame.Width(), fFrame.Height());
 }
 
-void BView::MoveTo(float x, float y) {
-    fFrame.OffsetTo(x, y);
-}
-
-void BView::ResizeTo(float width, float height) {
-    fFrame.right = fFrame.left + width;
-    fFrame.bottom = fFrame.top + height;
-}
-
-void BView::SetFlags(uint32 newFlags) {
-    fFlags = newFlags;
-}
-
 void BView::SetViewColor(rgb_color color) {
     fViewColor = color;
 }

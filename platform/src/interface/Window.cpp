@@ -2,7 +2,8 @@
 // received) lives in the server's books under the server lock, so the desktop can
 // read it from any thread; the views belong to the window's thread and its lock.
 
-#include "Server.h"
+#include "app/Server.h"
+#include "testing/Instrumentation.h"
 
 #include <Message.h>
 #include <View.h>
@@ -104,7 +105,7 @@ void BWindow::Show() {
     {
         std::lock_guard guard(ServerLock());
         WindowState& state = Core()->window;
-        state.calls.push_back(desktop::WindowCall::Show);
+        state.calls.push_back(WindowCall::Show);
         state.hideLevel--;
         state.onScreen = true;
         start = !IsRunning();
@@ -117,15 +118,14 @@ void BWindow::Show() {
 void BWindow::Hide() {
     std::lock_guard guard(ServerLock());
     WindowState& state = Core()->window;
-    state.calls.push_back(desktop::WindowCall::Hide);
+    state.calls.push_back(WindowCall::Hide);
     state.hideLevel++;
 }
 
 void BWindow::Minimize(bool minimize) {
     std::lock_guard guard(ServerLock());
     WindowState& state = Core()->window;
-    state.calls.push_back(minimize ? desktop::WindowCall::Minimize
-                                   : desktop::WindowCall::Unminimize);
+    state.calls.push_back(minimize ? WindowCall::Minimize : WindowCall::Unminimize);
     state.minimized = minimize;
 }
 
@@ -149,52 +149,10 @@ BRect BWindow::Bounds() const {
     return BRect(0, 0, frame.Width(), frame.Height());
 }
 
-void BWindow::MoveTo(float x, float y) {
-    std::lock_guard guard(ServerLock());
-    Core()->window.frame.OffsetTo(x, y);
-}
-
-void BWindow::ResizeTo(float width, float height) {
-    std::lock_guard guard(ServerLock());
-    BRect& frame = Core()->window.frame;
-    frame.right = frame.left + width;
-    frame.bottom = frame.top + height;
-}
-
-const char* BWindow::Title() const {
-    // The title changes only through SetTitle, with the window locked.
-    return Core()->window.title.c_str();
-}
-
-void BWindow::SetTitle(const char* title) {
-    std::lock_guard guard(ServerLock());
-    Core()->window.title = title ? title : "";
-}
-
-window_look BWindow::Look() const {
-    std::lock_guard guard(ServerLock());
-    return Core()->window.look;
-}
-
-window_feel BWindow::Feel() const {
-    std::lock_guard guard(ServerLock());
-    return Core()->window.feel;
-}
-
-uint32 BWindow::Flags() const {
-    std::lock_guard guard(ServerLock());
-    return Core()->window.flags;
-}
-
 status_t BWindow::SetFlags(uint32 flags) {
     std::lock_guard guard(ServerLock());
     Core()->window.flags = flags;
     return B_OK;
-}
-
-uint32 BWindow::Workspaces() const {
-    std::lock_guard guard(ServerLock());
-    return Core()->window.workspaces;
 }
 
 void BWindow::AddChild(BView* child, BView* sibling) {
@@ -232,10 +190,6 @@ BView* FindIn(BView* view, const char* name) {
 }
 
 } // namespace
-
-BView* BWindow::FindView(const char* name) const {
-    return name ? FindIn(fTop, name) : nullptr;
-}
 
 void BWindow::SetFocus(BView* view) {
     fFocus = view;

@@ -2,7 +2,7 @@
 // knows an image from the moment before its start-up code runs until its shut-down
 // code has finished, so that code can look up its own symbols.
 
-#include "ImageTable.h"
+#include "kernel/ImageTable.h"
 
 #include <image.h>
 

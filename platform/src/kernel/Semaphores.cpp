@@ -1,7 +1,7 @@
 // Counting semaphores: a table of live semaphores keyed by id. Ids are never reused,
 // so a deleted id stays invalid for good.
 
-#include "Trace.h"
+#include "testing/Instrumentation.h"
 
 #include <OS.h>
 
@@ -127,7 +127,7 @@ status_t Acquire(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
 status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
     status_t result = Acquire(id, count, flags, timeout);
     if (BPrivate::KernelRecording())
-        BPrivate::RecordKernelCall(desktop::KernelCall::Acquire, id, flags, timeout, result);
+        BPrivate::RecordAcquire(id, flags, timeout, result);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // Sleeping and the system clock.
 
-#include "Trace.h"
+#include "testing/Instrumentation.h"
 
 #include <OS.h>
 
@@ -14,7 +14,7 @@ bigtime_t system_time() {
 
 status_t snooze(bigtime_t microseconds) {
     if (BPrivate::KernelRecording())
-        BPrivate::RecordKernelCall(desktop::KernelCall::Snooze, -1, 0, microseconds, B_OK);
+        BPrivate::RecordSnooze(microseconds);
     microseconds /= BPrivate::SnoozeDivisor();
     if (microseconds > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));

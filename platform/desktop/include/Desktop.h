@@ -1,7 +1,8 @@
 // The desktop: the display server's side of the windows, the side a user touches.
 // Tests and the terminal front end use it to see the live windows and their views
 // and to act as a user would; every action is delivered in the window's own thread,
-// as the real display server does. An add-on never calls any of this.
+// as the real display server does. An add-on never calls any of this: the header is
+// the stand-in's own, reachable only by targets that link platform_desktop.
 //
 // Windows and views are named by ids that stay safe after the window has gone; an
 // action on a window that has gone returns false. Call it from threads other than
@@ -14,10 +15,7 @@
 #include <Rect.h>
 
 #include <string>
-#include <thread>
 #include <vector>
-
-class BHandler;
 
 namespace desktop {
 
@@ -97,12 +95,6 @@ std::vector<WindowInfo> Windows();
 bool GetWindow(int32 window, WindowInfo* info);
 // The windows whose title is exactly the one given.
 std::vector<WindowInfo> WindowsTitled(const std::string& title);
-// How many windows existed at once at most (from construction until they begin to
-// quit) since the last reset.
-int32 PeakWindowCount();
-void ResetPeakWindowCount();
-// Loop threads that have not finished yet (a quitting window's teardown included).
-int32 LiveWindowThreads();
 
 // The window's views, depth first in child order.
 std::vector<ViewInfo> Views(int32 window);
@@ -136,32 +128,6 @@ bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout = 1000000
 // The main screen's frame, 0, 0, 1023, 767 unless a test sets another.
 BRect ScreenFrame();
 void SetScreenFrame(BRect frame);
-
-// The kernel calls made by a thread while recording was on: every snooze and every
-// acquire_sem_etc with its time-out, in order.
-struct KernelCall {
-    enum Kind { Snooze, Acquire } kind;
-    std::thread::id thread;
-    sem_id sem;      // Acquire only
-    uint32 flags;    // Acquire only
-    bigtime_t time;  // the sleep or the time-out asked for
-    status_t result; // Acquire only
-};
-void StartRecording();
-void StopRecording();
-// The calls recorded so far from the thread given (all threads: a default id).
-std::vector<KernelCall> Recorded(std::thread::id thread = std::thread::id());
-
-// Makes snooze sleep for time / divisor instead of time (1, the default, is real
-// time); the calls are still recorded with the time asked for. Lets tests run long
-// waits quickly.
-void SetSnoozeDivisor(int32 divisor);
-
-// Runs in the calling thread each time a messenger is built from a handler pointer,
-// just before the messenger reads the handler (null: nothing runs). Lets a test hold
-// a thread at that point, as if it had been preempted there.
-using MessengerHook = void (*)(const BHandler* handler);
-void SetMessengerHook(MessengerHook hook);
 
 } // namespace desktop
 

@@ -1,11 +1,8 @@
 // The add-on as a host sees it: loaded by file name, driven only through DSPPlugin.h.
 
-#include "DSPPlugin.h"
+#include "AddOnImage.h"
 #include "EqualizerBands.h"
-
 #include "TempDir.h"
-
-#include <image.h>
 
 #include <gtest/gtest.h>
 
@@ -21,20 +18,6 @@ namespace {
 const char* kFile = "DSPPlugin_Equalizer.preferences";
 std::vector<std::string> gEvents;
 std::string gWatchedFile; // the settings file whose existence each event notes
-
-struct Loaded {
-    explicit Loaded(const char* path) : id(load_add_on(path)) {}
-    ~Loaded() {
-        if (id > 0)
-            unload_add_on(id);
-    }
-    NewPluginFunc Entry() const {
-        void* symbol = nullptr;
-        EXPECT_EQ(get_image_symbol(id, "NewPlugin", B_SYMBOL_TYPE_TEXT, &symbol), B_OK);
-        return reinterpret_cast<NewPluginFunc>(symbol);
-    }
-    image_id id;
-};
 
 std::string Capture(const char* command) {
     std::string out;
@@ -65,8 +48,8 @@ TEST(Image, ExportsOnlyNewPlugin) {
 TEST(Image, AHostGetsAWorkingPluginThroughTheInterfaceAlone) {
     TempDir dir;
     WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(kSettingsFileLength, 0));
-    Loaded image(EQ_IMAGE_PATH);
-    ASSERT_GT(image.id, 0) << last_load_error();
+    AddOnImage image;
+    ASSERT_GT(image.Id(), 0) << last_load_error();
     NewPluginFunc newPlugin = image.Entry();
     ASSERT_NE(newPlugin, nullptr);
 
@@ -103,24 +86,26 @@ TEST(Image, UnloadingSavesAndReallyUnloads) {
     TempDir dir;
     WriteFileBytes(dir.File(kFile), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     {
-        Loaded image(EQ_IMAGE_PATH);
-        ASSERT_GT(image.id, 0);
+        AddOnImage image;
+        ASSERT_GT(image.Id(), 0);
+        NewPluginFunc newPlugin = image.Entry();
+        ASSERT_NE(newPlugin, nullptr);
         PluginConstructorStruct record{0, dir.Path().c_str()};
-        delete image.Entry()(&record);
+        delete newPlugin(&record);
         std::remove(dir.File(kFile).c_str());
-        ASSERT_EQ(unload_add_on(image.id), B_OK);
+        image_id id = image.Id();
+        ASSERT_EQ(image.Unload(), B_OK);
         // Saved by the time unload_add_on returns, and the image is gone from memory.
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(ReadFileBytes(dir.File(kFile), bytes));
         EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         EXPECT_EQ(dlopen(EQ_IMAGE_PATH, RTLD_LAZY | RTLD_NOLOAD), nullptr);
-        EXPECT_EQ(unload_add_on(image.id), B_BAD_IMAGE_ID);
-        image.id = -1;
+        EXPECT_EQ(unload_add_on(id), B_BAD_IMAGE_ID);
     }
     // A second load starts from a fresh store.
-    Loaded again(EQ_IMAGE_PATH);
+    AddOnImage again;
     void* symbol = nullptr;
-    EXPECT_EQ(get_image_symbol(again.id, "ThePrefs", B_SYMBOL_TYPE_ANY, &symbol),
+    EXPECT_EQ(get_image_symbol(again.Id(), "ThePrefs", B_SYMBOL_TYPE_ANY, &symbol),
               B_ENTRY_NOT_FOUND);
 }
 
@@ -138,7 +123,8 @@ TEST(Image, HooksRunAroundTheStoreInOrder) {
     TempDir dir;
     gEvents.clear();
     gWatchedFile.clear();
-    image_id id = load_add_on(EQ_HOOK_IMAGE_PATH);
+    AddOnImage image(EQ_HOOK_IMAGE_PATH);
+    image_id id = image.Id();
     ASSERT_GT(id, 0) << last_load_error();
     EXPECT_EQ(gEvents, (std::vector<std::string>{"initialize_before prefs-absent",
                                                  "initialize_after prefs-alive"}));
@@ -150,7 +136,7 @@ TEST(Image, HooksRunAroundTheStoreInOrder) {
 
     gEvents.clear();
     gWatchedFile = dir.File(kFile);
-    ASSERT_EQ(unload_add_on(id), B_OK);
+    ASSERT_EQ(image.Unload(), B_OK);
     gWatchedFile.clear();
     EXPECT_EQ(gEvents, (std::vector<std::string>{"terminate_before prefs-alive unsaved",
                                                  "terminate_after prefs-absent saved"}));
