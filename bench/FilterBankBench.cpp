@@ -8,9 +8,9 @@
 // Defaults: 9 repetitions of at least 0.2 s each, in random interleaved order, only the
 // aggregates shown. CPU time is what is measured.
 
+#include "Kernels.h"
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ const char* const kSignals[] = {"noise", "silence"};
 const char* const kProcess = "Process";
 
 // A plausible setting: some bands raised, some lowered.
-const signed char kGains[10] = {30, 20, 10, 0, -10, -20, -10, 0, 15, 25};
+const signed char kGains[kBandCount] = {30, 20, 10, 0, -10, -20, -10, 0, 15, 25};
 
 // Noise at -12 dB full scale, loud enough to be typical and quiet enough never to
 // saturate, so that no kernel gains from a predictable clipping branch.
@@ -51,7 +51,7 @@ std::vector<char> Input(const std::string& signal, int frames) {
 void RunFilterBank(benchmark::State& state, KernelFunc kernel, std::string signal, int frames) {
     PluginConstructorStruct record{0, nullptr};
     MyPlugin plugin(&record);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), kGains[i]);
     plugin.Init(44100, 2, false);
     const std::vector<char> input = Input(signal, frames);

@@ -11,9 +11,9 @@
 // the processors themselves run the same work at different speeds when all are busy.
 // --kernel runs one kernel (plain, sse2, avx2) instead of Process with the chosen one.
 
+#include "Kernels.h"
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -32,7 +32,7 @@ namespace {
 constexpr int kBufferFrames = 4096;
 
 // The gains compare.sh gives eqhost.
-const signed char kGains[10] = {30, 20, 10, 0, -10, -20, -10, 0, 15, 25};
+const signed char kGains[kBandCount] = {30, 20, 10, 0, -10, -20, -10, 0, 15, 25};
 
 long Argument(const char* text, long low, long high) {
     char* end = nullptr;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     const int threads = static_cast<int>(Argument(argv[1], 1, 1024));
     const long frames = Argument(argv[2], 1, 1L << 40);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), kGains[i]);
 
     std::atomic<int> ready{0};

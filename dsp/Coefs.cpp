@@ -2,7 +2,7 @@
 
 // Band i: H(z) = 2 alpha (1 - z^-2) / (1 - 2 gamma z^-1 + 2 beta z^-2), a band-pass
 // with unit gain at its peak and zeros at 0 Hz and 22050 Hz.
-const Coef coefs[10] = {
+const Coef coefs[kBandCount] = {
     {0.000770659419f, 0.498458713f, 0.998449087f}, //   31 Hz
     {0.00156201306f, 0.496876001f, 0.996836782f},  //   62 Hz
     {0.00312976888f, 0.493740499f, 0.993581712f},  //  125 Hz

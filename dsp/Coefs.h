@@ -2,12 +2,14 @@
 #ifndef COEFS_H
 #define COEFS_H
 
+#include "EqualizerBands.h"
+
 struct Coef {
     float alpha;
     float beta;
     float gamma;
 };
 
-extern const Coef coefs[10];
+extern const Coef coefs[kBandCount];
 
 #endif

@@ -3,24 +3,24 @@
 #ifndef KERNELS_H
 #define KERNELS_H
 
-#include <SupportDefs.h>
+#include "FilterBankState.h"
 
-class MyPlugin;
+#include <cstdint>
 
-// Runs frameCount whole frames of buffer in place with plugin's state and gain factors.
+// Runs frameCount whole frames of buffer in place with the bank's state and gain factors.
 // A frameCount of 0 or less does nothing.
-typedef void (*KernelFunc)(MyPlugin& plugin, char* buffer, int32 frameCount);
+typedef void (*KernelFunc)(FilterBankState& bank, char* buffer, int32_t frameCount);
 
 // The reference form: one frame at a time, one band step at a time, in the order the
 // filter bank is defined in.
-void PlainKernel(MyPlugin& plugin, char* buffer, int32 frameCount);
+void PlainKernel(FilterBankState& bank, char* buffer, int32_t frameCount);
 
 #if defined(__x86_64__)
 // The twenty (band, channel) filters as lanes of double vectors: ten 2-lane SSE2
 // registers, or five 4-lane AVX2 registers. Call each only where KernelEntry::supported
 // says the processor has the instructions.
-void Sse2Kernel(MyPlugin& plugin, char* buffer, int32 frameCount);
-void Avx2Kernel(MyPlugin& plugin, char* buffer, int32 frameCount);
+void Sse2Kernel(FilterBankState& bank, char* buffer, int32_t frameCount);
+void Avx2Kernel(FilterBankState& bank, char* buffer, int32_t frameCount);
 #endif
 
 struct KernelEntry {

@@ -4,19 +4,20 @@
 #include "Coefs.h"
 #include "Kernels.h"
 
-#include "../plugin/MyPlugin.h"
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
 constexpr float kScale = 32767.0f;
 constexpr double kDenormalGuard = 1e-20;
 
-inline int16 ReadSample(const char* p) {
-    return static_cast<int16>(
-        static_cast<uint16>(static_cast<uint8>(p[0]) | (static_cast<uint8>(p[1]) << 8)));
+inline int16_t ReadSample(const char* p) {
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8)));
 }
 
-inline void WriteSample(char* p, int32 v) {
+inline void WriteSample(char* p, int32_t v) {
     p[0] = static_cast<char>(v & 0xff);
     p[1] = static_cast<char>((v >> 8) & 0xff);
 }
@@ -37,34 +38,34 @@ inline float BandStep(int i, double x, float* x1, float* x2, float* y1, float* y
 
 // Truncates toward zero and saturates to -32767..32767; compared in double first so
 // that no out-of-range conversion happens.
-inline int32 ToSample(float sum) {
+inline int32_t ToSample(float sum) {
     double v = static_cast<double>(sum) * kScale;
     if (v >= 32768.0)
         return 32767;
     if (v <= -32768.0)
         return -32767;
-    return static_cast<int32>(v);
+    return static_cast<int32_t>(v);
 }
 
 } // namespace
 
-void PlainKernel(MyPlugin& p, char* buffer, int32 frameCount) {
-    for (int32 f = 0; f < frameCount; f++) {
-        char* frame = buffer + 4 * static_cast<size_t>(f);
-        int16 sL = ReadSample(frame);
-        int16 sR = ReadSample(frame + 2);
+void PlainKernel(FilterBankState& p, char* buffer, int32_t frameCount) {
+    for (int32_t f = 0; f < frameCount; f++) {
+        char* frame = buffer + 4 * static_cast<std::size_t>(f);
+        int16_t sL = ReadSample(frame);
+        int16_t sR = ReadSample(frame + 2);
         double xL = sL / static_cast<double>(kScale);
         double xR = sR / static_cast<double>(kScale);
 
-        float outL[10];
-        float outR[10];
-        for (int i = 0; i < 10; i++) {
+        float outL[kBandCount];
+        float outR[kBandCount];
+        for (int i = 0; i < kBandCount; i++) {
             outL[i] = BandStep(i, xL, p.x1Left, p.x2Left, p.y1Left, p.y2Left, p.gainFactor[i]);
             outR[i] = BandStep(i, xR, p.x1Right, p.x2Right, p.y1Right, p.y2Right, p.gainFactor[i]);
         }
         float sumL = outL[0];
         float sumR = outR[0];
-        for (int k = 1; k < 10; k++) {
+        for (int k = 1; k < kBandCount; k++) {
             sumL = sumL + outL[k];
             sumR = sumR + outR[k];
         }

@@ -10,9 +10,9 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "dsp/Kernels.h"
-#include "plugin/MyPlugin.h"
-#include "settings/Preferences.h"
+#include "Kernels.h"
+#include "MyPlugin.h"
+#include "Preferences.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +27,12 @@ namespace {
 
 // A folder that does not exist: the fuzzer's store never reads or writes a file.
 PluginConstructorStruct gRecord{0, "/nonexistent/eqfuzz-settings"};
-constexpr size_t kByteBudget = 4096;    // bytes processed per input (1024 frames), for speed
-constexpr size_t kStateFloats = 9 * 10; // eight filter state arrays and the gain factors
+constexpr size_t kByteBudget = 4096; // bytes processed per input (1024 frames), for speed
+constexpr size_t kStateFloats = 9 * kBandCount; // eight filter state arrays and the gain factors
 
 // The filter state and gain factors, contiguous after the DSPPlugin part.
 const float* State(const MyPlugin& p) {
-    static_assert(sizeof(MyPlugin::x1Left) == 10 * sizeof(float));
+    static_assert(sizeof(MyPlugin::x1Left) == kBandCount * sizeof(float));
     return p.x1Left;
 }
 
@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char* buffer = nullBuffer ? nullptr : reinterpret_cast<char*>(bytes.data());
             Check(tested->Process(buffer, count) == count, "Process returned another count");
             Check(!ThePrefs.PrefsChanged(), "Process left the change flag up");
-            Check(std::memcmp(tested->gainFactor, reference->gainFactor, sizeof(float) * 10) == 0,
+            Check(std::memcmp(tested->gainFactor, reference->gainFactor,
+                              sizeof(float) * kBandCount) == 0,
                   "the gain factors are not those of the gains");
 
             size_t whole = count > 0 ? static_cast<size_t>(count) / 4 * 4 : 0;

@@ -10,11 +10,11 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "host/AudioIo.h"
-#include "host/Errors.h"
-#include "host/TempFile.h"
-#include "plugin/MyPlugin.h"
-#include "settings/Preferences.h"
+#include "AudioIo.h"
+#include "Errors.h"
+#include "MyPlugin.h"
+#include "Preferences.h"
+#include "TempFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

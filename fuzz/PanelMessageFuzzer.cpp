@@ -10,9 +10,9 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "panel/PPView.h"
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPView.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <AppDefs.h>
 #include <Message.h>

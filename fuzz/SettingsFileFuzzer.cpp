@@ -9,7 +9,7 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

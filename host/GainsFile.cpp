@@ -18,16 +18,12 @@
 
 namespace fs = std::filesystem;
 
-const std::array<const char*, kBandCount> kBandLabels = {"31", "62", "125", "250", "500",
-                                                         "1k", "2k", "4k",  "8k",  "16k"};
-const std::array<double, kBandCount> kBandCentresHz = {31.25,  62.5,   125.0,  250.0,  500.0,
-                                                       1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
-
 namespace {
 
-const char* kGainsFileName = "DSPPlugin_Equalizer.preferences";
-// The add-on composes "folder/name" in a 256-byte buffer.
-constexpr size_t kMaxFolderLength = 255 - 1 - 31;
+// The longest folder whose "folder/name" still fits the add-on's path buffer with its
+// terminator.
+constexpr size_t kMaxFolderLength =
+    kSettingsPathBufferSize - 1 - 1 - (sizeof kSettingsFileName - 1);
 
 } // namespace
 
@@ -59,7 +55,7 @@ std::string PrepareSettingsFolder(const std::string& dir) {
 }
 
 std::string GainsFilePath(const std::string& folder) {
-    return folder + "/" + kGainsFileName;
+    return folder + "/" + kSettingsFileName;
 }
 
 Gains ReadGains(const std::string& folder, bool* exists) {

@@ -5,20 +5,15 @@
 #ifndef EQHOST_GAINS_FILE_H
 #define EQHOST_GAINS_FILE_H
 
+#include "EqualizerBands.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr int kBandCount = 10;
 using Gains = std::array<int8_t, kBandCount>;
-
-extern const std::array<const char*, kBandCount> kBandLabels; // "31" ... "16k"
-extern const std::array<double, kBandCount> kBandCentresHz;   // 31.25 ... 16000
-
-constexpr int kMinGain = -99;
-constexpr int kMaxGain = 99;
 
 // The folder to use: dir when given, else $XDG_CONFIG_HOME/eqhost, else
 // ~/.config/eqhost; made absolute and created when missing. Throws HostError, also

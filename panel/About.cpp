@@ -1,7 +1,7 @@
 // The About alert: the equalizer's title in the bold system font at 24 points, its
 // version and author, and one button.
 
-#include "MyPlugin.h"
+#include "About.h"
 
 #include <Alert.h>
 #include <Font.h>
@@ -21,10 +21,7 @@ constexpr int32 kTitleLength = 19;
 
 } // namespace
 
-bool MyPlugin::About(bool query) {
-    if (query)
-        return true;
-
+void ShowAboutAlert() {
     BAlert* alert =
         new BAlert("", kAboutText, "Bah!", nullptr, nullptr, B_WIDTH_FROM_LABEL, B_INFO_ALERT);
     if (BTextView* text = alert->TextView()) {
@@ -38,5 +35,4 @@ bool MyPlugin::About(bool query) {
     }
     // Blocks until the button is pressed; the alert deletes itself.
     alert->Go();
-    return true;
 }

@@ -1,11 +1,11 @@
 #include "PPView.h"
 
-#include "../settings/Preferences.h"
+#include "Preferences.h"
 
 #include <Message.h>
 #include <Slider.h>
 
-const char* const eqs[10] = {"31", "62", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+const std::array<const char*, kBandCount> eqs = kBandLabels;
 
 PPView::PPView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags) {}
@@ -20,11 +20,11 @@ void PPView::AttachedToWindow() {
     frame.top = bounds.top + 10;
     frame.bottom = bounds.bottom - 10;
 
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < kBandCount; i++) {
         BMessage* message = new BMessage(kBandMovedMessage);
         message->AddInt8("band_id", static_cast<int8>(i));
         BSlider* slider =
-            new BSlider(frame, "", "", message, -99, 99, B_VERTICAL, B_BLOCK_THUMB,
+            new BSlider(frame, "", "", message, kMinGain, kMaxGain, B_VERTICAL, B_BLOCK_THUMB,
                         B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
         sliders[i] = slider;
         slider->SetTarget(this);
@@ -33,7 +33,7 @@ void PPView::AttachedToWindow() {
         slider->SetHashMarkCount(3);
         slider->SetBarThickness(1.0);
         slider->SetValue(static_cast<int32>(ThePrefs.gains[i].load(std::memory_order_relaxed)));
-        slider->SetLabel(eqs[i]);
+        slider->SetLabel(eqs[static_cast<std::size_t>(i)]);
         AddChild(slider);
 
         frame.left = frame.left + 25;
@@ -46,7 +46,7 @@ void PPView::MessageReceived(BMessage* message) {
         // Only the view's own sliders send 777; anything else without a valid band
         // changes nothing.
         int8 band = 0;
-        if (message->FindInt8("band_id", 0, &band) == B_OK && band >= 0 && band < 10) {
+        if (message->FindInt8("band_id", 0, &band) == B_OK && band >= 0 && band < kBandCount) {
             int32 value = sliders[band]->Value();
             ThePrefs.SetGain(static_cast<unsigned char>(band), static_cast<signed char>(value));
         }
@@ -55,8 +55,8 @@ void PPView::MessageReceived(BMessage* message) {
 }
 
 void PPView::SetSliderLabel(int32 band) {
-    if (band >= 0 && band < 10)
-        sliders[band]->SetLabel(eqs[band]);
+    if (band >= 0 && band < kBandCount)
+        sliders[band]->SetLabel(eqs[static_cast<std::size_t>(band)]);
 }
 
 void PPView::UpdateControls() {}

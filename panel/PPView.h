@@ -4,16 +4,22 @@
 #ifndef PP_VIEW_H
 #define PP_VIEW_H
 
+#include "EqualizerBands.h"
+
 #include <View.h>
+
+#include <array>
 
 class BSlider;
 
 // Band slider moved; field "band_id" (int8) holds the band.
 constexpr uint32 kBandMovedMessage = 777;
 
-// Slider labels by band.
-extern const char* const eqs[10];
+// Slider labels by band: the contract's labels. The platform's conventions for plug-in
+// panels fix the name.
+extern const std::array<const char*, kBandCount> eqs;
 
+// The platform's conventions for plug-in panels fix the name.
 class PPView : public BView {
 public:
     // Host thread (the window's constructor).
@@ -31,7 +37,7 @@ public:
     // Does nothing. Not called by the add-on.
     void UpdateControls();
 
-    BSlider* sliders[10];
+    BSlider* sliders[kBandCount];
 };
 
 #endif

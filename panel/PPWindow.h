@@ -14,6 +14,7 @@ class PPView;
 // Brings the panel window forward: hide it if shown, un-minimize it, show it.
 constexpr uint32 kShowWindowMessage = 0x53686F57; // 'ShoW'
 
+// The platform's conventions for plug-in panels fix the name.
 class PPWindow : public BWindow {
 public:
     // Host thread (from CreateWindow): builds the window, registers it in the_win and
@@ -51,6 +52,8 @@ public:
     static void SendToWindow(uint32 code);
 
     static std::atomic<sem_id> WindowSemaphore;
+    // The live panel window, or null. The platform's conventions for plug-in panels fix
+    // the name.
     static std::atomic<PPWindow*> the_win;
 
     PPView* view;

@@ -3,6 +3,6 @@
 // code terminate_before and terminate_after around its destruction, which saves the
 // gains.
 
-#include "../settings/Preferences.h"
+#include "Preferences.h"
 
 Preferences ThePrefs;

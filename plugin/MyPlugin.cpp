@@ -1,7 +1,16 @@
 #include "MyPlugin.h"
 
-#include "../panel/PPWindow.h"
-#include "../settings/Preferences.h"
+#include "About.h"
+#include "PPWindow.h"
+#include "Preferences.h"
+
+namespace {
+
+// How often the destructor looks whether the panel window has gone, 100 ms apart: about
+// two and three-quarter hours, so in practice until it has.
+constexpr int32 kQuitWaitPolls = 99999;
+
+} // namespace
 
 MyPlugin::MyPlugin(PluginConstructorStruct* record) {
     shortName = "equalizer";
@@ -28,7 +37,7 @@ MyPlugin::MyPlugin(PluginConstructorStruct* record) {
 
 MyPlugin::~MyPlugin() {
     PPWindow::DeleteWinSemaphore();
-    PPWindow::QuitWindow(99999);
+    PPWindow::QuitWindow(kQuitWaitPolls);
 }
 
 void MyPlugin::Cleanup() {}
@@ -37,6 +46,13 @@ void MyPlugin::Flush() {}
 
 uint32 MyPlugin::GetFlags() {
     return 0;
+}
+
+bool MyPlugin::About(bool query) {
+    if (query)
+        return true;
+    ShowAboutAlert();
+    return true;
 }
 
 bool MyPlugin::Prefs(bool query) {

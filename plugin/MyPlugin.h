@@ -3,10 +3,13 @@
 #define MY_PLUGIN_H
 
 #include "DSPPlugin.h"
+#include "FilterBankState.h"
 
 #include <SupportDefs.h>
 
-class MyPlugin : public DSPPlugin {
+// The host contract fixes this name. The filter state and the gain factors (x1Left to
+// y2Right, then gainFactor) follow the DSPPlugin part, as the filter bank's own struct.
+class MyPlugin : public DSPPlugin, public FilterBankState {
 public:
     // Host thread, from NewPlugin.
     explicit MyPlugin(PluginConstructorStruct* record);
@@ -32,15 +35,6 @@ public:
     // whose flag another plug-in object took.
     void UpdateGains();
 
-    float x1Left[10];
-    float x2Left[10];
-    float y1Left[10];
-    float y2Left[10];
-    float x1Right[10];
-    float x2Right[10];
-    float y1Right[10];
-    float y2Right[10];
-    float gainFactor[10];
     // The store's change count that gainFactor was loaded at.
     uint32 gainsLoadedAt;
 

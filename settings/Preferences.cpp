@@ -4,13 +4,6 @@
 
 #include <cstdio>
 
-namespace {
-
-const char* kSettingsFileName = "DSPPlugin_Equalizer.preferences";
-constexpr size_t kPathBufferSize = 256;
-
-} // namespace
-
 const char* Preferences::kDefSettingsFolderName = "/boot/home/config/settings/Quorin";
 
 Preferences::Preferences() : changed(false), settingsFolder(nullptr), changeCount(0) {
@@ -77,8 +70,8 @@ char* Preferences::SettingsFileName(char* buffer, const char* fileName) const {
 
 char* Preferences::ComposePath(char* buffer, const char* fileName) const {
     const char* folder = settingsFolder ? settingsFolder : kDefSettingsFolderName;
-    int length = snprintf(buffer, kPathBufferSize, "%s/%s", folder, fileName);
-    if (length < 0 || static_cast<size_t>(length) >= kPathBufferSize)
+    int length = snprintf(buffer, kSettingsPathBufferSize, "%s/%s", folder, fileName);
+    if (length < 0 || static_cast<size_t>(length) >= kSettingsPathBufferSize)
         buffer[0] = '\0';
     return buffer;
 }
@@ -86,21 +79,21 @@ char* Preferences::ComposePath(char* buffer, const char* fileName) const {
 void Preferences::Load() {
     // The file is read whole before any gain changes, so that a reader meets the old
     // gains or the new ones band by band, never a band cleared on the way.
-    char path[kPathBufferSize];
-    int8 bytes[kBandCount] = {};
+    char path[kSettingsPathBufferSize];
+    int8 bytes[kSettingsFileLength] = {};
     // A short file leaves the bands past its end at 0; bytes past the tenth are unread.
     if (*ComposePath(path, kSettingsFileName))
-        ReadSettingsFile(path, bytes, kBandCount);
+        ReadSettingsFile(path, bytes, kSettingsFileLength);
     for (int i = 0; i < kBandCount; i++)
         gains[i].store(bytes[i], std::memory_order_relaxed);
 }
 
 void Preferences::Save() const {
-    char path[kPathBufferSize];
+    char path[kSettingsPathBufferSize];
     if (!*ComposePath(path, kSettingsFileName))
         return;
-    int8 bytes[kBandCount];
+    int8 bytes[kSettingsFileLength];
     for (int i = 0; i < kBandCount; i++)
         bytes[i] = gains[i].load(std::memory_order_relaxed);
-    WriteSettingsFile(path, bytes, kBandCount);
+    WriteSettingsFile(path, bytes, kSettingsFileLength);
 }

@@ -2,13 +2,13 @@
 #ifndef PREFERENCES_H
 #define PREFERENCES_H
 
+#include "EqualizerBands.h"
+
 #include <OS.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
-
-constexpr int kBandCount = 10;
 
 class Preferences {
 public:

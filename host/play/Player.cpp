@@ -1,8 +1,8 @@
 #include "Player.h"
 
-#include "../AudioIo.h"
-#include "../BufferPath.h"
-#include "../Errors.h"
+#include "AudioIo.h"
+#include "BufferPath.h"
+#include "Errors.h"
 
 #include <filesystem>
 

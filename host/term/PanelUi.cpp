@@ -1,7 +1,7 @@
 #include "PanelUi.h"
 
-#include "../Errors.h"
-#include "../Signals.h"
+#include "Errors.h"
+#include "Signals.h"
 
 #include <InterfaceDefs.h>
 

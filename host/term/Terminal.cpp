@@ -1,6 +1,6 @@
 #include "Terminal.h"
 
-#include "../Errors.h"
+#include "Errors.h"
 
 #include <curses.h>
 #include <poll.h>

@@ -3,7 +3,7 @@
 
 #include "MyPlugin.h"
 #include "Noise.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ std::vector<int16> Equalize(MyPlugin& p, std::vector<int16> samples) {
 }
 
 void SetAllGains(int gain) {
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), static_cast<signed char>(gain));
 }
 
@@ -66,7 +66,7 @@ TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
     MyPlugin p(&record);
     ASSERT_TRUE(p.Init(44100, 2, false));
     Equalize(p, Noise(100, 1));
-    float before[10];
+    float before[kBandCount];
     std::memcpy(before, p.y1Left, sizeof before);
     SetAllGains(50);
     for (auto [rate, channels, flag] :
@@ -78,7 +78,7 @@ TEST_F(FilterBank, InitAcceptsOnlyTheOneFormat) {
     ASSERT_TRUE(p.Init(44100, 2, false));
     for (float* state :
          {p.x1Left, p.x2Left, p.y1Left, p.y2Left, p.x1Right, p.x2Right, p.y1Right, p.y2Right})
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < kBandCount; i++)
             EXPECT_EQ(state[i], 0.0f);
     EXPECT_EQ(p.gainFactor[3], 0.5f);
     // Init reads the gains directly and leaves the change flag for Process.
@@ -106,7 +106,7 @@ TEST_F(FilterBank, ShortAndNegativeCountsTouchNothingButTakeTheGainChange) {
         EXPECT_FALSE(ThePrefs.PrefsChanged());
         EXPECT_EQ(p.gainFactor[2], (count + 10) / 100.0f);
     }
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         EXPECT_EQ(p.y1Left[i], 0.0f);
 
     // Seven bytes: one frame filtered, the partial frame's three bytes left alone.
@@ -124,7 +124,7 @@ TEST_F(FilterBank, SilenceStaysSilentAndConstantInputDecaysToExactZero) {
 
     std::mt19937 rng(7);
     for (int round = 0; round < 6; round++) {
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < kBandCount; i++)
             ThePrefs.SetGain(static_cast<unsigned char>(i),
                              static_cast<signed char>(int(rng() % 199) - 99));
         int16 level = static_cast<int16>(int(rng() % 65536) - 32768);

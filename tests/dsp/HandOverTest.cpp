@@ -2,7 +2,7 @@
 // (Process): free of data races, and no change is lost.
 
 #include "MyPlugin.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ TEST(HandOver, ConcurrentChangesAreNeverLost) {
                            static_cast<int32>(buffer.size() * 2));
     });
 
-    signed char last[10] = {};
+    signed char last[kBandCount] = {};
     for (int n = 0; n < 200000; n++) {
-        unsigned char band = static_cast<unsigned char>(n % 10);
+        unsigned char band = static_cast<unsigned char>(n % kBandCount);
         last[band] = static_cast<signed char>((n * 7) % 199 - 99);
         ThePrefs.SetGain(band, last[band]);
     }
@@ -33,7 +33,7 @@ TEST(HandOver, ConcurrentChangesAreNeverLost) {
     audio.join();
 
     plugin.Process(reinterpret_cast<char*>(buffer.data()), 0);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         EXPECT_EQ(plugin.gainFactor[i], last[i] / 100.0f) << "band " << i;
     EXPECT_FALSE(ThePrefs.PrefsChanged());
 }
@@ -69,7 +69,7 @@ private:
             uint64_t n = started.fetch_add(1) + 1;
             plugin.Process(reinterpret_cast<char*>(buffer.data()),
                            static_cast<int32>(buffer.size() * 2));
-            for (int i = 0; i < 10; i++)
+            for (int i = 0; i < kBandCount; i++)
                 factors[i].store(plugin.gainFactor[i], std::memory_order_relaxed);
             done.store(n, std::memory_order_release);
         }
@@ -80,12 +80,12 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> started{0};
     std::atomic<uint64_t> done{0};
-    std::atomic<float> factors[10] = {};
+    std::atomic<float> factors[kBandCount] = {};
     std::thread thread;
 };
 
 void ResetGains() {
-    for (unsigned char band = 0; band < 10; band++)
+    for (unsigned char band = 0; band < kBandCount; band++)
         ThePrefs.SetGain(band, 0);
     ThePrefs.PrefsChanged();
 }
@@ -121,7 +121,7 @@ TEST(HandOver, TwoStreamsBothTakeEveryChangeAtTheirNextBuffer) {
     {
         Stream a, b;
         for (int n = 1; n <= 2000; n++) {
-            int band = n % 10;
+            int band = n % kBandCount;
             auto gain = static_cast<signed char>((n * 37) % 199 - 99);
             ThePrefs.SetGain(static_cast<unsigned char>(band), gain);
             // A buffer begun after the change was made must use it, in both streams.

@@ -3,9 +3,9 @@
 // malloc (forwarded to the C library's own). Under the address or thread sanitizer,
 // which own malloc, the sanitizer's malloc hooks count instead.
 
+#include "Kernels.h"
 #include "MyPlugin.h"
-#include "dsp/Kernels.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST(ProcessAllocation, NoneDuringProcessOrAnyKernel) {
     {
         AllocationWindow window;
         for (int32 count : {0, 3, 4, 7, 1024, 4 * 65536 + 2, 4 * 70000}) {
-            ThePrefs.SetGain(static_cast<unsigned char>(count % 10), 30); // reload path too
+            ThePrefs.SetGain(static_cast<unsigned char>(count % kBandCount), 30); // reload path too
             p.Process(bytes, count);
         }
         EXPECT_EQ(window.Count(), 0) << "Process with " << BestKernel().name;
@@ -165,7 +165,7 @@ TEST(ProcessAllocation, NoneDuringProcessOrAnyKernel) {
             kKernels[k].run(p, bytes, frames);
         EXPECT_EQ(window.Count(), 0) << kKernels[k].name;
     }
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), 0);
     ThePrefs.PrefsChanged();
 }

@@ -2,7 +2,7 @@
 // hook tells the test program whether ThePrefs was alive (constructed and not yet
 // destroyed) when it ran; the program notes whether the settings file existed then.
 
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include <image.h>
 

@@ -1,6 +1,7 @@
 // The add-on as a host sees it: loaded by file name, driven only through DSPPlugin.h.
 
 #include "AddOnImage.h"
+#include "EqualizerBands.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(Image, ExportsOnlyNewPlugin) {
 
 TEST(Image, AHostGetsAWorkingPluginThroughTheInterfaceAlone) {
     TempDir dir;
-    WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(10, 0));
+    WriteFileBytes(dir.File(kFile), std::vector<unsigned char>(kSettingsFileLength, 0));
     AddOnImage image;
     ASSERT_GT(image.Id(), 0) << last_load_error();
     NewPluginFunc newPlugin = image.Entry();

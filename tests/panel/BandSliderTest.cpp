@@ -4,9 +4,9 @@
 #include "Noise.h"
 #include "PanelFixture.h"
 
-#include "panel/PPView.h"
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPView.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <Handler.h>
 #include <Message.h>
@@ -48,8 +48,8 @@ TEST_F(Panel, SlidersFollowTheLayoutAndStartAtTheStoredGains) {
     auto sliders = desktop::Sliders(PanelWindow());
     ASSERT_EQ(sliders.size(), 10u);
 
-    const int32 expected[10] = {0, 0, 0, -99, 0, 0, 0, 55, 0, 99};
-    for (int i = 0; i < 10; i++) {
+    const int32 expected[kBandCount] = {0, 0, 0, -99, 0, 0, 0, 55, 0, 99};
+    for (int i = 0; i < kBandCount; i++) {
         SCOPED_TRACE(i);
         const desktop::SliderInfo& s = sliders[static_cast<size_t>(i)];
         EXPECT_EQ(s.label, eqs[i]);
@@ -68,8 +68,9 @@ TEST_F(Panel, SlidersFollowTheLayoutAndStartAtTheStoredGains) {
         EXPECT_EQ(s.flags, uint32(B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE));
         EXPECT_FALSE(s.hasModificationMessage);
     }
-    const char* labels[10] = {"31", "62", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
-    for (int i = 0; i < 10; i++)
+    const char* labels[kBandCount] = {"31", "62", "125", "250", "500",
+                                      "1k", "2k", "4k",  "8k",  "16k"};
+    for (int i = 0; i < kBandCount; i++)
         EXPECT_STREQ(eqs[i], labels[i]);
 }
 
@@ -172,7 +173,7 @@ TEST_F(Panel, MessagesWithoutAValidBandChangeNothingButArePassedOn) {
         ASSERT_EQ(toView.SendMessage(m), B_OK);
     ASSERT_TRUE(desktop::Sync(window));
     EXPECT_FALSE(ThePrefs.changed.load());
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         EXPECT_EQ(ThePrefs.gains[band].load(), 0);
 
     // A slider's own message is passed on too, after the gain is stored.

@@ -5,8 +5,8 @@
 // that the nth allocation of the calling thread can be made to fail.
 
 #include "MyPlugin.h"
+#include "PPWindow.h"
 #include "TempDir.h"
-#include "panel/PPWindow.h"
 
 #include <OS.h>
 

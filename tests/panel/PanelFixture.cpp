@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <chrono>
 #include <thread>
@@ -30,7 +30,7 @@ void Panel::TearDown() {
     platform_testing::SetSnoozeDivisor(1);
     EXPECT_TRUE(desktop::WaitForNoWindowTitled("Equalizer"));
     EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
     ThePrefs.PrefsChanged();
 }

@@ -6,8 +6,8 @@
 #include "PanelFixture.h"
 #include "PanelUser.h"
 
-#include "panel/PPWindow.h"
-#include "settings/Preferences.h"
+#include "PPWindow.h"
+#include "Preferences.h"
 
 #include <atomic>
 #include <chrono>
@@ -80,7 +80,7 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     // The audio object holds exactly the stored gains after its next buffer.
     std::vector<int16> buffer(8, 0);
     plugin->Process(reinterpret_cast<char*>(buffer.data()), 16);
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         EXPECT_EQ(plugin->gainFactor[band], ThePrefs.gains[band].load() / 100.0f) << band;
     std::printf("drags %d, closes %d, objects made and deleted %d\n", drags, closes,
                 objectRounds.load());

@@ -3,7 +3,7 @@
 
 #include "PanelFixture.h"
 
-#include "panel/PPWindow.h"
+#include "PPWindow.h"
 
 #include <InterfaceDefs.h>
 #include <OS.h>

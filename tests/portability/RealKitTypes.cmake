@@ -2,7 +2,8 @@
 # x86 kits shape them: int32 is long and uint32 unsigned long (int64 long long), and
 # none of the stand-in's own headers or operations is used. Code that would not
 # build unchanged on the real kits fails here although it builds against the stand-in.
-#   cmake -DCXX=... -DSOURCE_DIR=... -DWORK_DIR=... -DSOURCES=a.cpp|b.cpp -P RealKitTypes.cmake
+#   cmake -DCXX=... -DSOURCE_DIR=... -DWORK_DIR=... -DSOURCES=a.cpp|b.cpp -DINCLUDES=dir|dir
+#         -P RealKitTypes.cmake
 
 set(headers ${WORK_DIR}/include)
 file(REMOVE_RECURSE ${headers})
@@ -27,6 +28,8 @@ endforeach()
 file(WRITE ${headers}/SupportDefs.h "${defs}")
 
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
+string(REPLACE "|" ";" INCLUDES "${INCLUDES}")
+list(TRANSFORM INCLUDES PREPEND -I)
 set(failed "")
 
 # The stand-in's own operations, which its headers declare beside the kits' ones for
@@ -46,7 +49,7 @@ foreach(source ${SOURCES})
         set(extra -mavx2)
     endif()
     execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -Werror ${extra}
-                            -I${headers} -I${SOURCE_DIR}/plugin -I${SOURCE_DIR} ${source}
+                            -I${headers} ${INCLUDES} ${source}
                     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE errors)
     if(NOT status EQUAL 0)
         message("${errors}")

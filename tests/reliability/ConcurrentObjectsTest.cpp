@@ -4,6 +4,7 @@
 // the save at unload writes the gains of the folder it saves into.
 
 #include "AddOnHost.h"
+#include "EqualizerBands.h"
 
 #include "TempDir.h"
 
@@ -23,7 +24,7 @@ TEST(ConcurrentObjects, EightThreadsConstructingAtOnceKeepTheStoreWhole) {
     TempDir dirs[3];
     std::vector<unsigned char> contents[3];
     for (int f = 0; f < 3; f++) {
-        for (int band = 0; band < 10; band++)
+        for (int band = 0; band < kBandCount; band++)
             contents[f].push_back(static_cast<unsigned char>(10 * (f + 1) + band));
         WriteFileBytes(SettingsPath(dirs[f].Path()), contents[f]);
     }

@@ -3,6 +3,7 @@
 // folder stands in the way, the folder.
 
 #include "AddOnHost.h"
+#include "EqualizerBands.h"
 
 #include "TempDir.h"
 
@@ -69,7 +70,7 @@ TEST(LoadFaults, ASettingsFileThatIsNoRegularFileLoadsAsZerosWithoutHanging) {
             EXPECT_TRUE(S_ISREG(st.st_mode));
             std::vector<unsigned char> bytes;
             ASSERT_TRUE(ReadFileBytes(path, bytes));
-            EXPECT_EQ(bytes, std::vector<unsigned char>(10, 0));
+            EXPECT_EQ(bytes, std::vector<unsigned char>(kSettingsFileLength, 0));
         }
         EXPECT_EQ(ListFolder(dir.Path()).size(), 1u) << "a temporary file was left";
     }
@@ -78,7 +79,7 @@ TEST(LoadFaults, ASettingsFileThatIsNoRegularFileLoadsAsZerosWithoutHanging) {
 TEST(LoadFaults, AHugeFileGivesItsFirstTenBytes) {
     TempDir dir;
     std::vector<unsigned char> big(4 << 20, 0x7f);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         big[i] = 0;
     WriteFileBytes(SettingsPath(dir.Path()), big);
     AddOnImage image;
@@ -92,5 +93,5 @@ TEST(LoadFaults, AHugeFileGivesItsFirstTenBytes) {
     ASSERT_EQ(image.Unload(), B_OK);
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), bytes));
-    EXPECT_EQ(bytes, std::vector<unsigned char>(10, 0));
+    EXPECT_EQ(bytes, std::vector<unsigned char>(kSettingsFileLength, 0));
 }

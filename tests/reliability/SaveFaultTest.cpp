@@ -4,6 +4,7 @@
 // gains in memory (loaded from a first file) while the file holds other, older bytes.
 
 #include "AddOnHost.h"
+#include "EqualizerBands.h"
 #include "SaveFaults.h"
 
 #include "TempDir.h"
@@ -89,7 +90,7 @@ TEST(SaveFaults, WithoutAFaultTheNewGainsAreSaved) {
 // Every call of the save failing in turn, a write also after each number of bytes.
 TEST(SaveFaults, AFailingCallLeavesTheOldFile) {
     std::vector<SaveFault> faults;
-    for (size_t bytes = 0; bytes < 10; bytes++)
+    for (size_t bytes = 0; bytes < kSettingsFileLength; bytes++)
         faults.push_back({SaveStep::Write, FaultAction::Fail, bytes});
     for (SaveStep step : {SaveStep::Flush, SaveStep::Sync, SaveStep::Close, SaveStep::Rename})
         faults.push_back({step, FaultAction::Fail, 0});

@@ -7,7 +7,7 @@
 #include "MyPlugin.h"
 #include "Noise.h"
 #include "PanelUser.h"
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include "TempDir.h"
 
@@ -33,7 +33,7 @@ namespace {
 std::vector<int16> Reference(const std::vector<signed char>& gains, std::vector<int16> input) {
     PluginConstructorStruct record{0, "/nonexistent/eq-soak"};
     MyPlugin plugin(&record); // before the gains are set: its construction loads the store
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         ThePrefs.SetGain(static_cast<unsigned char>(i), gains[i]);
     ThePrefs.PrefsChanged();
     EXPECT_TRUE(plugin.Init(44100, 2, false));
@@ -50,7 +50,7 @@ TEST(Soak, TheImageLoadedAndUnloadedAThousandTimesKeepsTheSettingsRight) {
     for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Any byte, the ones only a file can hold (-128 to -100, 100 to 127) included.
-        std::vector<signed char> gains(10);
+        std::vector<signed char> gains(kBandCount);
         for (auto& g : gains)
             g = static_cast<signed char>(rng() % 256);
         std::vector<unsigned char> bytes(gains.begin(), gains.end());
@@ -88,7 +88,7 @@ TEST(Soak, TheImageLoadedAndUnloadedAThousandTimesKeepsTheSettingsRight) {
 TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
     constexpr int kChanges = 1000000;
     constexpr int kChangesPerCheck = 10;
-    for (int band = 0; band < 10; band++)
+    for (int band = 0; band < kBandCount; band++)
         ThePrefs.SetGain(static_cast<unsigned char>(band), 0);
     ThePrefs.PrefsChanged();
     PluginConstructorStruct record{0, "/nonexistent/eq-soak"};
@@ -104,7 +104,7 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 
     std::atomic<bool> done{false};
     std::atomic<int> requested{0}, served{0};
-    float seen[10] = {}; // the factors of the Process that served the last request
+    float seen[kBandCount] = {}; // the factors of the Process that served the last request
     long buffers = 0, strange = 0;
     std::thread audio([&] {
         std::vector<int16> buffer(32 * 2);
@@ -126,10 +126,10 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
     });
 
     std::mt19937 rng(99);
-    signed char last[10] = {};
+    signed char last[kBandCount] = {};
     int checks = 0, lost = 0;
     for (int n = 1; n <= kChanges; n++) {
-        auto band = static_cast<unsigned char>(rng() % 10);
+        auto band = static_cast<unsigned char>(rng() % kBandCount);
         last[band] = static_cast<signed char>(static_cast<int>(rng() % 199) - 99);
         ThePrefs.SetGain(band, last[band]);
         if (n % kChangesPerCheck != 0)
@@ -137,7 +137,7 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
         requested.store(++checks, std::memory_order_release);
         while (served.load(std::memory_order_acquire) != checks)
             std::this_thread::yield();
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < kBandCount; i++)
             lost += seen[i] != last[i] / 100.0f;
     }
     done.store(true, std::memory_order_release);
@@ -145,7 +145,7 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 
     char none[1];
     plugin.Process(none, 0);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         EXPECT_EQ(plugin.gainFactor[i], last[i] / 100.0f) << "band " << i;
     EXPECT_FALSE(ThePrefs.PrefsChanged());
     EXPECT_EQ(lost, 0) << "factors behind the last gains at " << checks << " checks";
@@ -164,12 +164,12 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     platform_testing::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
     platform_testing::ResetPeakWindowCount();
     TempDir dir;
-    WriteFileBytes(SettingsPath(dir.Path()), std::vector<unsigned char>(10, 0));
+    WriteFileBytes(SettingsPath(dir.Path()), std::vector<unsigned char>(kSettingsFileLength, 0));
     std::string folder = dir.Path();
     // What each band may hold: the last value a drag was confirmed for, and the values
     // of later drags that did not return true (the window went meanwhile; the value
     // may have been stored all the same).
-    std::vector<std::vector<signed char>> candidates(10, std::vector<signed char>{0});
+    std::vector<std::vector<signed char>> candidates(kBandCount, std::vector<signed char>{0});
 
     AddOnImage image;
     ASSERT_TRUE(image.Loaded()) << last_load_error();
@@ -260,7 +260,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));
     ASSERT_EQ(saved.size(), 10u);
     std::vector<signed char> gains(saved.begin(), saved.end());
-    for (size_t band = 0; band < 10; band++) {
+    for (size_t band = 0; band < kBandCount; band++) {
         const auto& possible = candidates[band];
         EXPECT_NE(std::find(possible.begin(), possible.end(), gains[band]), possible.end())
             << "band " << band << " holds " << int(gains[band]) << ", last dragged "

@@ -1,6 +1,6 @@
 // The gain store: loading, saving, path composition and the change flag.
 
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include "TempDir.h"
 
@@ -210,5 +210,5 @@ TEST(Preferences, ChangeFlagReportsOnceAndIgnoresBadBands) {
     prefs.SetGain(255, 50);
     EXPECT_FALSE(prefs.PrefsChanged());
     prefs.SetDefData();
-    EXPECT_EQ(Gains(prefs), std::vector<int>(10, 0));
+    EXPECT_EQ(Gains(prefs), std::vector<int>(kBandCount, 0));
 }

@@ -1,7 +1,7 @@
 // Where and how the store's save writes: through a symbolic link to its file, with the
 // mode a new file of the user's gets, and in place where the folder takes no new file.
 
-#include "settings/Preferences.h"
+#include "Preferences.h"
 
 #include "TempDir.h"
 

@@ -2,11 +2,13 @@
 #ifndef TEST_BAND_GAINS_H
 #define TEST_BAND_GAINS_H
 
+#include "EqualizerBands.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-using BandGains = std::array<int8_t, 10>;
+using BandGains = std::array<int8_t, kBandCount>;
 
 // Writes the gains as the settings file in folder.
 void WriteGainsFile(const std::string& folder, const BandGains& gains);

@@ -1,5 +1,7 @@
 #include "PanelUser.h"
 
+#include "EqualizerBands.h"
+
 #include <Desktop.h>
 
 #include <gtest/gtest.h>
@@ -24,9 +26,9 @@ void ActAsPanelUser(const PanelUserPlan& plan, std::mt19937& rng, const OnDrag& 
             continue;
         }
         auto sliders = desktop::Sliders(window);
-        if (sliders.size() != 10)
+        if (sliders.size() != kBandCount)
             continue; // going or gone meanwhile
-        int band = static_cast<int>(rng() % 10);
+        int band = static_cast<int>(rng() % kBandCount);
         int32 gain = static_cast<int32>(rng() % 199) - 99;
         bool confirmed = desktop::DragSlider(window, sliders[static_cast<size_t>(band)].id, gain);
         if (confirmed)

@@ -193,7 +193,8 @@ TEST_F(TermTest, AboutShowsTheAlertModallyAndEnterPressesItsButton) {
     tmux->Keys({"Enter"});
     EXPECT_TRUE(tmux->WaitFor(
         [&](const Screen& s) {
-            return !Contains(s, "Graphical Equalizer") && ValuesAre(s, std::vector<int>(10, 0));
+            return !Contains(s, "Graphical Equalizer") &&
+                   ValuesAre(s, std::vector<int>(kBandCount, 0));
         },
         &screen))
         << Text(screen);

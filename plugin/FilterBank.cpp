@@ -1,9 +1,8 @@
 // Stream acceptance, gain pick-up and buffer processing of the equalizer.
 
 #include "Kernels.h"
-
-#include "../plugin/MyPlugin.h"
-#include "../settings/Preferences.h"
+#include "MyPlugin.h"
+#include "Preferences.h"
 
 #include <cstring>
 
@@ -20,14 +19,14 @@ const KernelFunc gKernel = BestKernel().run;
 
 void MyPlugin::ResetFilters() {
     for (float* state : {x1Left, x2Left, y1Left, y2Left, x1Right, x2Right, y1Right, y2Right})
-        std::memset(state, 0, sizeof(float) * 10);
+        std::memset(state, 0, sizeof x1Left);
 }
 
 void MyPlugin::LoadGainFactors() {
     // The count first: a change that lands while the gains are read is loaded again at
     // the next call.
     gainsLoadedAt = ThePrefs.changeCount.load(std::memory_order_acquire);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < kBandCount; i++)
         gainFactor[i] = ThePrefs.gains[i].load(std::memory_order_relaxed) / kGainDivisor;
 }
 
@@ -51,6 +50,6 @@ int32 MyPlugin::Process(char* buffer, int32 count) {
     UpdateGains();
     if (count < 4 || !buffer)
         return count; // no whole frame (or a negative count): nothing read or written
-    gKernel(*this, buffer, count / 4);
+    gKernel(*this, buffer, static_cast<int32_t>(count / 4));
     return count;
 }

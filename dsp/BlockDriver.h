@@ -1,0 +1,194 @@
+// The block driver of the vector kernels, over a lane type. Each vector kernel includes
+// this file inside its own anonymous namespace, so that everything here has internal
+// linkage and is compiled with that kernel's instruction set: no AVX2 code can be
+// picked by the linker for a function that runs on other processors. The including
+// file has Coefs.h and Kernels.h included before it.
+//
+// The twenty (band, channel) filters are the lanes: lane 2i + c is band i of channel c
+// (0 left, 1 right), and vector k holds lanes kWidth * k to kWidth * (k + 1) - 1. Each
+// lane does what PlainKernel does for its filter, operation by operation in the same
+// order and precision, so the output and the state are the same bit for bit.
+//
+// The buffer goes in blocks of up to kBlock frames, in three passes per block: scale
+// the samples, run the recursion frame by frame (the only serial part), then sum the
+// band outputs and write the samples, kWidth frames per vector.
+//
+// A lane type L provides, all static:
+//   V                  a vector of kWidth doubles
+//   kWidth             its lane count, 2 or 4
+//   Set1, Load, Store  one value in every lane; aligned load and store of kWidth doubles
+//   Add, Sub, Mul      lane by lane
+//   AsFloat(v)         each lane rounded to the nearest float and back
+//   Frame(p)           the pair p[0], p[1] (left, right) repeated over the vector
+//   StoreBands(out, v) the lanes as floats, to out[0] .. out[kWidth - 1]
+//   ScaleBlock(src, count, x, xf)
+//       scales frames 0 to count - 1 of src: x[2j], x[2j + 1] = sL / 32767, sR / 32767
+//       of frame j, and xf the same as floats; whole groups of four frames are written
+//   SumBlock(out, count, dst)
+//       sums the band outputs of frames 0 to count - 1 (out: kLanes floats per frame, in
+//       lane order) in band order as floats and writes them over the frames of dst as
+//       samples: times 32767, truncated toward zero, saturated to -32767..32767; the
+//       frames up to the next multiple of kWidth are read, not written
+
+#define EQ_INLINE inline __attribute__((always_inline))
+
+constexpr int kLanes = 2 * kBandCount;
+constexpr int kBlock = 64; // frames; a multiple of 4
+
+EQ_INLINE void Interleave(double* lanes, const float* left, const float* right) {
+    for (int i = 0; i < kBandCount; i++) {
+        lanes[2 * i] = left[i];
+        lanes[2 * i + 1] = right[i];
+    }
+}
+
+EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
+    for (int i = 0; i < kBandCount; i++) {
+        left[i] = static_cast<float>(lanes[2 * i]);
+        right[i] = static_cast<float>(lanes[2 * i + 1]);
+    }
+}
+
+// One vector of L for each kWidth of the lanes.
+template <class L> using Vectors = typename L::V[static_cast<std::size_t>(kLanes / L::kWidth)];
+
+// Row i of coefs and gain factor i, widened to double, in lane order.
+template <class L> struct Coefficients {
+    static constexpr int kVectors = kLanes / L::kWidth;
+    Vectors<L> alpha;
+    Vectors<L> beta;
+    Vectors<L> gamma;
+    Vectors<L> gain;
+};
+
+// The same x - x2 for every vector of lanes: from the third frame of a buffer on.
+template <class L> struct Uniform {
+    typename L::V v;
+    EQ_INLINE typename L::V operator[](int) const { return v; }
+};
+
+// One frame: the band step of every lane with d[k] = x - x2 of its lanes (d an array of
+// vectors or a Uniform), y1 and y2 advanced in place; the twenty band outputs go to out
+// in lane order.
+template <class L, class D>
+EQ_INLINE void Step(const Coefficients<L>& c, const D& d, typename L::V* y1, typename L::V* y2,
+                    float* out) {
+    using V = typename L::V;
+    const V two = L::Set1(2.0);
+    const V guard = L::Set1(1e-20);
+#pragma GCC unroll 10
+    for (int k = 0; k < Coefficients<L>::kVectors; k++) {
+        V t = L::Mul(d[k], c.alpha[k]);
+        t = L::Sub(t, L::Mul(c.beta[k], y2[k]));
+        t = L::Add(t, L::Mul(c.gamma[k], y1[k]));
+        V y = L::Mul(two, t);
+        V band = L::AsFloat(y);
+        y2[k] = y1[k];
+        y1[k] = L::AsFloat(L::Add(y, guard));
+        L::StoreBands(out + L::kWidth * k, L::Add(L::Mul(band, c.gain[k]), band));
+    }
+}
+
+// The kernel: frameCount whole frames of buffer in place with the bank's state and
+// gain factors.
+template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, int32_t frameCount) {
+    using V = typename L::V;
+    constexpr int kWidth = L::kWidth;
+    constexpr int kVectors = Coefficients<L>::kVectors;
+    constexpr std::size_t kAlign = sizeof(V);
+    if (frameCount <= 0)
+        return;
+
+    alignas(kAlign) double lanes[6][kLanes];
+    for (int i = 0; i < kBandCount; i++) {
+        for (int c = 0; c < 2; c++) {
+            lanes[0][2 * i + c] = coefs[i].alpha;
+            lanes[1][2 * i + c] = coefs[i].beta;
+            lanes[2][2 * i + c] = coefs[i].gamma;
+            lanes[3][2 * i + c] = p.gainFactor[i];
+        }
+    }
+    Interleave(lanes[4], p.y1Left, p.y1Right);
+    Interleave(lanes[5], p.y2Left, p.y2Right);
+    Coefficients<L> c;
+    Vectors<L> y1;
+    Vectors<L> y2;
+    for (int k = 0; k < kVectors; k++) {
+        c.alpha[k] = L::Load(&lanes[0][kWidth * k]);
+        c.beta[k] = L::Load(&lanes[1][kWidth * k]);
+        c.gamma[k] = L::Load(&lanes[2][kWidth * k]);
+        c.gain[k] = L::Load(&lanes[3][kWidth * k]);
+        y1[k] = L::Load(&lanes[4][kWidth * k]);
+        y2[k] = L::Load(&lanes[5][kWidth * k]);
+    }
+    // The first two frames use the stored x2 and x1 of each lane.
+    alignas(kAlign) double x1[kLanes];
+    alignas(kAlign) double x2[kLanes];
+    Interleave(x1, p.x1Left, p.x1Right);
+    Interleave(x2, p.x2Left, p.x2Right);
+
+    // x: the block's scaled frames, two doubles each. xf: the same as floats, offset
+    // by two frames, so that xf[2j] is x2 of frame j from the third frame on; the
+    // first two entries carry the previous block's last two frames.
+    alignas(kAlign) double x[2 * kBlock];
+    alignas(kAlign) double xf[2 * kBlock + 4];
+    for (int l = 0; l < 4; l++)
+        xf[l] = 0.0;
+    alignas(kAlign) float out[kLanes * kBlock];
+
+    for (int32_t start = 0; start < frameCount; start += kBlock) {
+        const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
+        char* block = buffer + 4 * static_cast<std::size_t>(start);
+        L::ScaleBlock(block, count, x, xf + 4);
+
+        int j = 0;
+        if (start == 0) {
+            Vectors<L> d;
+            V x0 = L::Frame(x);
+            for (int k = 0; k < kVectors; k++)
+                d[k] = L::Sub(x0, L::Load(&x2[kWidth * k]));
+            Step(c, d, y1, y2, out);
+            j = 1;
+            if (count > 1) {
+                V xv = L::Frame(x + 2);
+                for (int k = 0; k < kVectors; k++)
+                    d[k] = L::Sub(xv, L::Load(&x1[kWidth * k]));
+                Step(c, d, y1, y2, out + kLanes);
+                j = 2;
+            }
+        }
+        for (; j < count; j++) {
+            const Uniform<L> d{L::Sub(L::Frame(x + 2 * j), L::Frame(xf + 2 * j))};
+            Step(c, d, y1, y2, out + kLanes * j);
+        }
+
+        // Padding frames of the last group of kWidth are summed but not written; zeros
+        // keep them ordinary numbers.
+        for (int pad = count; pad % kWidth; pad++)
+            for (int l = 0; l < kLanes; l++)
+                out[kLanes * pad + l] = 0.0f;
+        L::SumBlock(out, count, block);
+
+        for (int l = 0; l < 4; l++)
+            xf[l] = xf[2 * count + l];
+    }
+
+    for (int k = 0; k < kVectors; k++) {
+        L::Store(&lanes[4][kWidth * k], y1[k]);
+        L::Store(&lanes[5][kWidth * k], y2[k]);
+    }
+    Deinterleave(lanes[4], p.y1Left, p.y1Right);
+    Deinterleave(lanes[5], p.y2Left, p.y2Right);
+    // xf[0..1]: the last frame but one, xf[2..3]: the last frame.
+    for (int i = 0; i < kBandCount; i++) {
+        if (frameCount > 1) {
+            p.x2Left[i] = static_cast<float>(xf[0]);
+            p.x2Right[i] = static_cast<float>(xf[1]);
+        } else {
+            p.x2Left[i] = p.x1Left[i];
+            p.x2Right[i] = p.x1Right[i];
+        }
+        p.x1Left[i] = static_cast<float>(xf[2]);
+        p.x1Right[i] = static_cast<float>(xf[3]);
+    }
+}

@@ -1,4 +1,0 @@
-set(EQ_PANEL_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/About.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PPView.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PPWindow.cpp)
