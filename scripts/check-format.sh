@@ -10,8 +10,14 @@ format=$(command -v clang-format-14 || command -v clang-format) || {
     exit 1
 }
 
-# The fuzz corpora are inputs, not sources, whatever their names.
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:fuzz/corpus/**')
+# The tracked files (every file below the top outside a checkout); the fuzz corpora
+# are inputs, not sources, whatever their names.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:fuzz/corpus/**')
+else
+    mapfile -t files < <(find . \( -path './build*' -o -path './fuzz/corpus' -o -path './.git' \) \
+        -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+fi
 if ((${#files[@]} == 0)); then
     echo "check-format: no C++ files found" >&2
     exit 1
