@@ -17,11 +17,11 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
-        echo "install-deps: root is needed to install packages (try: sudo $0)" >&2
+        echo "install-deps: missing ${missing[*]}; root is needed to install them (try: sudo $0)" >&2
         exit 1
     fi
+    echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
