@@ -48,7 +48,8 @@ std::vector<char> Input(const std::string& signal, int frames) {
 
 // Each iteration restores the input first (one memcpy, a few percent of the
 // iteration, the same for every kernel), so every run filters the same signal.
-void RunFilterBank(benchmark::State& state, KernelFunc kernel, std::string signal, int frames) {
+void RunFilterBank(benchmark::State& state, KernelFunc kernel, const std::string& signal,
+                   int frames) {
     PluginConstructorStruct record{0, nullptr};
     MyPlugin plugin(&record);
     for (int i = 0; i < kBandCount; i++)

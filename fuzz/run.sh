@@ -19,7 +19,8 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The fuzz preset (CMakePresets.json): clang, and only the fuzz targets.
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 # The settings target writes a file per run; a memory file system keeps that quick.

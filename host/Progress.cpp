@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -9,7 +10,7 @@ constexpr auto kRedraw = std::chrono::milliseconds(200);
 constexpr int kBarWidth = 30;
 
 std::string MinutesSeconds(double seconds) {
-    long s = static_cast<long>(seconds + 0.5);
+    long s = std::lround(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;

@@ -27,6 +27,8 @@ void AddAddOn(CLI::App* command, CommonArgs& common) {
 
 } // namespace
 
+// Set-up throws only on a programming error; what a command throws is caught below.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     InstallInterruptHandlers();
 

@@ -8,20 +8,20 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libcairo2-dev libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
-        echo "install-deps: root is needed to install packages (try: sudo $0)" >&2
+        echo "install-deps: missing ${missing[*]}; root is needed to install them (try: sudo $0)" >&2
         exit 1
     fi
+    echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -44,7 +44,7 @@ TEST(GainsInterrupt, EndsWith130AndWritesNothing) {
             {
                 InstallInterruptHandlers();
                 std::raise(SIGINT); // Ctrl-C, before the command writes
-                std::_Exit(StatusOf([&] { return command(common); }));
+                std::_Exit(StatusOf([&run = command, &common] { return run(common); }));
             },
             ::testing::ExitedWithCode(128 + SIGINT), "")
             << name;

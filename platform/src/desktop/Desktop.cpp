@@ -112,7 +112,7 @@ desktop::SliderInfo SliderInfoOf(BSlider* s, int32 token) {
 
 // Runs the task in the window's thread, then waits until the window has handled
 // what the task caused.
-bool Act(int32 window, std::function<bool(BWindow&)> action) {
+bool Act(int32 window, const std::function<bool(BWindow&)>& action) {
     auto ok = std::make_shared<bool>(false);
     auto task = [window, action, ok] {
         std::shared_ptr<LooperCore> core;
