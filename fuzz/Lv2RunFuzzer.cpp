@@ -2,11 +2,11 @@
 // taken from the input (common ones, the edges of the accepted range, anything), its
 // ports connected, activated, then run with block sizes from 0 to 4096 frames, control
 // values set in between (in and out of their ranges, fractions, NaN, infinities, any
-// bits) and input samples of every kind (finite noise from silence to 120 dB over full
-// scale, denormals, NaN and infinities, any bits). Checks:
+// bits) and input samples of every kind (noise from silence to 120 dB over full scale,
+// denormals, NaN, infinities and huge values at some places, any bits). Checks:
 //   - instantiate() refuses exactly the rates outside 22050 to 192000 Hz;
-//   - every block whose input is finite (within 10^6) gives finite output, whatever came
-//     before it: one bad block never poisons the ones after it;
+//   - every block whose input is finite (any finite value) gives finite output, whatever
+//     came before it: one bad block never poisons the ones after it;
 //   - run() writes neither its control inputs nor, out of place, its input buffers;
 //   - a second instance fed the same, but in place and with each block split in two
 //     runs at a point taken from the input (no control change between them), gives the
@@ -19,6 +19,8 @@
 
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
+
+#include "Ports.h"
 
 #include <lv2/core/lv2.h>
 
@@ -36,25 +38,16 @@ const char* const kFuzzTarget = "lv2_run";
 
 namespace {
 
-// The plug-in's ports, by index as its .ttl lists them.
-constexpr uint32_t kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3;
-constexpr uint32_t kFirstGain = 4, kGainCount = 10, kEnabled = kFirstGain + kGainCount;
-constexpr uint32_t kControls = kGainCount + 1;
+// The ten gains and the bypass, connected in port order from kFirstGain on.
+constexpr uint32_t kControls = kEnabled - kFirstGain + 1;
 
 constexpr uint32_t kMaxBlock = 4096;
-constexpr uint32_t kFrameBudget = 8192; // frames run per input, for speed
-constexpr float kFiniteBound = 1e6f;    // "finite input": |x| up to 120 dB over full scale
+constexpr uint32_t kFrameBudget = 4096; // frames run per input, for speed
 
 float Bits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 double NextRate(FuzzInput& in) {
@@ -91,9 +84,9 @@ float NextControl(FuzzInput& in) {
     }
 }
 
-// Fills one channel; returns whether every sample is finite and within kFiniteBound.
+// Fills one channel; returns whether every sample is finite.
 bool FillSamples(FuzzInput& in, float* out, uint32_t frames) {
-    static const float kLevels[] = {1e-38f, 1e-20f, 1e-3f, 0.5f, 1.0f, 30.0f, 1e3f, kFiniteBound};
+    static const float kLevels[] = {1e-38f, 1e-20f, 1e-3f, 0.5f, 1.0f, 30.0f, 1e3f, 1e6f};
     const uint8_t mode = in.U8();
     std::minstd_rand random(in.U32());
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -129,7 +122,7 @@ bool FillSamples(FuzzInput& in, float* out, uint32_t frames) {
         break;
     }
     for (uint32_t i = 0; i < frames; i++)
-        if (!(std::fabs(out[i]) <= kFiniteBound))
+        if (!std::isfinite(out[i]))
             return false;
     return true;
 }
