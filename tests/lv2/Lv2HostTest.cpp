@@ -2,10 +2,10 @@
 // buffers, block sizes, gain ramps, the bypass fade, and controls and samples out of
 // bounds.
 
+#include "Lv2Host.h"
 #include "CoefDesign.h"
 #include "EqualizerBands.h"
 #include "Kernels.h"
-#include "Lv2Host.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,10 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
         double rate;
         bool accepted;
     };
-    for (const Case& c : {Case{22050, true}, Case{44100, true}, Case{192000, true},
-                          Case{22049.9, false}, Case{192000.5, false}, Case{0, false},
-                          Case{-44100, false}, Case{std::nan(""), false},
-                          Case{std::numeric_limits<double>::infinity(), false}}) {
+    for (const Case& c :
+         {Case{22050, true}, Case{44100, true}, Case{192000, true}, Case{22049.9, false},
+          Case{192000.5, false}, Case{0, false}, Case{-44100, false}, Case{std::nan(""), false},
+          Case{std::numeric_limits<double>::infinity(), false}}) {
         Lv2Instance eq(world, c.rate);
         EXPECT_EQ(eq.ok(), c.accepted) << c.rate;
     }
@@ -83,8 +83,7 @@ TEST_F(Lv2HostTest, ConstantGainsGiveExactlyTheBandSum) {
         SetGains(eq, kSomeGains);
         Stereo out(in.frames());
         eq.Process(in, out, 0, in.frames(), 333);
-        EXPECT_EQ(FirstDifference(out, BandSum(rate, kSomeGains, in), 0, in.frames()), -1)
-            << rate;
+        EXPECT_EQ(FirstDifference(out, BandSum(rate, kSomeGains, in), 0, in.frames()), -1) << rate;
     }
 }
 
@@ -144,8 +143,7 @@ TEST_F(Lv2HostTest, AGainChangeRampsOver1024FramesThenHoldsTheNewFactor) {
         for (auto [o, a, b] : {std::array{out.left[f], old.left[f], next.left[f]},
                                std::array{out.right[f], old.right[f], next.right[f]}}) {
             const float expected = a + (b - a) * w;
-            ASSERT_NEAR(o, expected, 1e-6f)
-                << "frame " << k << " of the ramp";
+            ASSERT_NEAR(o, expected, 1e-6f) << "frame " << k << " of the ramp";
         }
     }
     EXPECT_EQ(FirstDifference(out, next, kChange + 1023, in.frames()), -1);
@@ -222,8 +220,8 @@ TEST_F(Lv2HostTest, ControlsOutOfRangeAreClampedAndNaNKeepsTheLastValue) {
         int taken;    // the gain in effect from the second run on
     };
     const Case cases[] = {
-        {150, 150, 99},   {-1e9f, -1e9f, -99}, {kInf, kInf, 99},  {-kInf, -kInf, -99},
-        {12.4f, 12.4f, 12}, {12.6f, -12.6f, -13}, {40, kNaN, 40}, {kNaN, kNaN, 0},
+        {150, 150, 99},     {-1e9f, -1e9f, -99},  {kInf, kInf, 99}, {-kInf, -kInf, -99},
+        {12.4f, 12.4f, 12}, {12.6f, -12.6f, -13}, {40, kNaN, 40},   {kNaN, kNaN, 0},
     };
     const Stereo in = Noise(4000, 0.5f, 6);
     for (const Case& c : cases) {

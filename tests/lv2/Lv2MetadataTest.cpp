@@ -107,7 +107,8 @@ TEST(Lv2Metadata, PortsHaveTheirSymbolsNamesRangesAndDefaults) {
         EXPECT_EQ(max[i], kMaxGain);
         EXPECT_EQ(def[i], 0.0f);
     }
-    const LilvPort* bypass = lilv_plugin_get_port_by_designation(plugin, input.get(), enabled.get());
+    const LilvPort* bypass =
+        lilv_plugin_get_port_by_designation(plugin, input.get(), enabled.get());
     ASSERT_NE(bypass, nullptr);
     EXPECT_EQ(lilv_port_get_index(plugin, bypass), 14u);
     EXPECT_TRUE(lilv_port_has_property(plugin, bypass, toggled.get()));
@@ -126,14 +127,14 @@ TEST(Lv2Metadata, PresetsAreEqhostsPresets) {
 
     PresetTable found;
     LilvNodes* presets = lilv_plugin_get_related(host.plugin(), presetClass.get());
-    LILV_FOREACH (nodes, i, presets) {
+    LILV_FOREACH(nodes, i, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, i);
         lilv_world_load_resource(world, preset);
         LilvNode* name = lilv_world_get(world, preset, label.get(), nullptr);
         ASSERT_NE(name, nullptr);
         std::vector<int> gains(kBandCount, 1000);
         LilvNodes* ports = lilv_world_find_nodes(world, preset, portProperty.get(), nullptr);
-        LILV_FOREACH (nodes, p, ports) {
+        LILV_FOREACH(nodes, p, ports) {
             const LilvNode* port = lilv_nodes_get(ports, p);
             LilvNode* sym = lilv_world_get(world, port, symbol.get(), nullptr);
             LilvNode* val = lilv_world_get(world, port, value.get(), nullptr);

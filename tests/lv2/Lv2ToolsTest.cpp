@@ -90,8 +90,9 @@ Result Lv2Apply(const std::string& in, const std::string& out, const Gains& gain
 } // namespace
 
 TEST(Lv2Tools, BundleValidatesAgainstTheLv2Schemas) {
-    Result r = Shell("sord_validate $(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\\.ttl$') " EQ_LV2_BUNDLE_DIR
-                     "/*.ttl");
+    Result r =
+        Shell("sord_validate $(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\\.ttl$') " EQ_LV2_BUNDLE_DIR
+              "/*.ttl");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Found 0 errors"), std::string::npos) << r.out;
 }
@@ -101,8 +102,9 @@ TEST(Lv2Tools, Lv2infoListsPortsRangesDefaultsAndPresets) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Name:              Graphical Equalizer"), std::string::npos) << r.out;
     for (const char* label : kBandLabels) {
-        const std::string port = std::string("Symbol:      gain_") + label + "\n\t\tName:        " +
-                                 label + "\n\t\tMinimum:     -99.000000\n\t\tMaximum:     " +
+        const std::string port = std::string("Symbol:      gain_") + label +
+                                 "\n\t\tName:        " + label +
+                                 "\n\t\tMinimum:     -99.000000\n\t\tMaximum:     " +
                                  "99.000000\n\t\tDefault:     0.000000\n";
         EXPECT_NE(r.out.find(port), std::string::npos) << port << "\nin\n" << r.out;
     }
