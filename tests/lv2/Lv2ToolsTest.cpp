@@ -185,7 +185,7 @@ std::vector<Probe> Probes() {
         probes.push_back({centre, centre <= 8000 ? 0.5 : 1.5});
         if (i + 1 < kBandCount) {
             const double between =
-                std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i + 1)]);
+                std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i) + 1]);
             probes.push_back({between, between < 8000 ? 1.0 : 1.5});
         }
     }
