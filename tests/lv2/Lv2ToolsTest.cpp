@@ -84,7 +84,9 @@ std::string ControlArgs(const Gains& gains) {
 }
 
 Result Lv2Apply(const std::string& in, const std::string& out, const Gains& gains) {
-    return Shell(kLv2Path + "lv2apply -i " + in + " -o " + out + ControlArgs(gains) + " " + kUri);
+    const std::string preload = EQ_LV2_HOST_PRELOAD;
+    return Shell(kLv2Path + (preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ") +
+                 "lv2apply -i " + in + " -o " + out + ControlArgs(gains) + " " + kUri);
 }
 
 } // namespace
