@@ -170,7 +170,7 @@ TEST(CoefDesign, SummedResponseMatchesThatAt44100) {
                 if (i + 1 == kBandCount)
                     continue;
                 const double between =
-                    std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i + 1)]);
+                    std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i) + 1]);
                 const double e = ResponseDb(rows, gains, between, rate) -
                                  ResponseDb(coefs, gains, between, 44100);
                 EXPECT_LE(std::fabs(e), between < 8000 ? 1.0 : 1.5) << between << " Hz at " << rate;

@@ -84,7 +84,9 @@ std::string ControlArgs(const Gains& gains) {
 }
 
 Result Lv2Apply(const std::string& in, const std::string& out, const Gains& gains) {
-    return Shell(kLv2Path + "lv2apply -i " + in + " -o " + out + ControlArgs(gains) + " " + kUri);
+    const std::string preload = EQ_LV2_HOST_PRELOAD;
+    return Shell(kLv2Path + (preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ") +
+                 "lv2apply -i " + in + " -o " + out + ControlArgs(gains) + " " + kUri);
 }
 
 } // namespace
@@ -185,7 +187,7 @@ std::vector<Probe> Probes() {
         probes.push_back({centre, centre <= 8000 ? 0.5 : 1.5});
         if (i + 1 < kBandCount) {
             const double between =
-                std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i + 1)]);
+                std::sqrt(centre * kBandCentresHz[static_cast<std::size_t>(i) + 1]);
             probes.push_back({between, between < 8000 ? 1.0 : 1.5});
         }
     }
