@@ -51,14 +51,15 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "lv2_bench: %s\n"
+    std::fprintf(problem.empty() ? stdout : stderr,
+                 "%s%s%s"
                  "usage: lv2_bench [--rate HZ] [--reps N] [--trial-seconds S] "
                  "[--blocks 64,256,4096]\n"
                  "                 --plugin URI [--label TEXT] [--set SYMBOL=VALUE]... "
                  "[--plugin URI ...]\n",
-                 problem.c_str());
-    std::exit(2);
+                 problem.empty() ? "" : "lv2_bench: ", problem.c_str(),
+                 problem.empty() ? "" : "\n");
+    std::exit(problem.empty() ? 0 : 2);
 }
 
 double Number(const std::string& text, const std::string& what) {
@@ -74,7 +75,7 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h")
-            Usage("help");
+            Usage("");
         if (i + 1 >= argc)
             Usage(flag + " needs a value");
         const std::string value = argv[++i];
