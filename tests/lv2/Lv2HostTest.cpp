@@ -150,22 +150,39 @@ TEST_F(Lv2HostTest, AGainChangeRampsOver1024FramesThenHoldsTheNewFactor) {
 }
 
 // A change during a ramp starts a new one from where the factor is: no step, and the
-// new factor exactly 1024 frames after the later change.
-TEST_F(Lv2HostTest, AChangeDuringARampEndsExactly1024FramesLater) {
+// new factor exactly 1024 frames after the later change. Band 0 goes 0 -> 80 at frame
+// 1000 and, 300 frames into that ramp, on to -60; the output is linear in its factor.
+TEST_F(Lv2HostTest, AChangeDuringARampGoesOnFromWhereTheFactorIs) {
     const Stereo in = Noise(6000, 0.5f, 4);
+    Gains gains = kSomeGains;
+    gains[0] = 0;
+    const Stereo at0 = BandSum(96000, gains, in);
+    gains[0] = 80;
+    const Stereo at80 = BandSum(96000, gains, in);
+    gains[0] = -60;
+    const Stereo final = BandSum(96000, gains, in);
+
     Lv2Instance eq(world, 96000);
     Stereo out(in.frames());
-    SetGains(eq, kSomeGains);
+    gains[0] = 0;
+    SetGains(eq, gains);
     eq.Process(in, out, 0, 1000, 64);
-    SetGains(eq, kOtherGains);
+    eq.Set("gain_31", 80);
     eq.Process(in, out, 1000, 300, 64);
-    Gains last = kOtherGains;
-    last[0] = 99;
-    SetGains(eq, last);
+    eq.Set("gain_31", -60);
     eq.Process(in, out, 1300, in.frames() - 1300, 64);
-    const Stereo final = BandSum(96000, last, in);
+
+    // Band 0's factor at each frame: 0.8 n / 1024 for the first 300 frames of the first
+    // ramp, then from there to -0.6 over 1024 frames.
+    const double reached = 0.8 * 300 / 1024;
+    for (std::size_t f = 1000; f < 1300 + 1023; f++) {
+        const double factor = f < 1300 ? 0.8 * double(f - 999) / 1024
+                                       : reached + (-0.6 - reached) * double(f - 1299) / 1024;
+        for (auto [o, a, b] : {std::array{out.left[f], at0.left[f], at80.left[f]},
+                               std::array{out.right[f], at0.right[f], at80.right[f]}})
+            ASSERT_NEAR(o, a + (b - a) * factor / 0.8, 1e-6) << "frame " << f;
+    }
     EXPECT_EQ(FirstDifference(out, final, 1300 + 1023, in.frames()), -1);
-    EXPECT_NE(FirstDifference(out, final, 1300, 1300 + 1023), -1);
 }
 
 // Bypass: over 1024 frames from the band sum to the input, then the input exactly;
