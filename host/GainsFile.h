@@ -30,8 +30,8 @@ Gains ReadGains(const std::string& folder, bool* exists = nullptr);
 // once SIGINT or SIGTERM has arrived.
 void WriteGains(const std::string& folder, const Gains& gains);
 
-// Applies "LABEL=VALUE" (e.g. "1k=40", "31=-10"); throws UsageError for an unknown
-// label or a value outside -99..99.
+// Applies "BAND=VALUE" (e.g. "1k=40", "31=-10", "1000=5"; BAND as BandByName takes
+// it); throws UsageError for a name that names no band or a value outside -99..99.
 void ApplyAssignment(Gains& gains, std::string_view assignment);
 
 // Two aligned rows: the labels, then the gains.

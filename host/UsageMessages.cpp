@@ -90,8 +90,7 @@ std::string NotUnderstood(const CLI::App* at, const std::string& word) {
         std::string near = Nearest(word, commands);
         return "\"" + word + "\" is not a" + (at->get_parent() ? " " : "n ") + at->get_name() +
                " command; " +
-               (near.empty() ? "the commands are " + Join(commands)
-                             : "did you mean " + near + "?");
+               (near.empty() ? "the commands are " + Join(commands) : "did you mean " + near + "?");
     }
     return where + " does not take \"" + word + "\" (" + SeeHelp(at) + ")";
 }

@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", "eqhost " EQ_HOST_VERSION);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("Subcommands", "Commands");
     CommonArgs common;
     std::function<int()> run;
 
@@ -147,7 +146,7 @@ int main(int argc, char** argv) {
         gains->add_subcommand("set", "Set bands, e.g. gains set 1k=40 31=-10 (-99 to 99)");
     set->add_option("assignments", assignments,
                     "BAND=GAIN, with BAND one of 31 62 125 250 500 1k 2k 4k 8k 16k or a "
-                    "frequency in Hz (1000, 16000Hz, 2.5kHz) within a quarter octave of a "
+                    "frequency in Hz (1000, 16000Hz, 4kHz) within a quarter octave of a "
                     "band's centre")
         ->type_name("BAND=GAIN")
         ->required();
@@ -221,10 +220,11 @@ int main(int argc, char** argv) {
     AddSettingsDir(play, common);
     AddAddOn(play, common);
     play->callback([&] { run = [&] { return RunPlay(common, playArgs); }; });
-    Examples(play, "  eqhost play song.flac other.wav\n"
-                   "  eqhost play song.flac --preamp auto\n"
-                   "  eqhost play song.flac --device plughw:0\n"
-                   "  eqhost play song.flac --device null < /dev/null   (no panel: a progress line)\n");
+    Examples(play,
+             "  eqhost play song.flac other.wav\n"
+             "  eqhost play song.flac --preamp auto\n"
+             "  eqhost play song.flac --device plughw:0\n"
+             "  eqhost play song.flac --device null < /dev/null   (no panel: a progress line)\n");
 
     std::vector<std::string> helpWords;
     CLI::App* help = app.add_subcommand("help", "Show the help of eqhost or of a command");
@@ -233,6 +233,11 @@ int main(int argc, char** argv) {
     help->callback([&] { run = [&] { return PrintHelp(app, helpWords); }; });
     Examples(help, "  eqhost help process\n  eqhost help gains set\n");
 
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->group("Commands");
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; }))
+            sub->group("Commands");
+    }
     // Set last, as commands take their parent's footer when they are added.
     app.footer(
         "Examples:\n"
