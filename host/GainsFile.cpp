@@ -28,7 +28,7 @@ constexpr size_t kMaxFolderLength =
 
 } // namespace
 
-std::string PrepareSettingsFolder(const std::string& dir) {
+std::string SettingsFolderPath(const std::string& dir) {
     fs::path folder;
     if (!dir.empty()) {
         folder = dir;
@@ -45,6 +45,12 @@ std::string PrepareSettingsFolder(const std::string& dir) {
     std::string path = folder.string();
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    return path;
+}
+
+std::string PrepareSettingsFolder(const std::string& dir) {
+    std::string path = SettingsFolderPath(dir);
+    std::error_code error;
     if (path.size() > kMaxFolderLength)
         throw HostError(path + ": settings folder path too long for the add-on (" +
                         std::to_string(kMaxFolderLength) + " characters at most)");

@@ -19,6 +19,8 @@ using Gains = std::array<int8_t, kBandCount>;
 // ~/.config/eqhost; made absolute and created when missing. Throws HostError, also
 // for a path too long for the add-on's 256-byte path buffer.
 std::string PrepareSettingsFolder(const std::string& dir);
+// The same folder, made absolute but neither checked nor created.
+std::string SettingsFolderPath(const std::string& dir);
 
 std::string GainsFilePath(const std::string& folder);
 // The gains in the file: a missing file gives all 0, a short one 0 for the bands past
