@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -19,7 +20,7 @@ std::string Number(double value) {
 
 std::string Rgb(Colour c) {
     char text[16];
-    auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5); };
+    auto byte = [](double v) { return static_cast<int>(std::lround(v * 255)); };
     std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
     return text;
 }

@@ -141,7 +141,7 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& can
     return bestDistance < letters ? best : std::string();
 }
 
-CLI::Validator Check(std::function<std::string(const std::string&)> check) {
+CLI::Validator Check(const std::function<std::string(const std::string&)>& check) {
     return CLI::Validator([check](std::string& text) { return check(text); }, "");
 }
 

@@ -19,6 +19,6 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error);
 
 // A validator whose failure message is what check returns for the given text (empty:
 // accepted); UsageMessage shows that message as it stands.
-CLI::Validator Check(std::function<std::string(const std::string&)> check);
+CLI::Validator Check(const std::function<std::string(const std::string&)>& check);
 
 #endif
