@@ -65,9 +65,20 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
         progress.Print(stderr, "eqhost: interrupted; unfinished outputs were not written");
         return 128 + sig;
     }
-    if (!options.quiet)
+    if (!options.quiet) {
+        size_t clippedFiles = 0, finished = 0;
         for (const auto& report : reports)
-            if (report)
+            if (report) {
                 progress.Print(stdout, SummaryLine(*report));
+                finished++;
+                clippedFiles += report->clipped > 0;
+            }
+        if (!options.gainsLine.empty())
+            progress.Print(stdout, options.gainsLine);
+        std::string hint =
+            ClippingHint(clippedFiles, finished, options.automaticPreamp, options.preampDb);
+        if (!hint.empty())
+            progress.Print(stdout, hint);
+    }
     return failed ? kExitFailure : kExitOk;
 }

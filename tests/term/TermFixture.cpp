@@ -116,7 +116,8 @@ void TermTest::TearDown() {
     }
 }
 
-void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
+void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows,
+                         Streams streams) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
@@ -125,7 +126,8 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
         Quote(EQHOST_PATH);
     for (const std::string& a : args)
         host += " " + Quote(a);
-    host += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
+    host += " --settings-dir " + Quote(Settings()) +
+            (streams == Streams::Terminal ? " 2>" + Quote(File("stderr")) : " </dev/null");
     // The outer shell writes the exit status into a file, as tmux does not always learn
     // the status of a pane's process; it lets a Ctrl-C or a hang-up through to eqhost
     // and goes on. The inner one leaves eqhost's process id for the tear-down.

@@ -36,8 +36,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    enum class Streams {
+        Terminal,         // stdin and stdout the terminal, stderr into the scratch folder
+        InputFromNothing, // stdin /dev/null, stdout and stderr the terminal
+    };
     // Starts "eqhost ARGS --settings-dir SETTINGS" in a terminal of that size.
-    void StartHost(const std::vector<std::string>& args, int columns = 100, int rows = 40);
+    void StartHost(const std::vector<std::string>& args, int columns = 100, int rows = 40,
+                   Streams streams = Streams::Terminal);
     std::string Settings() const { return dir.File("settings"); }
     std::string File(const std::string& name) const { return dir.File(name); }
     void WriteGains(const BandGains& gains);
