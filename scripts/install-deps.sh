@@ -9,6 +9,7 @@ packages=(
     libsndfile1-dev libcairo2-dev libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
     clang libclang-rt-14-dev clang-format clang-tidy
+    lv2-dev lilv-utils liblilv-dev sordi
 )
 
 missing=()
