@@ -72,7 +72,6 @@ void PrintGains(const std::string& folder) {
 
 int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
     {
@@ -89,7 +88,6 @@ int RunPanel(const CommonArgs& common) {
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string error;
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
     if (!output)

@@ -9,6 +9,9 @@
 #include "Response.h"
 #include "ScratchSettings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,14 +40,22 @@ bool ParsePreamp(const std::string& text, double& db) {
 }
 
 std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+    if (args.overwrite && args.noOverwrite)
+        throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
     if (!args.output.empty() && args.inputs.size() > 1)
         throw UsageError("-o names one output; for several inputs use --output-dir DIR");
     if (args.output.empty() && args.outputDir.empty())
         throw UsageError("say where the output goes: -o OUT or --output-dir DIR");
 
+    if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 0 && args.output.empty())
+        throw UsageError("standard input (-) has no name to give its output: use -o OUT");
+    if (args.output == "-" && isatty(STDOUT_FILENO))
+        throw UsageError("-o - writes audio to standard output, which is a terminal here: "
+                         "redirect it to a file or a pipe");
+
     std::vector<Job> jobs;
     if (!args.output.empty()) {
-        jobs.push_back({args.inputs[0], args.output, format, true});
+        jobs.push_back({args.inputs[0], args.output, format, true, ""});
         return jobs;
     }
     std::error_code error;
@@ -60,9 +71,19 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
         std::string output = (fs::path(args.outputDir) / name).string();
         if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
             throw UsageError(input + ": another input also writes " + output);
-        jobs.push_back({input, output, format, false});
+        jobs.push_back({input, output, format, false, ""});
     }
     return jobs;
+}
+
+// What an output holds, kept with it: the gains and the preamp it was made with.
+std::string OutputMark(const Gains& gains, double preampDb) {
+    std::string mark = "gains";
+    for (int8_t gain : gains)
+        mark += " " + std::to_string(gain);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return mark + preamp;
 }
 
 } // namespace
@@ -76,24 +97,35 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     double preampDb = 0;
     bool fixedPreamp = ParsePreamp(args.preamp, preampDb);
     std::vector<Job> jobs = MakeJobs(args, format);
+    // Audio on standard output: every message goes to standard error.
+    FILE* report = args.output == "-" ? stderr : stdout;
 
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     ScratchSettings settings;
     settings.CopyFrom(folder);
+    Gains gains = ReadGains(settings.Path());
     AddOn addOn(FindAddOn(common.addOn), settings.Path());
     if (!fixedPreamp) {
         Response response = MeasureResponse(addOn, CoreCount());
         preampDb = AutoPreampDb(response);
         if (!args.quiet)
-            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB "
-                        "headroom)\n",
-                        preampDb, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
+            std::fprintf(report,
+                         "preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, "
+                         "%.0f dB headroom)\n",
+                         preampDb, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
     }
+    for (Job& job : jobs)
+        job.mark = OutputMark(gains, preampDb);
     ProcessOptions options;
     options.preampGain = std::pow(10.0, preampDb / 20);
     options.threads = args.jobs ? args.jobs : CoreCount();
     options.quiet = args.quiet;
-    std::fflush(stdout);
+    options.report = report;
+    options.clobber.existing = args.overwrite     ? ExistingOutput::Replace
+                               : args.noOverwrite ? ExistingOutput::Keep
+                                                  : ExistingOutput::Refuse;
+    options.clobber.inPlace = args.inPlace;
+    std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
 }
 

@@ -2,9 +2,9 @@
 
 #include "BufferPath.h"
 #include "Errors.h"
+#include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
-#include "TempFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,10 +47,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         throw HostError(RefusedFormat(in));
     const AudioFormat& format = OutputFormat(job, in);
 
-    TempFile temporary(job.output);
-    AudioWriter out(temporary.Fd(), job.output, format, in.Rate(), in.Channels());
+    OutputTarget out(job.output, format, in.Rate(), in.Channels(), in.Frames());
     BufferPath path(in, *plugin, kBufferFrames, preampGain);
-    FileReport report{job.input, job.output};
+    FileReport report{in.Path(), out.Name()};
     int64_t frames = 0;
     while (size_t got = path.Next()) {
         ThrowIfInterrupted();
@@ -59,10 +58,10 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         if (progress)
             progress->Add(static_cast<int64_t>(got));
     }
-    out.Close();
+    out.Finish();
     in.Close();
     ThrowIfInterrupted();
-    temporary.Commit();
+    out.Commit(job.mark);
 
     report.clipped = path.Clipped();
     report.audioSeconds = static_cast<double>(frames) / in.Rate();
