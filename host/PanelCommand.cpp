@@ -8,16 +8,22 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "GainsLock.h"
 #include "Signals.h"
 #include "play/AlsaOutput.h"
 #include "play/Player.h"
 #include "term/PanelUi.h"
 #include "term/Terminal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -68,22 +74,47 @@ void PrintGains(const std::string& folder) {
         std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
 }
 
+// Marks folder in use by command for as long as the result lives; refuses when
+// another panel or player has it.
+std::unique_ptr<GainsInUse> Claim(const std::string& folder, const std::string& command) {
+    GainsLock lock(folder);
+    RefuseIfInUse(folder, "the gains set on this " + command.substr(command.find(' ') + 1));
+    return std::make_unique<GainsInUse>(folder, command);
+}
+
+// The image saves the gains when it is unloaded, silently: a settings file that has
+// not changed since the image was loaded was not saved.
+int CheckSaved(const std::string& folder, const GainsFileState& before, int status) {
+    if (!(GainsFileNow(folder) == before))
+        return status;
+    std::string reason = access(folder.c_str(), W_OK) != 0
+                             ? std::strerror(errno)
+                             : "the settings file could not be written";
+    std::fprintf(stderr, "eqhost: the gains could not be saved in %s: %s\n", folder.c_str(),
+                 reason.c_str());
+    return status == kExitOk ? kExitFailure : status;
+}
+
 } // namespace
 
 int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
+    GainsFileState before;
     {
-        Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+        std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
+        Terminal terminal(kKeyWaitMs); // before the image: without a terminal it is not loaded
+        before = GainsFileNow(folder);
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
         ui.Run();
         hungUp = terminal.Gone();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
+    int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
-    return Status(kExitOk, hungUp);
+    return Status(status, hungUp);
 }
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args) {
@@ -96,8 +127,11 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     bool hungUp = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
+    GainsFileState before;
     {
+        std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost player");
         Terminal terminal(kKeyWaitMs);
+        before = GainsFileNow(folder);
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
         Player player(*plugin, *output, args.files);
@@ -122,8 +156,8 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
         outcomes = player.Outcomes();
         failure = player.Failure();
     } // then the plug-in (closing a panel still open) and the image, which saves the gains
+    int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
-    int status = kExitOk;
     for (const Player::Outcome& o : outcomes) {
         if (!o.error.empty()) {
             std::printf("%s (skipped)\n", o.error.c_str());
