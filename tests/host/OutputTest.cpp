@@ -350,3 +350,17 @@ TEST_F(OutputTest, ATargetTheUserMayNotWriteIsRefusedNotReplaced) {
     EXPECT_EQ(st.st_uid, geteuid());
     ExpectNoLeftovers();
 }
+
+TEST_F(OutputTest, ATemporaryFolderTooDeepForTheAddOnIsPassedOver) {
+    std::string deep = dir.Path();
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    RunOptions options;
+    options.env = {{"TMPDIR", deep}};
+    RunResult run = Process({"-o", File("out.wav")}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(HoldsOutput(File("out.wav")));
+    EXPECT_EQ(run.err.find(std::string(40, 'd')), std::string::npos) << run.err;
+    EXPECT_EQ(ListFolder(deep), std::vector<std::string>{});
+}
