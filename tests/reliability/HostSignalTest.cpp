@@ -50,6 +50,5 @@ TEST_P(HostSignal, EndsTheRunAndLeavesNothingBehind) {
     EXPECT_EQ(ListFolder(dir.File("tmp")), std::vector<std::string>{}) << "scratch settings left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HostSignal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+INSTANTIATE_TEST_SUITE_P(Signals, HostSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
                          [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
