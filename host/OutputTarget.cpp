@@ -51,16 +51,24 @@ std::string OutputName(const std::string& output) {
     return output == "-" ? "standard output" : output;
 }
 
+bool IsStandardOutput(const std::string& output) {
+    struct stat out, std;
+    return output == "-" ||
+           (stat(output.c_str(), &out) == 0 && fstat(STDOUT_FILENO, &std) == 0 &&
+            !S_ISREG(out.st_mode) && out.st_dev == std.st_dev && out.st_ino == std.st_ino);
+}
+
 OutputTarget::OutputTarget(const std::string& output, const AudioFormat& format, int rate,
                            int channels, int64_t frames)
     : name(OutputName(output)) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
     } else {
-        std::string resolved = ResolveLinks(output);
+        // The kernel follows the links here, also those of /proc that name no path,
+        // as /dev/stdout does.
         struct stat st;
-        if (stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            streamFd = OpenStream(resolved, name);
+        if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            streamFd = OpenStream(output, name);
             ownStream = true;
         } else {
             file.emplace(output);

@@ -19,6 +19,9 @@
 
 // "standard output" for "-", else the path.
 std::string OutputName(const std::string& output);
+// True for "-" and for a path that names what standard output is (/dev/stdout, or
+// the FIFO or device it was opened on): messages must not go there.
+bool IsStandardOutput(const std::string& output);
 
 class OutputTarget {
 public:

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "OutputTarget.h"
 #include "Plot.h"
 #include "Processing.h"
 #include "Response.h"
@@ -98,7 +99,7 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     bool fixedPreamp = ParsePreamp(args.preamp, preampDb);
     std::vector<Job> jobs = MakeJobs(args, format);
     // Audio on standard output: every message goes to standard error.
-    FILE* report = args.output == "-" ? stderr : stdout;
+    FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     ScratchSettings settings;

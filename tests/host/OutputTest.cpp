@@ -38,7 +38,7 @@ protected:
     }
 
     // eqhost process in.wav, then args and --settings-dir.
-    RunResult Process(std::vector<std::string> args, RunOptions options = {}) {
+    RunResult Process(std::vector<std::string> args, const RunOptions& options = {}) {
         args.insert(args.begin(), {"process", File("in.wav")});
         args.insert(args.end(), {"--settings-dir", Settings()});
         return RunHost(args, options);
@@ -166,7 +166,7 @@ TEST_F(OutputTest, ASecondInPlaceRunSaysTheGainsApplyAgain) {
 
 struct StreamCase {
     const char* name;
-    enum Kind { DeviceNode, Fifo, StandardOutput } kind;
+    enum Kind { DeviceNode, Fifo, StandardOutput, LinkToStandardOutput } kind;
     std::vector<std::string> flags;
 };
 
@@ -193,8 +193,12 @@ TEST_P(Stream, IsWrittenAsItIsAndStaysWhatItWas) {
         reader.emplace(node);
     RunOptions options;
     std::vector<std::string> args = {"-o", c.kind == StreamCase::StandardOutput ? "-" : node};
-    if (c.kind == StreamCase::StandardOutput)
+    if (c.kind == StreamCase::StandardOutput || c.kind == StreamCase::LinkToStandardOutput)
         options.stdoutPath = node;
+    if (c.kind == StreamCase::LinkToStandardOutput) { // as /dev/stdout is
+        std::filesystem::create_symlink("/proc/self/fd/1", File("stdout"));
+        args[1] = File("stdout");
+    }
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     RunResult run = Process(args, options);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -226,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"fifo", StreamCase::Fifo, {}},
                       StreamCase{"fifo_flac", StreamCase::Fifo, {"--format", "flac"}},
                       StreamCase{"stdout_pipe", StreamCase::StandardOutput, {}},
+                      StreamCase{"link_to_stdout", StreamCase::LinkToStandardOutput, {}},
                       StreamCase{
                           "stdout_pipe_aiff", StreamCase::StandardOutput, {"--format", "aiff"}}),
     [](const auto& param) { return std::string(param.param.name); });
