@@ -1,6 +1,7 @@
 #include "AudioIo.h"
 
 #include "Errors.h"
+#include "LibraryText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +27,9 @@ const std::vector<AudioFormat> kFormats = {
     {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg"},
 };
 
-// libsndfile's messages, without "Error : " in front and the full stop at the end.
+// libsndfile's message as the end of a sentence.
 std::string Reason(SNDFILE* file) {
-    std::string text = sf_strerror(file);
-    if (text.rfind("Error : ", 0) == 0)
-        text.erase(0, 8);
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
+    return SndfileSentence(sf_strerror(file));
 }
 
 std::string ToLower(std::string text) {
@@ -129,8 +125,8 @@ void AudioReader::CheckOpened() {
         int code = sf_error(nullptr);
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
                        code == SF_ERR_UNSUPPORTED_ENCODING;
-        throw HostError(path + (unknown ? ": not an audio file that libsndfile can read (" : ": ") +
-                        Reason(nullptr) + (unknown ? ")" : ""));
+        throw HostError(path + (unknown ? ": not an audio file eqhost can read: " : ": ") +
+                        Reason(nullptr));
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
         Close();

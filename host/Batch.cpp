@@ -86,9 +86,19 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
         return 128 + sig;
     }
     if (!options.quiet) {
+        size_t clippedFiles = 0, finished = 0;
         for (const auto& report : reports)
-            if (report)
+            if (report) {
                 progress.Print(options.report, SummaryLine(*report));
+                finished++;
+                clippedFiles += report->clipped > 0;
+            }
+        if (!options.gainsLine.empty())
+            progress.Print(options.report, options.gainsLine);
+        std::string hint =
+            ClippingHint(clippedFiles, finished, options.automaticPreamp, options.preampDb);
+        if (!hint.empty())
+            progress.Print(options.report, hint);
         if (jobs.size() > 1)
             progress.Print(
                 options.report,

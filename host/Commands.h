@@ -33,6 +33,7 @@ struct ResponseArgs {
 struct PlayArgs {
     std::vector<std::string> files;
     std::string device = "default";
+    std::string preamp = "0";
 };
 
 int RunProcess(const CommonArgs& common, const ProcessArgs& args);

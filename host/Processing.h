@@ -31,10 +31,14 @@ struct FileReport {
     double audioSeconds = 0;
     double wallSeconds = 0;
     uint64_t clipped = 0; // output samples at full scale, +-32767
+    uint64_t samples = 0; // output samples in all
 };
 
 struct ProcessOptions {
     double preampGain = 1.0; // linear factor applied to the decoded input
+    double preampDb = 0;     // the same in dB, for the summary
+    bool automaticPreamp = false;
+    std::string gainsLine; // the gains used, shown after the summary lines
     unsigned threads = 1;
     bool quiet = false;
     ClobberPolicy clobber;
@@ -50,7 +54,14 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
 // Returns the exit status: a failed or refused file fails the run.
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options);
 
-// "IN -> OUT: 1.50 s of audio in 0.02 s (75.0x real time), 0 samples clipped"
+// Runs shorter than this show no speed: their time is mostly opening the files.
+constexpr double kMinTimedSeconds = 0.1;
+
+// "IN -> OUT: 0:01:30.0 of audio in 1.20 s (75.0x real time), 0 samples clipped", the
+// share of the samples after a non-zero count, the speed only from kMinTimedSeconds.
 std::string SummaryLine(const FileReport& report);
+// What to do when outputs clipped (empty when none did): --preamp auto, or, where that
+// was the preamp, a lower one.
+std::string ClippingHint(size_t clippedFiles, size_t files, bool automaticPreamp, double preampDb);
 
 #endif

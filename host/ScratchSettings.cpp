@@ -38,9 +38,12 @@ ScratchSettings::~ScratchSettings() {
     fs::remove_all(path, ignored);
 }
 
-void ScratchSettings::CopyFrom(const std::string& folder) {
-    bool exists = false;
-    Gains gains = ReadGains(folder, &exists);
-    if (exists)
+Gains ScratchSettings::CopyFrom(const std::string& folder, bool* exists) {
+    bool there = false;
+    Gains gains = ReadGains(folder, &there);
+    if (there)
         WriteGains(path, gains);
+    if (exists)
+        *exists = there;
+    return gains;
 }

@@ -19,8 +19,8 @@ constexpr int kWaitStepMs = 50;
 
 } // namespace
 
-Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list)
-    : plugin(p), output(out), files(std::move(list)) {
+Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list, double gain)
+    : plugin(p), output(out), files(std::move(list)), preampGain(gain) {
     status.count = files.size();
 }
 
@@ -128,7 +128,7 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
-        BufferPath buffers(in, plugin, kBufferFrames);
+        BufferPath buffers(in, plugin, kBufferFrames, preampGain);
         int64_t frames = 0;
         while (WaitWhilePaused()) {
             size_t got = buffers.Next();

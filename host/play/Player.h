@@ -41,7 +41,9 @@ public:
     // Frames per buffer: 1024 frames are 23 ms at 44100 Hz.
     static constexpr size_t kBufferFrames = 1024;
 
-    Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files);
+    // preampGain scales the decoded input, as process --preamp does.
+    Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files,
+           double preampGain = 1.0);
     // Stops playing and waits for the thread.
     ~Player();
     Player(const Player&) = delete;
@@ -74,6 +76,7 @@ private:
     DSPPlugin& plugin;
     AlsaOutput& output;
     std::vector<std::string> files;
+    double preampGain;
     std::thread thread;
 
     std::mutex lock;

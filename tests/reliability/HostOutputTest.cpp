@@ -101,6 +101,7 @@ TEST(HostOutputFaults, AnInputWithoutFramesGivesNoEmptyFlacFile) {
     std::string empty = dir.File("empty.wav");
     WriteAudio(empty, Audio{44100, 2, kWav, {}});
     const std::vector<unsigned char> original = Bytes(empty);
+    std::filesystem::create_directories(dir.File("settings"));
     RunResult run = RunHost({"process", empty, "-o", dir.File("out.flac"), "--quiet",
                              "--settings-dir", dir.File("settings")});
     EXPECT_EQ(run.status, 1);

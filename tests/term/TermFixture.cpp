@@ -138,16 +138,18 @@ void TermTest::StartHostAsOtherUser(const std::vector<std::string>& args) {
         for (const auto& entry : fs::recursive_directory_iterator(path))
             EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
     EXPECT_EQ(chown(File("sanitizer").c_str(), kOtherId, kOtherId), 0);
-    StartHost(args, 100, 40,
-              "setpriv --reuid=65534 --regid=65534 --clear-groups -- " + Quote(File("bin/eqhost")));
-}
-
-void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
-    StartHost(args, columns, rows, Quote(EQHOST_PATH));
+    StartProgram(args, 100, 40, Streams::Terminal,
+                 "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
+                     Quote(File("bin/eqhost")));
 }
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows,
-                         const std::string& program) {
+                         Streams streams) {
+    StartProgram(args, columns, rows, streams, Quote(EQHOST_PATH));
+}
+
+void TermTest::StartProgram(const std::vector<std::string>& args, int columns, int rows,
+                            Streams streams, const std::string& program) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
@@ -156,7 +158,8 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
         program;
     for (const std::string& a : args)
         host += " " + Quote(a);
-    host += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
+    host += " --settings-dir " + Quote(Settings()) +
+            (streams == Streams::Terminal ? " 2>" + Quote(File("stderr")) : " </dev/null");
     // The outer shell writes the exit status into a file, as tmux does not always learn
     // the status of a pane's process; it lets a Ctrl-C or a hang-up through to eqhost
     // and goes on. The inner one leaves eqhost's process id for the tear-down.
