@@ -4,6 +4,7 @@
 #include "LibraryText.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,12 +94,33 @@ const AudioFormat* FormatByContainer(int container) {
 }
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    if (filePath == "-") {
+        // What sf_open_fd makes of a pipe; the container decides how far that goes.
+        path = "standard input";
+        file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+        CheckOpened();
+        return;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         throw HostError(path + ": cannot read: " + std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         throw HostError(path + ": is a folder, not an audio file");
     file = sf_open(path.c_str(), SFM_READ, &info);
+    CheckOpened();
+}
+
+AudioReader::AudioReader(int fd, const std::string& name) : path(name), ownedFd(fd) {
+    file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    try {
+        CheckOpened();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void AudioReader::CheckOpened() {
     if (!file) {
         int code = sf_error(nullptr);
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
@@ -155,6 +177,9 @@ void AudioReader::Close() {
     if (file)
         sf_close(file);
     file = nullptr;
+    if (ownedFd >= 0)
+        close(ownedFd);
+    ownedFd = -1;
 }
 
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const AudioFormat& format, int rate,

@@ -1,15 +1,18 @@
 // eqhost panel and eqhost play: the add-on's panel in the terminal, alone or over
 // playback through ALSA. Both hand the image the user's own settings folder (not a
 // private copy as process does), so that what is set on the panel is saved there
-// when the image is unloaded at the end; a "gains set" made meanwhile is replaced
-// by the panel's gains then. play without a terminal shows no panel, so nothing can
-// change the gains: it hands the image a copy, as process does.
+// when the image is unloaded at the end. Meanwhile the folder is marked in use, so
+// that a "gains set" (or a second panel) is refused instead of being undone at the
+// end; a save that fails is reported with a non-zero status. play without a terminal
+// shows no panel, so nothing can change the gains: it hands the image a copy, as
+// process does.
 
 #include "AddOn.h"
 #include "Commands.h"
 #include "Duration.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "GainsLock.h"
 #include "Preamp.h"
 #include "ScratchSettings.h"
 #include "Signals.h"
@@ -20,10 +23,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -73,6 +79,27 @@ void PrintGains(const std::string& folder) {
         std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
 }
 
+// Marks folder in use by command for as long as the result lives; refuses when
+// another panel or player has it.
+std::unique_ptr<GainsInUse> Claim(const std::string& folder, const std::string& command) {
+    GainsLock lock(folder);
+    RefuseIfInUse(folder, "the gains set on this " + command.substr(command.find(' ') + 1));
+    return std::make_unique<GainsInUse>(folder, command);
+}
+
+// The image saves the gains when it is unloaded, silently: a settings file that has
+// not changed since the image was loaded was not saved.
+int CheckSaved(const std::string& folder, const GainsFileState& before, int status) {
+    if (!(GainsFileNow(folder) == before))
+        return status;
+    std::string reason = access(folder.c_str(), W_OK) != 0
+                             ? std::strerror(errno)
+                             : "the settings file could not be written";
+    std::fprintf(stderr, "eqhost: the gains could not be saved in %s: %s\n", folder.c_str(),
+                 reason.c_str());
+    return status == kExitOk ? kExitFailure : status;
+}
+
 // Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
 // one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
 void PlayWithoutPanel(Player& player, double preampDb) {
@@ -106,25 +133,27 @@ void PlayWithoutPanel(Player& player, double preampDb) {
 
 int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
+    GainsFileState before;
     {
-        Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+        std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
+        Terminal terminal(kKeyWaitMs); // before the image: without a terminal it is not loaded
+        before = GainsFileNow(folder);
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
         ui.Run();
         hungUp = terminal.Gone();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
+    int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
-    return Status(kExitOk, hungUp);
+    return Status(status, hungUp);
 }
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     PreampChoice preamp = ParsePreamp(args.preamp);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string error;
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
     if (!output)
@@ -141,10 +170,15 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     bool hungUp = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
+    GainsFileState before;
     {
+        std::unique_ptr<GainsInUse> inUse;
+        if (withPanel)
+            inUse = Claim(folder, "eqhost player");
         std::optional<Terminal> terminal;
         if (withPanel)
             terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
+        before = GainsFileNow(folder);
         AddOn addOn(image, scratch ? scratch->Path() : folder);
         double preampDb = ResolvePreampDb(addOn, preamp, withPanel);
         AddOn::Plugin plugin = addOn.NewPlugin();
@@ -174,9 +208,9 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
         outcomes = player.Outcomes();
         failure = player.Failure();
     } // then the plug-in (closing a panel still open) and the image, which saves the gains
+    int status = withPanel ? CheckSaved(folder, before, kExitOk) : kExitOk;
     if (withPanel)
         PrintGains(folder);
-    int status = kExitOk;
     for (const Player::Outcome& o : outcomes) {
         if (!o.error.empty()) {
             std::printf("%s (skipped)\n", o.error.c_str());

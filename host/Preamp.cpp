@@ -31,14 +31,15 @@ PreampChoice ParsePreamp(const std::string& text) {
     return choice;
 }
 
-double ResolvePreampDb(AddOn& addOn, const PreampChoice& choice, bool quiet) {
+double ResolvePreampDb(AddOn& addOn, const PreampChoice& choice, bool quiet, FILE* out) {
     if (!choice.automatic)
         return choice.db;
     Response response = MeasureResponse(addOn, CoreCount());
     double db = AutoPreampDb(response);
     if (!quiet)
-        std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB "
-                    "headroom)\n",
-                    db, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
+        std::fprintf(out,
+                     "preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB "
+                     "headroom)\n",
+                     db, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
     return db;
 }

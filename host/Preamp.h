@@ -5,6 +5,7 @@
 
 #include "AddOn.h"
 
+#include <cstdio>
 #include <string>
 
 struct PreampChoice {
@@ -16,7 +17,7 @@ struct PreampChoice {
 PreampChoice ParsePreamp(const std::string& text);
 
 // The preamp in dB: the fixed one, or measured through addOn (saying what it found
-// on stdout unless quiet).
-double ResolvePreampDb(AddOn& addOn, const PreampChoice& choice, bool quiet);
+// on out unless quiet).
+double ResolvePreampDb(AddOn& addOn, const PreampChoice& choice, bool quiet, FILE* out = stdout);
 
 #endif

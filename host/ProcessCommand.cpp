@@ -4,12 +4,16 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "OutputTarget.h"
 #include "Plot.h"
 #include "Preamp.h"
 #include "Processing.h"
 #include "Response.h"
 #include "ScratchSettings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,14 +53,22 @@ std::string GainsLine(const Gains& gains, bool exists, const std::string& folder
 }
 
 std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+    if (args.overwrite && args.noOverwrite)
+        throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
     if (!args.output.empty() && args.inputs.size() > 1)
         throw UsageError("-o names one output; for several inputs use --output-dir DIR");
     if (args.output.empty() && args.outputDir.empty())
         throw UsageError("say where the output goes: -o OUT or --output-dir DIR");
 
+    if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 0 && args.output.empty())
+        throw UsageError("standard input (-) has no name to give its output: use -o OUT");
+    if (args.output == "-" && isatty(STDOUT_FILENO))
+        throw UsageError("-o - writes audio to standard output, which is a terminal here: "
+                         "redirect it to a file or a pipe");
+
     std::vector<Job> jobs;
     if (!args.output.empty()) {
-        jobs.push_back({args.inputs[0], args.output, format, true});
+        jobs.push_back({args.inputs[0], args.output, format, true, ""});
         return jobs;
     }
     std::error_code error;
@@ -72,9 +84,19 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
         std::string output = (fs::path(args.outputDir) / name).string();
         if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
             throw UsageError(input + ": another input also writes " + output);
-        jobs.push_back({input, output, format, false});
+        jobs.push_back({input, output, format, false, ""});
     }
     return jobs;
+}
+
+// What an output holds, kept with it: the gains and the preamp it was made with.
+std::string OutputMark(const Gains& gains, double preampDb) {
+    std::string mark = "gains";
+    for (int8_t gain : gains)
+        mark += " " + std::to_string(gain);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return mark + preamp;
 }
 
 } // namespace
@@ -87,6 +109,8 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     const AudioFormat* format = args.format.empty() ? nullptr : FormatByName(args.format);
     PreampChoice preamp = ParsePreamp(args.preamp);
     std::vector<Job> jobs = MakeJobs(args, format);
+    // Audio on standard output: every message goes to standard error.
+    FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 
     std::string folder = ReadableSettingsFolder(common.settingsDir, args.quiet);
     ScratchSettings settings;
@@ -94,13 +118,20 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     Gains gains = settings.CopyFrom(folder, &exists);
     AddOn addOn(FindAddOn(common.addOn), settings.Path());
     ProcessOptions options;
-    options.preampDb = ResolvePreampDb(addOn, preamp, args.quiet);
+    options.preampDb = ResolvePreampDb(addOn, preamp, args.quiet, report);
     options.preampGain = std::pow(10.0, options.preampDb / 20);
+    for (Job& job : jobs)
+        job.mark = OutputMark(gains, options.preampDb);
     options.automaticPreamp = preamp.automatic;
     options.gainsLine = GainsLine(gains, exists, folder, options.preampDb);
     options.threads = args.jobs ? args.jobs : CoreCount();
     options.quiet = args.quiet;
-    std::fflush(stdout);
+    options.report = report;
+    options.clobber.existing = args.overwrite     ? ExistingOutput::Replace
+                               : args.noOverwrite ? ExistingOutput::Keep
+                                                  : ExistingOutput::Refuse;
+    options.clobber.inPlace = args.inPlace;
+    std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
 }
 

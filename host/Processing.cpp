@@ -3,9 +3,9 @@
 #include "BufferPath.h"
 #include "Duration.h"
 #include "Errors.h"
+#include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
-#include "TempFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,10 +38,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         throw HostError(RefusedFormat(in));
     const AudioFormat& format = OutputFormat(job, in);
 
-    TempFile temporary(job.output);
-    AudioWriter out(temporary.Fd(), job.output, format, in.Rate(), in.Channels());
+    OutputTarget out(job.output, format, in.Rate(), in.Channels(), in.Frames());
     BufferPath path(in, *plugin, kBufferFrames, preampGain);
-    FileReport report{job.input, job.output};
+    FileReport report{in.Path(), out.Name()};
     int64_t frames = 0;
     while (size_t got = path.Next()) {
         ThrowIfInterrupted();
@@ -50,10 +49,10 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         if (progress)
             progress->Add(static_cast<int64_t>(got));
     }
-    out.Close();
+    out.Finish();
     in.Close();
     ThrowIfInterrupted();
-    temporary.Commit();
+    out.Commit(job.mark);
 
     report.clipped = path.Clipped();
     report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(in.Channels());

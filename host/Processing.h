@@ -6,8 +6,10 @@
 
 #include "AddOn.h"
 #include "AudioIo.h"
+#include "Clobber.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct Job {
     // With no format: true takes the container from the output's extension when it
     // names one, else (and when false) the input's container is kept.
     bool formatFromName = false;
+    std::string mark; // what the output holds, kept with it (see OutputTarget)
 };
 
 struct FileReport {
@@ -38,14 +41,17 @@ struct ProcessOptions {
     std::string gainsLine; // the gains used, shown after the summary lines
     unsigned threads = 1;
     bool quiet = false;
+    ClobberPolicy clobber;
+    FILE* report = stdout; // summaries and the tally: stderr when audio goes to stdout
 };
 
 // One file, start to end; throws HostError (naming the file) or Interrupted.
 FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress);
 
 // Every job, up to options.threads at once, one plug-in object per file. Prints one
-// line per failed file on stderr and, at the end, one summary line per finished file
-// on stdout. Returns the exit status.
+// line per failed, refused or skipped file on stderr and, at the end, one summary
+// line per finished file and, for several files, the tally on options.report.
+// Returns the exit status: a failed or refused file fails the run.
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options);
 
 // Runs shorter than this show no speed: their time is mostly opening the files.

@@ -9,7 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -25,6 +27,20 @@ void AddAddOn(CLI::App* command, CommonArgs& common) {
     command->add_option(
         "--addon", common.addOn,
         "The add-on image (default: var_Aduvivode beside eqhost, else the installed one)");
+}
+
+// What the command printed reaches standard output, or the run fails: a full disk or
+// a closed pipe must not pass for success.
+int FlushStdout(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    if (int sig = InterruptSignal())
+        return 128 + sig;
+    int error = errno;
+    std::fprintf(stderr, "eqhost: cannot write to standard output%s%s\n", error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    return status == kExitOk ? kExitFailure : status;
 }
 
 // Each command's help ends with its own examples.
@@ -105,12 +121,14 @@ int main(int argc, char** argv) {
     CLI::App* process =
         app.add_subcommand("process", "Equalize audio files with the current gains");
     process
-        ->add_option("inputs", processArgs.inputs,
-                     "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo)")
+        ->add_option(
+            "inputs", processArgs.inputs,
+            "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo); - reads standard input")
         ->required();
     process->get_option("inputs")->type_name("FILE");
     CLI::Option* output = process->add_option("-o,--output", processArgs.output,
-                                              "Output file (may be the input); its extension picks "
+                                              "Output file, - for standard output (WAV unless "
+                                              "--format says otherwise); its extension picks "
                                               "the container unless --format is given");
     CLI::Option* outputDir = process->add_option(
         "--output-dir", processArgs.outputDir, "Folder for the outputs, same names as the inputs");
@@ -131,12 +149,21 @@ int main(int argc, char** argv) {
         "keeps the measured peak response at or under 0 dB, less 1 dB of headroom, and "
         "never a boost");
     process->add_flag("-q,--quiet", processArgs.quiet, "No progress bar and no summary");
+    process->add_flag("-y,--overwrite", processArgs.overwrite,
+                      "Replace outputs that exist (an input too, as --in-place)");
+    process->add_flag("-n,--no-overwrite", processArgs.noOverwrite,
+                      "Leave outputs that exist as they are and skip those inputs");
+    process->add_flag("--in-place", processArgs.inPlace,
+                      "Let an output be its own input (-o naming the input, or --output-dir "
+                      "naming the inputs' folder)");
     AddSettingsDir(process, common);
     AddAddOn(process, common);
     process->callback([&] { run = [&] { return RunProcess(common, processArgs); }; });
     Examples(process, "  eqhost process song.flac -o song-eq.flac\n"
                       "  eqhost process *.wav --output-dir eq -j 4\n"
-                      "  eqhost process loud.wav -o out.wav --preamp auto\n");
+                      "  eqhost process loud.wav -o out.wav --preamp auto\n"
+                      "  eqhost process song.wav -o song.wav --in-place\n"
+                      "  sox song.flac -t wav - | eqhost process - -o - | aplay\n");
 
     CLI::App* gains = app.add_subcommand("gains", "Show or change the gains in the settings file");
     gains->require_subcommand(0, 1);
@@ -253,16 +280,16 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return FlushStdout(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return FlushStdout(app.exit(e));
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "eqhost: %s\n", UsageMessage(app, e).c_str());
         return kExitUsage;
     }
 
     try {
-        return run();
+        return FlushStdout(run());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "eqhost: %s\n", e.what());
         return kExitUsage;

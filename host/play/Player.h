@@ -66,6 +66,10 @@ public:
 private:
     void Run();
     void PlayFile(const std::string& path, Outcome& outcome);
+    // Opens path for reading; a FIFO without a writer yet is waited for in short
+    // steps, so that a skip or the end of playback is taken at once. -1 when the file
+    // is not to be read (the reason, if any, in outcome).
+    int OpenInput(const std::string& path, Outcome& outcome);
     // Waits while paused; false when the file is to end (skip or stop).
     bool WaitWhilePaused();
 

@@ -66,7 +66,7 @@ TEST_F(HostTest, TheSummarySaysHowMuchClippedAndSuggestsTheAutomaticPreamp) {
         << run.out;
 
     RunResult automatic =
-        Host({"process", File("loud.wav"), "-o", File("out.wav"), "--preamp", "auto"});
+        Host({"process", File("loud.wav"), "-o", File("out.wav"), "-y", "--preamp", "auto"});
     ASSERT_EQ(automatic.status, 0) << automatic.err;
     EXPECT_NE(automatic.out.find(", 0 samples clipped\n"), std::string::npos) << automatic.out;
     EXPECT_EQ(automatic.out.find("clipped:"), std::string::npos) << automatic.out;

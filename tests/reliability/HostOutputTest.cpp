@@ -68,8 +68,8 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
         WriteFileBytes(copy, original);
         std::remove(out.c_str());
         std::string target = inPlace ? song : out;
-        pid_t pid = StartHost({"process", inPlace ? song : copy, "-o", target, "--quiet",
-                               "--settings-dir", settings});
+        pid_t pid = StartHost({"process", inPlace ? song : copy, "-o", target, "--in-place",
+                               "--quiet", "--settings-dir", settings});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % spread));
         ::kill(pid, SIGKILL);
