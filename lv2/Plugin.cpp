@@ -48,6 +48,6 @@ const LV2_Descriptor kDescriptor = {kUri, Instantiate, ConnectPort, Activate,
 } // namespace
 
 // Any thread: the host's discovery.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index == 0 ? &kDescriptor : nullptr;
 }

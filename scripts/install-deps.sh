@@ -10,6 +10,10 @@ packages=(
     tmux sox ffmpeg
     clang libclang-rt-14-dev clang-format clang-tidy
     lv2-dev lilv-utils liblilv-dev sordi
+    # The LV2 equalizers the benchmark compares with; PipeWire, its session manager and
+    # a D-Bus daemon for the equalizer sink's test.
+    lsp-plugins-lv2 calf-plugins x42-plugins
+    pipewire pipewire-bin wireplumber dbus-daemon jq
 )
 
 missing=()
