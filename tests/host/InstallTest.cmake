@@ -8,6 +8,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
+# response only reads the settings folder; it does not make one.
+file(MAKE_DIRECTORY ${PREFIX}/settings)
 execute_process(COMMAND ${PREFIX}/bin/eqhost response --settings-dir ${PREFIX}/settings
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${PREFIX}/lib/lv2

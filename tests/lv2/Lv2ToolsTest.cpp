@@ -148,7 +148,7 @@ TEST(Lv2Tools, Lv2applyAt44100MatchesTheAddOnWithinTwoUnits) {
         const std::string settings = " --settings-dir " + dir.Path();
         Result set1 = Shell(EQ_BUILD_DIR "/eqhost gains set" + assignments + settings);
         ASSERT_EQ(set1.status, 0) << set1.out;
-        Result host = Shell(EQ_BUILD_DIR "/eqhost process -q " + in16 + " -o " +
+        Result host = Shell(EQ_BUILD_DIR "/eqhost process -q -y " + in16 + " -o " +
                             dir.File("addon.wav") + settings);
         ASSERT_EQ(host.status, 0) << host.out;
         Result apply = Lv2Apply(dir.File("in.wav"), dir.File("out.wav"), gains);
