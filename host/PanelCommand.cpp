@@ -1,5 +1,5 @@
-// eqhost panel and eqhost play: the add-on's panel in the terminal, alone or over
-// playback through ALSA. Both hand the image the user's own settings folder (not a
+// eqhost panel and eqhost play: the add-on's panel as X11 windows or in the terminal,
+// alone or over playback through ALSA. Both hand the image the user's own settings folder (not a
 // private copy as process does), so that what is set on the panel is saved there
 // when the image is unloaded at the end; a "gains set" made meanwhile is replaced
 // by the panel's gains then.
@@ -13,6 +13,10 @@
 #include "play/Player.h"
 #include "term/PanelUi.h"
 #include "term/Terminal.h"
+#include "x11/X11PanelUi.h"
+#include "x11/XDisplay.h"
+
+#include <Desktop.h>
 
 #include <cmath>
 #include <csignal>
@@ -68,14 +72,42 @@ void PrintGains(const std::string& folder) {
         std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
 }
 
+// The X display the panel goes to, or null for the terminal: X11 when a display
+// answers, unless the terminal is asked for; asked for X11, no display is an error.
+// Before anything is loaded or written.
+std::unique_ptr<XDisplay> OpenDisplay(const UiArgs& ui) {
+    if (ui.ui == "terminal")
+        return nullptr;
+    std::string error;
+    std::unique_ptr<XDisplay> display = XDisplay::Open("", error);
+    if (!display && ui.ui == "x11")
+        throw HostError(error);
+    if (display) {
+        // The platform's screen is the X screen, in the platform's units; at 96 dpi
+        // one unit is one pixel.
+        double dpi = display->ResourceDpi();
+        double scale = ui.scale > 0 ? ui.scale : dpi > 0 ? dpi / 96 : 1;
+        desktop::SetScale(scale);
+        desktop::SetScreenFrame(BRect(0, 0, static_cast<float>(display->Width() / scale - 1),
+                                      static_cast<float>(display->Height() / scale - 1)));
+    }
+    return display;
+}
+
 } // namespace
 
-int RunPanel(const CommonArgs& common) {
+int RunPanel(const CommonArgs& common, const UiArgs& ui) {
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     InstallHangupHandler();
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
-    {
+    if (display) {
+        AddOn addOn(image, folder);
+        AddOn::Plugin plugin = addOn.NewPlugin();
+        X11PanelUi x11(*display, *plugin, OpenPanel(*plugin));
+        x11.Run();
+    } else {
         Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
@@ -87,7 +119,8 @@ int RunPanel(const CommonArgs& common) {
     return Status(kExitOk, hungUp);
 }
 
-int RunPlay(const CommonArgs& common, const PlayArgs& args) {
+int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     InstallHangupHandler();
     std::string error;
@@ -98,7 +131,45 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
     bool hungUp = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
-    {
+    auto playerKey = [](Player& player, int key) {
+        if (key == ' ')
+            player.TogglePause();
+        else if (key == 'n' || key == 'N')
+            player.Skip();
+        else
+            return false;
+        return true;
+    };
+    if (display) {
+        AddOn addOn(image, folder);
+        AddOn::Plugin plugin = addOn.NewPlugin();
+        Player player(*plugin, *output, args.files);
+        X11PanelHooks hooks;
+        hooks.key = [&](int key) { return playerKey(player, key); };
+        size_t announced = 0;
+        hooks.finished = [&] {
+            // The terminal shows which file plays, one line each.
+            Player::Status s = player.GetStatus();
+            if (s.index != announced) {
+                announced = s.index;
+                std::printf("Playing %zu/%zu %s\n", s.index, s.count,
+                            std::filesystem::path(s.file).filename().string().c_str());
+                std::fflush(stdout);
+            }
+            return player.Finished();
+        };
+        X11PanelUi x11(*display, *plugin, OpenPanel(*plugin), hooks);
+        player.SetListener([&x11] { x11.Wake(); });
+        struct FinishFirst { // the audio thread, which wakes x11, ends before x11 goes
+            Player& player;
+            ~FinishFirst() { player.Finish(); }
+        } finishFirst{player};
+        player.Start();
+        x11.Run();
+        player.Finish(); // the audio thread ends before the plug-in goes
+        outcomes = player.Outcomes();
+        failure = player.Failure();
+    } else {
         Terminal terminal(kKeyWaitMs);
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
@@ -106,15 +177,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
         PanelHooks hooks;
         hooks.status = [&] { return StatusLines(player); };
         hooks.help = {"space: pause", "n: next file"};
-        hooks.key = [&](int key) {
-            if (key == ' ')
-                player.TogglePause();
-            else if (key == 'n' || key == 'N')
-                player.Skip();
-            else
-                return false;
-            return true;
-        };
+        hooks.key = [&](int key) { return playerKey(player, key); };
         hooks.finished = [&] { return player.Finished(); };
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
         player.Start();

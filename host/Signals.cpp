@@ -4,13 +4,21 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int> gSignal{0};
+std::atomic<int> gWakeFd{-1};
 
 void OnSignal(int sig) {
     gSignal.store(sig);
+    if (int fd = gWakeFd.load(); fd >= 0) {
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one); // async-signal-safe
+    }
     // A second signal ends the program at once.
     std::signal(sig, SIG_DFL);
 }
@@ -30,6 +38,10 @@ void InstallHangupHandler() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+void SetInterruptWakeFd(int fd) {
+    gWakeFd.store(fd);
 }
 
 int InterruptSignal() {

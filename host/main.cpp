@@ -25,6 +25,18 @@ void AddAddOn(CLI::App* command, CommonArgs& common) {
         "The add-on image (default: var_Aduvivode beside eqhost, else the installed one)");
 }
 
+void AddUi(CLI::App* command, UiArgs& ui) {
+    command
+        ->add_option("--ui", ui.ui,
+                     "Where the panel is shown: x11 or terminal (default: X11 windows when "
+                     "$DISPLAY answers, else the terminal)")
+        ->check(CLI::IsMember({"x11", "terminal"}));
+    command
+        ->add_option("--scale", ui.scale,
+                     "X11 pixels per point of the panel (default: Xft.dpi / 96, else 1)")
+        ->check(CLI::Range(0.5, 8.0));
+}
+
 } // namespace
 
 // Set-up throws only on a programming error; what a command throws is caught below.
@@ -122,20 +134,23 @@ int main(int argc, char** argv) {
     AddAddOn(demo, common);
     demo->callback([&] { run = [&] { return RunDemo(common, demoFolder); }; });
 
+    UiArgs ui;
     CLI::App* panel = app.add_subcommand(
-        "panel", "Open the add-on's panel in the terminal; its gains are saved when it closes");
+        "panel", "Open the add-on's panel (X11 or terminal); its gains are saved when it closes");
+    AddUi(panel, ui);
     AddSettingsDir(panel, common);
     AddAddOn(panel, common);
-    panel->callback([&] { run = [&] { return RunPanel(common); }; });
+    panel->callback([&] { run = [&] { return RunPanel(common, ui); }; });
 
     PlayArgs playArgs;
     CLI::App* play = app.add_subcommand(
         "play", "Play files through ALSA with the add-on in the path and its panel on screen");
     play->add_option("files", playArgs.files, "Audio files (44100 Hz stereo)")->required();
     play->add_option("--device", playArgs.device, "ALSA device (default: default)");
+    AddUi(play, ui);
     AddSettingsDir(play, common);
     AddAddOn(play, common);
-    play->callback([&] { run = [&] { return RunPlay(common, playArgs); }; });
+    play->callback([&] { run = [&] { return RunPlay(common, playArgs, ui); }; });
 
     try {
         app.parse(argc, argv);
