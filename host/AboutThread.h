@@ -10,7 +10,7 @@
 
 class AboutThread {
 public:
-    explicit AboutThread(DSPPlugin& plugin) : plugin(plugin) {}
+    explicit AboutThread(DSPPlugin& p) : plugin(p) {}
     // Dismisses an alert still open and waits for the thread.
     ~AboutThread();
     AboutThread(const AboutThread&) = delete;

@@ -111,8 +111,8 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
         Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
-        PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
-        ui.Run();
+        PanelUi term(terminal, *plugin, OpenPanel(*plugin));
+        term.Run();
         hungUp = terminal.Gone();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
     PrintGains(folder);
@@ -179,9 +179,9 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         hooks.help = {"space: pause", "n: next file"};
         hooks.key = [&](int key) { return playerKey(player, key); };
         hooks.finished = [&] { return player.Finished(); };
-        PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
+        PanelUi term(terminal, *plugin, OpenPanel(*plugin), hooks);
         player.Start();
-        ui.Run();
+        term.Run();
         hungUp = terminal.Gone();
         player.Finish(); // the audio thread ends before the plug-in goes
         outcomes = player.Outcomes();

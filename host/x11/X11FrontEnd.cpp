@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -105,10 +104,9 @@ void X11FrontEnd::Refresh() {
                 continue;
             Shown entry;
             entry.alert = alerts.count(info.id) > 0;
-            XTopLevel::Kind kind = entry.alert ? XTopLevel::Kind::Dialog
-                                   : info.look == B_FLOATING_WINDOW_LOOK
-                                       ? XTopLevel::Kind::Utility
-                                       : XTopLevel::Kind::Normal;
+            XTopLevel::Kind kind = entry.alert                           ? XTopLevel::Kind::Dialog
+                                   : info.look == B_FLOATING_WINDOW_LOOK ? XTopLevel::Kind::Utility
+                                                                         : XTopLevel::Kind::Normal;
             // An alert stays above the window that was there before it (the panel).
             xcb_window_t owner = 0;
             if (entry.alert)
@@ -117,12 +115,13 @@ void X11FrontEnd::Refresh() {
                         owner = other.window->Id();
             entry.window = std::make_unique<XTopLevel>(display, info, scale, kind, owner);
             it = shown.emplace(info.id, std::move(entry)).first;
+            windowsMade++;
         }
         Shown& entry = it->second;
         entry.window->Update(info);
         std::vector<desktop::WindowCall> calls = desktop::Calls(info.id);
-        size_t shows = static_cast<size_t>(
-            std::count(calls.begin(), calls.end(), desktop::WindowCall::Show));
+        size_t shows =
+            static_cast<size_t>(std::count(calls.begin(), calls.end(), desktop::WindowCall::Show));
         if (!visible) {
             entry.window->Unmap();
         } else if (!entry.window->Mapped()) {

@@ -12,6 +12,7 @@
 
 #include <Desktop.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,8 @@ public:
     void Wake();
     // The eventfd that wakes Run (for a signal handler's write).
     int WakeFd() const;
+    // X windows made so far, any thread.
+    long WindowsMade() const { return windowsMade.load(); }
 
 private:
     struct Shown {
@@ -65,7 +68,7 @@ private:
     double scale;
     std::shared_ptr<Waker> waker;
     std::map<int32, Shown> shown;
-    bool stopping = false;
+    std::atomic<long> windowsMade{0};
 };
 
 #endif

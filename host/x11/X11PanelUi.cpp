@@ -5,8 +5,7 @@
 #include <Desktop.h>
 #include <InterfaceDefs.h>
 
-X11PanelUi::X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow,
-                       X11PanelHooks h)
+X11PanelUi::X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks h)
     : window(panelWindow), hooks(std::move(h)), about(plugin),
       frontEnd(display, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
                          [this] {

@@ -54,8 +54,8 @@ std::unique_ptr<XDisplay> XDisplay::Open(const std::string& name, std::string& e
 bool XDisplay::ShowsArgb32() const {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     bool littleEndian = std::endian::native == std::endian::little;
-    if (setup->image_byte_order != (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
-                                                 : XCB_IMAGE_ORDER_MSB_FIRST) ||
+    if (setup->image_byte_order !=
+            (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST) ||
         screen->root_depth != 24)
         return false;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
@@ -117,8 +117,8 @@ xcb_atom_t XDisplay::Intern(const char* name) const {
 double XDisplay::ResourceDpi() const {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
-                         0, 1 << 16),
+        xcb_get_property(connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
+                         1 << 16),
         nullptr);
     if (!reply)
         return 0;

@@ -14,8 +14,8 @@
 
 struct XAtoms {
     xcb_atom_t wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmWindowType,
-        netWmWindowTypeUtility, netWmWindowTypeDialog, netWmState, netWmStateModal,
-        wmClientLeader, netWmPid, motifWmHints, netActiveWindow;
+        netWmWindowTypeUtility, netWmWindowTypeDialog, netWmState, netWmStateModal, wmClientLeader,
+        netWmPid, motifWmHints, netActiveWindow;
 };
 
 class XDisplay {

@@ -46,10 +46,10 @@ XTopLevel::XTopLevel(XDisplay& d, const desktop::WindowInfo& info, double s, Kin
     id = xcb_generate_id(c);
     // No background: the server neither clears nor flickers; Expose copies the pixels.
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, kEventMask};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, display.Screen()->root,
-                      static_cast<int16_t>(x), static_cast<int16_t>(y),
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, display.Screen()->root_visual,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, display.Screen()->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      display.Screen()->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
     gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, id, 0, nullptr);
@@ -73,8 +73,8 @@ XTopLevel::XTopLevel(XDisplay& d, const desktop::WindowInfo& info, double s, Kin
                         &a.wmDeleteWindow);
     SetSizeHints();
     xcb_window_t leader = display.Leader();
-    uint32_t wmHints[9] = {kInputHint | kStateHint | kWindowGroupHint, 1, kNormalState, 0, 0, 0,
-                           0, 0, leader};
+    uint32_t wmHints[9] = {
+        kInputHint | kStateHint | kWindowGroupHint, 1, kNormalState, 0, 0, 0, 0, 0, leader};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
                         wmHints);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.wmClientLeader, XCB_ATOM_WINDOW, 32, 1,

@@ -119,8 +119,9 @@ void TermTest::TearDown() {
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::string host =
-        "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
-        WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
+        "echo $$ >" + Quote(File("pid")) + "; exec env -u DISPLAY " +
+        WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) + " " +
+        WithOption("TSAN_OPTIONS", log) + " " +
         WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
         Quote(EQHOST_PATH);
     for (const std::string& a : args)

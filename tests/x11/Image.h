@@ -1,0 +1,37 @@
+// A screenshot as a person's tools take it (import), read back as RGB pixels, and
+// what a person sees in it: where a slider's thumb sits, how big the text is.
+#ifndef TEST_X11_IMAGE_H
+#define TEST_X11_IMAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+    int Luma() const { return (299 * r + 587 * g + 114 * b) / 1000; }
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+// Reads a binary PPM (P6, maxval 255); false when it is none.
+bool ReadPpm(const std::string& bytes, Image* image);
+// Writes the image as a PNG through ImageMagick, for a look at a failure.
+void SavePng(const Image& image, const std::string& path);
+
+// A text line: the rows from top to bottom that hold dark pixels, with blank rows
+// around it.
+struct InkLine {
+    int top = 0, bottom = 0;
+    int Height() const { return bottom - top + 1; }
+    double strokeWidth = 0; // mean length of the horizontal runs of dark pixels
+};
+// The lines of dark text (luma under threshold) in the columns left..right.
+std::vector<InkLine> InkLines(const Image& image, int left, int right, int threshold = 96);
+
+#endif
