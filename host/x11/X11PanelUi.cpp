@@ -46,16 +46,17 @@ bool X11PanelUi::OnKey(int32 w, PlatformKey key) {
         return hooks.key && hooks.key(key.byte);
     }
     switch (key.byte) {
+    // A drag of the focused slider's thumb, as the terminal front end does.
     case '+':
     case '=':
-        MoveFocused(1, true);
+        desktop::DragFocusedSliderBy(window, 1);
         return true;
     case '-':
     case '_':
-        MoveFocused(-1, true);
+        desktop::DragFocusedSliderBy(window, -1);
         return true;
     case '0':
-        MoveFocused(0, false);
+        desktop::DragFocusedSliderTo(window, 0);
         return true;
     case 'a':
     case 'A':
@@ -69,12 +70,6 @@ bool X11PanelUi::OnKey(int32 w, PlatformKey key) {
     default:
         return hooks.key && hooks.key(key.byte);
     }
-}
-
-void X11PanelUi::MoveFocused(int value, bool relative) {
-    for (const desktop::SliderInfo& s : desktop::Sliders(window))
-        if (s.focus)
-            desktop::DragSlider(window, s.id, relative ? s.value + value : value);
 }
 
 void X11PanelUi::Close() {

@@ -36,7 +36,6 @@ public:
 
 private:
     bool OnKey(int32 window, PlatformKey key);
-    void MoveFocused(int value, bool relative);
     void Close();
 
     int32 window;

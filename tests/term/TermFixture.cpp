@@ -118,6 +118,7 @@ void TermTest::TearDown() {
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
+    // Without DISPLAY: the terminal front end, whatever display the tests run under.
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env -u DISPLAY " +
         WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) + " " +
