@@ -28,10 +28,23 @@ void SavePng(const Image& image, const std::string& path);
 // around it.
 struct InkLine {
     int top = 0, bottom = 0;
+    int left = 0, right = 0; // the outermost dark columns
     int Height() const { return bottom - top + 1; }
     double strokeWidth = 0; // mean length of the horizontal runs of dark pixels
 };
 // The lines of dark text (luma under threshold) in the columns left..right.
 std::vector<InkLine> InkLines(const Image& image, int left, int right, int threshold = 96);
+
+// A vertical slider as seen in a screenshot: its bar's ends and its thumb's rows in
+// the column through the bar.
+struct SliderSeen {
+    int barTop = -1, barBottom = -1;
+    int thumbTop = -1, thumbBottom = -1;
+    double ThumbCentre() const { return (thumbTop + thumbBottom) / 2.0; }
+    // The value the thumb's place shows, on a bar from minimum (bottom) to maximum.
+    double Value(int minimum, int maximum) const;
+};
+// Looks for the slider whose bar runs down column x; false when none is seen.
+bool SeeSlider(const Image& image, int x, SliderSeen* seen);
 
 #endif

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -173,9 +172,8 @@ std::vector<unsigned long> X11Test::HostWindows() {
 Geometry X11Test::GetGeometry(unsigned long window) {
     std::string info = Tool("xwininfo -id " + std::to_string(window)).out;
     auto Field = [&](const std::string& name) {
-        std::smatch m;
-        std::regex pattern(name + ":\\s*(-?\\d+)");
-        return std::regex_search(info, m, pattern) ? std::stoi(m[1]) : -1;
+        size_t at = info.find(name + ":");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size() + 1);
     };
     return {Field("Absolute upper-left X"), Field("Absolute upper-left Y"), Field("Width"),
             Field("Height")};
