@@ -77,11 +77,10 @@ TEST_F(PanelMouse, DraggingTheThumbOf1kUpRaisesGain5Only) {
     }
     // The thumb followed the pointer; no other moved.
     EXPECT_NEAR(after[5].ThumbCentre(), from - 24, 1);
-    for (int band = 0; band < 10; band++) {
-        if (band != 5)
-            EXPECT_EQ(after[static_cast<size_t>(band)].ThumbCentre(),
-                      before[static_cast<size_t>(band)].ThumbCentre())
-                << "band " << band;
+    for (size_t band = 0; band < 10; band++) {
+        if (band == 5)
+            continue;
+        EXPECT_EQ(after[band].ThumbCentre(), before[band].ThumbCentre()) << "band " << band;
     }
     Keys(w, {"q"});
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
