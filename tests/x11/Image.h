@@ -16,7 +16,9 @@ struct Rgb {
 struct Image {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
-    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    Rgb At(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // Reads a binary PPM (P6, maxval 255); false when it is none.

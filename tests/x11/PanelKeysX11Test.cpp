@@ -29,11 +29,7 @@ TEST_P(PanelKeys, MoveTheFocusAndStepTheSliders) {
     ASSERT_NE(w, 0u) << HostErrors();
     Keys(w, GetParam().keys);
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
-    std::vector<unsigned char> bytes = GainsBytes();
-    std::vector<int> saved(bytes.begin(), bytes.end());
-    for (int& g : saved)
-        g = static_cast<signed char>(g);
-    EXPECT_EQ(saved, GetParam().saved);
+    EXPECT_EQ(SavedGains(), GetParam().saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,13 +19,6 @@ int BarColumn(int band) {
     return 20 + 25 * band;
 }
 
-std::vector<int> Saved(const std::vector<unsigned char>& bytes) {
-    std::vector<int> gains;
-    for (unsigned char b : bytes)
-        gains.push_back(static_cast<signed char>(b));
-    return gains;
-}
-
 class PanelMouse : public X11Test {
 protected:
     // Presses button 1 at (x, fromRow) of the window, moves to toRow in steps, lets go.
@@ -84,7 +77,7 @@ TEST_F(PanelMouse, DraggingTheThumbOf1kUpRaisesGain5Only) {
     }
     Keys(w, {"q"});
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
-    std::vector<int> saved = Saved(GainsBytes());
+    std::vector<int> saved = SavedGains();
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[5], 0);
     EXPECT_NEAR(saved[5], after[5].Value(-99, 99), 2);
@@ -111,7 +104,7 @@ TEST_F(PanelMouse, AClickOnTheBarMovesTheThumbThere) {
     EXPECT_NEAR(after[0].ThumbCentre(), row, 1);
     Keys(w, {"q"});
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
-    std::vector<int> saved = Saved(GainsBytes());
+    std::vector<int> saved = SavedGains();
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_NEAR(saved[0], after[0].Value(-99, 99), 2);
     EXPECT_GT(saved[0], 30);
@@ -141,7 +134,7 @@ TEST_F(PanelMouse, DuringPlayTheAudioAfterADragIsEqualizedWithTheNewGain) {
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
     EXPECT_NE(HostOutput().find("second.wav: played 0:00.5"), std::string::npos) << HostOutput();
 
-    std::vector<int> saved = Saved(GainsBytes());
+    std::vector<int> saved = SavedGains();
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_GT(saved[5], 0);
     BandGains gains{};

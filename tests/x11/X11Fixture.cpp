@@ -254,3 +254,10 @@ std::vector<unsigned char> X11Test::GainsBytes() {
     ReadFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences", bytes);
     return bytes;
 }
+
+std::vector<int> X11Test::SavedGains() {
+    std::vector<int> gains;
+    for (unsigned char b : GainsBytes())
+        gains.push_back(b < 128 ? b : b - 256); // signed bytes
+    return gains;
+}

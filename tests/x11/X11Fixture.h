@@ -72,6 +72,8 @@ protected:
     void WriteGains(const BandGains& gains);
     // The settings file's bytes (empty when missing).
     std::vector<unsigned char> GainsBytes();
+    // The gains in the settings file (empty when missing).
+    std::vector<int> SavedGains();
 
     TempDir dir;
     std::unique_ptr<Xvfb> server;
