@@ -8,9 +8,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
-    libxcb1-dev libxcb-keysyms1-dev libpango1.0-dev
+    libxcb1-dev libxcb-keysyms1-dev
     libxcb-xtest0-dev libxcb-damage0-dev
-    xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core
+    xvfb xauth xdotool x11-utils x11-apps imagemagick
     clang libclang-rt-14-dev clang-format clang-tidy
 )
 

@@ -78,33 +78,27 @@ bool SeeSlider(const Image& image, int x, SliderSeen* seen) {
     *seen = SliderSeen();
     Rgb background = image.At(1, 1);
     auto Marked = [&](int column, int y) { return !(image.At(column, y) == background); };
-    // The bar: the longest run of marked rows down the column (the thumb on it too).
+    // The ends: the first and last hash mark, left of the bar and clear of the thumb.
+    std::vector<int> marks;
+    for (int y = 0; y < image.height; y++)
+        if (Marked(x - 11, y) && (y == 0 || !Marked(x - 11, y - 1)))
+            marks.push_back(y);
+    if (marks.size() < 2)
+        return false;
+    seen->barTop = marks.front();
+    seen->barBottom = marks.back();
+    // The thumb: the longest run of rows marked across most of its width, a bar's
+    // thickness being far less.
     int runTop = -1;
     for (int y = 0; y <= image.height; y++) {
-        if (y < image.height && Marked(x, y)) {
-            if (runTop < 0)
-                runTop = y;
-        } else if (runTop >= 0) {
-            if (y - 1 - runTop > seen->barBottom - seen->barTop) {
-                seen->barTop = runTop;
-                seen->barBottom = y - 1;
-            }
-            runTop = -1;
-        }
-    }
-    if (seen->barTop < 0)
-        return false;
-    // The thumb: the longest run of rows on the bar marked across its width.
-    runTop = -1;
-    for (int y = seen->barTop; y <= seen->barBottom + 1; y++) {
         int marked = 0;
-        for (int c = x - 4; y <= seen->barBottom && c <= x + 4; c++)
+        for (int c = x - 4; y < image.height && c <= x + 4; c++)
             marked += Marked(c, y);
         if (marked >= 8) {
             if (runTop < 0)
                 runTop = y;
         } else if (runTop >= 0) {
-            if (y - 1 - runTop > seen->thumbBottom - seen->thumbTop) {
+            if (seen->thumbTop < 0 || y - 1 - runTop > seen->thumbBottom - seen->thumbTop) {
                 seen->thumbTop = runTop;
                 seen->thumbBottom = y - 1;
             }

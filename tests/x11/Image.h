@@ -37,8 +37,9 @@ struct InkLine {
 // The lines of dark text (luma under threshold) in the columns left..right.
 std::vector<InkLine> InkLines(const Image& image, int left, int right, int threshold = 96);
 
-// A vertical slider as seen in a screenshot: its bar's ends and its thumb's rows in
-// the column through the bar.
+// A vertical slider as seen in a screenshot: the ends of its bar where the first and
+// last hash marks show them (the thumb's centre at the maximum and the minimum), and
+// its thumb's rows in the column through the bar.
 struct SliderSeen {
     int barTop = -1, barBottom = -1;
     int thumbTop = -1, thumbBottom = -1;

@@ -5,6 +5,7 @@
 
 #include "X11Fixture.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -69,30 +70,36 @@ TEST_F(X11Test, TheAboutAlertShowsItsTitleLargeAndBoldAndItsButtonAndEnterCloseI
         unsigned long alert = WaitForAlert();
         ASSERT_NE(alert, 0u);
         EXPECT_EQ(Property(alert, "_NET_WM_WINDOW_TYPE"), "(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG");
-        EXPECT_NE(Property(alert, "WM_TRANSIENT_FOR").find(std::to_string(panel)),
-                  std::string::npos)
-            << "not above the panel: " << Property(alert, "WM_TRANSIENT_FOR");
+        char owner[32];
+        std::snprintf(owner, sizeof owner, "window id # 0x%lx", panel);
+        EXPECT_EQ(Property(alert, "WM_TRANSIENT_FOR"), std::string("(WINDOW): ") + owner);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Image image = Screenshot(alert);
-        // The text, right of the icon area: "Graphical Equalizer", "Version 0.2a", the
-        // author, the address, then the button's label.
+        // The text, right of the icon area: "Graphical Equalizer" (on one line or two),
+        // "Version 0.2a", the author, the address, then the button (its frame and label).
         std::vector<InkLine> lines = InkLines(image, image.width / 5, image.width - 1);
         ASSERT_GE(lines.size(), 5u);
         const InkLine& title = lines[0];
-        const InkLine& version = lines[1];
-        EXPECT_GE(title.Height(), 1.6 * version.Height())
-            << title.Height() << " against " << version.Height();
-        EXPECT_GE(title.strokeWidth, 1.6 * version.strokeWidth)
-            << title.strokeWidth << " against " << version.strokeWidth;
-        for (size_t i = 2; i < lines.size(); i++)
-            EXPECT_LT(lines[i].Height(), title.Height() * 0.75) << "line " << i;
+        std::vector<InkLine> rest;
+        for (const InkLine& line : lines)
+            if (line.Height() < 0.75 * title.Height())
+                rest.push_back(line);
+        // Version, author and address.
+        EXPECT_GE(rest.size(), 3u);
+        for (const InkLine& line : rest) {
+            EXPECT_GE(title.Height(), 1.6 * line.Height())
+                << "line at " << line.top << ": " << title.Height() << " against " << line.Height();
+            EXPECT_GE(title.strokeWidth, 1.6 * line.strokeWidth)
+                << "line at " << line.top << ": " << title.strokeWidth << " against "
+                << line.strokeWidth;
+        }
         if (HasFailure())
             SavePng(image, File("about.png"));
 
         if (std::string(how) == "Enter") {
             Keys(alert, {"Return"});
         } else {
-            // The button's label is the last line, bottom right.
+            // The button is the last line, bottom right.
             const InkLine& label = lines.back();
             Geometry g = GetGeometry(alert);
             int x = g.x + (label.left + label.right) / 2, y = g.y + (label.top + label.bottom) / 2;

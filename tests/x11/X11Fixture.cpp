@@ -202,7 +202,7 @@ void X11Test::Keys(unsigned long window, const std::vector<std::string>& keys) {
 
 Image X11Test::Screenshot(unsigned long window) {
     Image image;
-    ToolResult r = Tool("import -window " + std::to_string(window) + " ppm:-");
+    ToolResult r = Tool("import -window " + std::to_string(window) + " -depth 8 ppm:-");
     EXPECT_TRUE(r.status == 0 && ReadPpm(r.out, &image)) << "import failed";
     return image;
 }
