@@ -5,6 +5,9 @@
 
 #include "X11Fixture.h"
 
+#include <csignal>
+#include <thread>
+
 namespace {
 
 struct KeysCase {
@@ -54,3 +57,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "Down",  "Down",  "Down",  "Down", "q"},
                  {0, 0, 0, 99, -99, 0, 0, 0, 0, 50}}),
     [](const ::testing::TestParamInfo<KeysCase>& param) { return param.param.name; });
+
+// However the panel ends without its close, the gains set on it are saved: the X
+// session going away, or a signal that ends eqhost (its exit status 128 + signal).
+TEST_F(X11Test, TheGainsAreSavedWhenTheDisplayGoesOrASignalEndsThePanel) {
+    for (const char* how : {"display", "SIGTERM", "SIGHUP"}) {
+        SCOPED_TRACE(how);
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        WriteGains({});
+        StartHost({"panel"});
+        unsigned long w = WaitForWindow("Equalizer");
+        ASSERT_NE(w, 0u) << HostErrors();
+        Keys(w, {"Tab", "Up"});
+        // The step has reached the window once its redraw is on screen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int expected = 0;
+        if (std::string(how) == "display") {
+            server.reset();
+        } else {
+            int signal = std::string(how) == "SIGTERM" ? SIGTERM : SIGHUP;
+            kill(host, signal);
+            expected = 128 + signal;
+        }
+        EXPECT_EQ(WaitForExit(), expected) << HostErrors();
+        EXPECT_EQ(SavedGains(), (std::vector<int>{0, 9, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
