@@ -123,7 +123,7 @@ void DrawTextLine(cairo_t* cr, const BFont& font, rgb_color color, const char* t
 }
 
 double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<StyledRun>& runs,
-                      double left, double top, double width) {
+                      double left, double top, double width, double* usedWidth) {
     Pango& p = ThePango();
     std::lock_guard guard(p.lock);
     if (cr)
@@ -132,8 +132,10 @@ double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<St
         Unscaled(p);
     PangoLayout* layout = pango_layout_new(p.context);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    pango_layout_set_width(layout, static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
     PangoAttrList* attrs = pango_attr_list_new();
     for (size_t i = 0; i < runs.size(); i++) {
         auto start = static_cast<guint>(std::max(0, runs[i].offset));
@@ -164,6 +166,8 @@ double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<St
         cairo_restore(cr);
     }
     g_object_unref(layout);
+    if (usedWidth)
+        *usedWidth = static_cast<double>(logical.width) / PANGO_SCALE;
     return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
