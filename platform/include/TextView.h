@@ -47,6 +47,8 @@ public:
     void SetTextRect(BRect rect);
     // The height the text takes when laid out in the text rectangle's width.
     float TextHeight() const;
+    // The width of its widest line, unwrapped.
+    float LongestLineWidth() const;
     // The window's thread: the text in its runs, wrapped at words to the text rectangle.
     void Draw(BRect updateRect) override;
 

@@ -119,7 +119,8 @@ std::vector<WindowCall> Calls(int32 window);
 // point for the value) and a posted key.
 bool DragSlider(int32 window, int32 slider, int32 value);
 bool Focus(int32 window, int32 view);
-// A key to the window (false when no view has the focus), e.g. B_UP_ARROW.
+// A key to the window, e.g. B_UP_ARROW (false when no view has the focus, unless
+// the key is B_TAB, which moves the focus).
 bool PressKey(int32 window, char key, uint32 modifiers = 0);
 // The alerts on screen, oldest first; what one shows.
 std::vector<int32> Alerts();

@@ -369,8 +369,10 @@ bool Focus(int32 window, int32 view) {
 }
 
 bool PressKey(int32 window, char key, uint32 modifiers) {
+    // Tab moves the focus whether or not a view has it; other keys need the focus.
     bool focus = false;
-    if (!WithWindow(window, [&](BWindow& w) { focus = w.CurrentFocus() != nullptr; }) || !focus)
+    if (!WithWindow(window, [&](BWindow& w) { focus = w.CurrentFocus() != nullptr; }) ||
+        (!focus && key != B_TAB))
         return false;
     return PostKey(window, key, modifiers) && SyncTwice(window);
 }

@@ -131,9 +131,9 @@ float WidthForLabel(const char* label, button_width width, float widest, bool is
     return std::ceil(w + (isDefault ? 2 * kDefaultFrame : 0));
 }
 
-BRect AlertFrame(float height) {
+BRect AlertFrame(float height, float width = kWidth) {
     BRect screen = BScreen().Frame();
-    BRect frame(0, 0, kWidth, height);
+    BRect frame(0, 0, width, height);
     frame.OffsetTo(std::round(screen.left + (screen.Width() - frame.Width()) / 2),
                    std::round(screen.top + (screen.Height() - frame.Height()) / 4));
     return frame;
@@ -189,17 +189,25 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 }
 
 void BAlert::Layout() {
-    // The text as high as it lays out, the buttons under it, the window around both.
+    // The alert widens (up to half the screen) so that no line needs to wrap; the text
+    // as high as it then lays out, the buttons under it, the window around both.
     BRect textFrame = fTextView->Frame();
+    float screenWidth = BScreen().Frame().Width();
+    float width = std::max(kWidth, std::ceil(fTextView->LongestLineWidth()) + textFrame.left +
+                                       kMargin);
+    width = std::min(width, std::max(kWidth, std::floor(screenWidth / 2)));
+    float textWidth = width - kMargin - textFrame.left;
+    fTextView->ResizeTo(textWidth, textFrame.Height());
+    fTextView->SetTextRect(fTextView->Bounds());
     float textHeight = std::ceil(fTextView->TextHeight());
-    fTextView->ResizeTo(textFrame.Width(), std::max(textHeight, 1.0f) - 1);
+    fTextView->ResizeTo(textWidth, std::max(textHeight, 1.0f) - 1);
     fTextView->SetTextRect(fTextView->Bounds());
     float buttonsTop = fTextView->Frame().bottom + 1 + kMargin;
     float tallest = 0;
     for (int32 i = 0; i < fButtonCount; i++)
         tallest = std::max(tallest, fButtons[i]->Frame().Height());
     float bottom = std::max(buttonsTop + tallest + kMargin, 6 + kIconSize + kMargin);
-    BRect frame = AlertFrame(bottom);
+    BRect frame = AlertFrame(bottom, width);
     MoveTo(frame.LeftTop());
     ResizeTo(frame.Width(), frame.Height());
     float right = frame.Width() - kMargin;

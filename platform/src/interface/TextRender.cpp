@@ -5,17 +5,27 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace BPrivate {
 
 namespace {
 
+// What measuring has found, by font (and text): measuring a font's height shapes a
+// sample text, far too slow to do at every drawing.
+constexpr size_t kMaxCachedWidths = 4096;
+
 struct Pango {
     std::mutex lock;
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr; // for measuring and drawing, options fixed
+    std::map<std::string, font_height> heights;
+    std::unordered_map<std::string, float> widths;
 };
 
 // Made once and kept to the end of the process, like the fonts it caches.
@@ -33,6 +43,16 @@ Pango& ThePango() {
         return p;
     }();
     return *pango;
+}
+
+// What the text module reads of a font, as a key.
+std::string FontKey(const BFont& font) {
+    font_family family;
+    font_style style;
+    font.GetFamilyAndStyle(&family, &style);
+    char size[32];
+    snprintf(size, sizeof size, "%a/%u", static_cast<double>(font.Size()), font.Face());
+    return std::string(family) + '/' + style + '/' + size;
 }
 
 bool Has(const char* text, const char* word) {
@@ -77,18 +97,30 @@ void Unscaled(Pango& p) {
 
 float TextWidth(const BFont& font, const char* text) {
     Pango& p = ThePango();
+    std::string key = FontKey(font) + '\n' + text;
     std::lock_guard guard(p.lock);
+    auto found = p.widths.find(key);
+    if (found != p.widths.end())
+        return found->second;
     Unscaled(p);
     PangoLayout* layout = LineLayout(p, font, text);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
-    return static_cast<float>(logical.width) / PANGO_SCALE;
+    float width = static_cast<float>(logical.width) / PANGO_SCALE;
+    if (p.widths.size() >= kMaxCachedWidths)
+        p.widths.clear();
+    p.widths.emplace(std::move(key), width);
+    return width;
 }
 
 font_height TextHeight(const BFont& font) {
     Pango& p = ThePango();
+    std::string key = FontKey(font);
     std::lock_guard guard(p.lock);
+    auto found = p.heights.find(key);
+    if (found != p.heights.end())
+        return found->second;
     Unscaled(p);
     PangoFontDescription* d = Describe(font);
     PangoFontMetrics* m = pango_context_get_metrics(p.context, d, nullptr);
@@ -102,6 +134,7 @@ font_height TextHeight(const BFont& font) {
             : 0.0f;
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
+    p.heights.emplace(std::move(key), h);
     return h;
 }
 
@@ -123,7 +156,7 @@ void DrawTextLine(cairo_t* cr, const BFont& font, rgb_color color, const char* t
 }
 
 double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<StyledRun>& runs,
-                      double left, double top, double width) {
+                      double left, double top, double width, double* usedWidth) {
     Pango& p = ThePango();
     std::lock_guard guard(p.lock);
     if (cr)
@@ -132,8 +165,10 @@ double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<St
         Unscaled(p);
     PangoLayout* layout = pango_layout_new(p.context);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    pango_layout_set_width(layout, static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
     PangoAttrList* attrs = pango_attr_list_new();
     for (size_t i = 0; i < runs.size(); i++) {
         auto start = static_cast<guint>(std::max(0, runs[i].offset));
@@ -164,6 +199,8 @@ double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<St
         cairo_restore(cr);
     }
     g_object_unref(layout);
+    if (usedWidth)
+        *usedWidth = static_cast<double>(logical.width) / PANGO_SCALE;
     return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 

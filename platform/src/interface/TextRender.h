@@ -28,10 +28,11 @@ struct StyledRun {
     BFont font;
     rgb_color color;
 };
-// Lays out the text in its runs, wrapped at words to width, its first line's top at
-// left, top (cairo user space); draws it when cr is given. Returns the height used.
+// Lays out the text in its runs, wrapped at words to width (not at all for a width of
+// 0 or less), its first line's top at left, top (cairo user space); draws it when cr is
+// given. Returns the height used; the width of the widest line goes to usedWidth.
 double DrawStyledText(cairo_t* cr, const std::string& text, const std::vector<StyledRun>& runs,
-                      double left, double top, double width);
+                      double left, double top, double width, double* usedWidth = nullptr);
 
 } // namespace BPrivate
 

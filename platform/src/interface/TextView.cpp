@@ -78,6 +78,12 @@ float BTextView::TextHeight() const {
         BPrivate::DrawStyledText(nullptr, fText, StyledRuns(fRuns), 0, 0, fTextRect.Width() + 1));
 }
 
+float BTextView::LongestLineWidth() const {
+    double width = 0;
+    BPrivate::DrawStyledText(nullptr, fText, StyledRuns(fRuns), 0, 0, 0, &width);
+    return static_cast<float>(width);
+}
+
 void BTextView::Draw(BRect) {
     cairo_t* cr = BPrivate::DrawingContext(this);
     if (!cr || fText.empty())
