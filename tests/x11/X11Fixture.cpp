@@ -96,8 +96,8 @@ void X11Test::StartHost(const std::vector<std::string>& args) {
     envStrings.push_back("DISPLAY=" + display);
     for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         envStrings.push_back(WithOption(sanitizer, log));
-    envStrings.push_back(
-        WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS));
+    envStrings.push_back(WithOption(
+        "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS));
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());
