@@ -121,8 +121,9 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
         WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
-        WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
-        Quote(EQHOST_PATH);
+        WithOption("LSAN_OPTIONS",
+                   log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
+        " " + Quote(EQHOST_PATH);
     for (const std::string& a : args)
         host += " " + Quote(a);
     host += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
