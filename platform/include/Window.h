@@ -90,6 +90,8 @@ private:
     // draws what is marked.
     void InvalidateWindowRect(BRect rect);
     void Update();
+    // Draws what is marked now, if anything (the window's thread).
+    void DrawPending();
 
     BView* fTop;
     BView* fFocus;

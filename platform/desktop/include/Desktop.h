@@ -151,7 +151,8 @@ struct Pixels {
     uint64 serial = 0;
 };
 // Copies the window's latest complete drawing; false when the window is gone or has
-// not drawn yet.
+// not drawn yet. Without a change listener, windows draw only when asked: the
+// snapshot then has the window draw what changed first (and waits for it).
 bool Snapshot(int32 window, Pixels* out);
 
 // Device pixels per platform pixel (1 at 96 dpi); every window draws itself again at
@@ -161,7 +162,8 @@ double Scale();
 
 // Called, from any thread, after a window drew, or a window appeared, moved, was
 // shown, hidden or minimized, or went. It must be quick and must not call into the
-// desktop (a front end writes an eventfd and looks later). An empty one: none.
+// desktop (a front end writes an eventfd and looks later). An empty one: none. While
+// one is set, windows draw as soon as they change, in their own threads.
 using ChangeListener = std::function<void()>;
 void SetChangeListener(ChangeListener listener);
 

@@ -144,6 +144,9 @@ double DesktopScale();
 // Tells the front end's change listener that something on the desktop changed. Call
 // it with no lock of the server's held.
 void NotifyDesktopChange();
+// True while a change listener is set: a front end shows the windows, so they draw as
+// soon as they change; otherwise they draw when a snapshot is asked for.
+bool DesktopWatched();
 
 } // namespace BPrivate
 

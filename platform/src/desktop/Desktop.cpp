@@ -25,6 +25,7 @@ struct DesktopAccess {
     }
     static void Press(BButton* button) { button->UserPress(); }
     static void Redraw(BWindow* window) { window->InvalidateWindowRect(window->Bounds()); }
+    static void DrawPending(BWindow* window) { window->DrawPending(); }
     static const std::vector<text_run>& Runs(const BTextView* view) { return view->Runs(); }
 };
 
@@ -37,6 +38,26 @@ std::atomic<double> gScale{1.0};
 
 std::mutex gListenerLock;
 std::shared_ptr<const desktop::ChangeListener> gListener;
+std::atomic<bool> gWatched{false};
+
+// Has every window draw itself anew, in its own thread.
+void RedrawAll() {
+    for (const desktop::WindowInfo& w : desktop::Windows()) {
+        std::shared_ptr<LooperCore> core;
+        {
+            std::lock_guard guard(ServerLock());
+            core = FindLooper(w.id);
+        }
+        if (!core)
+            continue;
+        QueueEntry entry;
+        entry.task = [core] {
+            if (auto* window = static_cast<BWindow*>(core->looper))
+                DesktopAccess::Redraw(window);
+        };
+        Post(w.id, std::move(entry));
+    }
+}
 
 constexpr bigtime_t kActionTimeout = 10000000; // a busy machine may be slow, never this slow
 
@@ -238,6 +259,10 @@ double DesktopScale() {
     return gScale.load(std::memory_order_relaxed);
 }
 
+bool DesktopWatched() {
+    return gWatched.load(std::memory_order_relaxed);
+}
+
 void NotifyDesktopChange() {
     std::shared_ptr<const desktop::ChangeListener> listener;
     {
@@ -396,6 +421,21 @@ bool PostKey(int32 window, int32 byte, uint32 modifiers) {
 }
 
 bool Snapshot(int32 window, Pixels* out) {
+    // Nobody watches: the window has drawn nothing since it changed; it draws now.
+    if (!DesktopWatched() &&
+        !RunInLooper(
+            window,
+            [window] {
+                std::shared_ptr<LooperCore> core;
+                {
+                    std::lock_guard guard(ServerLock());
+                    core = FindLooper(window);
+                }
+                if (core && core->looper)
+                    DesktopAccess::DrawPending(static_cast<BWindow*>(core->looper));
+            },
+            kActionTimeout))
+        return false;
     std::shared_ptr<PublishedPixels> pixels;
     {
         std::lock_guard guard(ServerLock());
@@ -424,23 +464,7 @@ void SetScale(double scale) {
     if (gScale.exchange(scale) == scale)
         return;
     // Every window draws itself anew at the new size, in its own thread.
-    std::vector<int32> windows;
-    for (const WindowInfo& w : Windows())
-        windows.push_back(w.id);
-    for (int32 id : windows) {
-        QueueEntry entry;
-        auto core = [id] {
-            std::lock_guard guard(ServerLock());
-            return FindLooper(id);
-        }();
-        if (!core)
-            continue;
-        entry.task = [core] {
-            if (auto* w = static_cast<BWindow*>(core->looper))
-                DesktopAccess::Redraw(w);
-        };
-        Post(id, std::move(entry));
-    }
+    RedrawAll();
 }
 
 double Scale() {
@@ -449,8 +473,15 @@ double Scale() {
 
 void SetChangeListener(ChangeListener listener) {
     auto next = listener ? std::make_shared<const ChangeListener>(std::move(listener)) : nullptr;
-    std::lock_guard guard(gListenerLock);
-    gListener = std::move(next);
+    bool watched = next != nullptr;
+    {
+        std::lock_guard guard(gListenerLock);
+        gListener = std::move(next);
+    }
+    // Windows that changed while nobody watched draw now.
+    if (watched && !gWatched.exchange(true))
+        RedrawAll();
+    gWatched = watched;
 }
 
 std::vector<int32> Alerts() {

@@ -82,13 +82,19 @@ void BWindow::InvalidateWindowRect(BRect rect) {
     if (!rect.IsValid() || !fCanvas)
         return;
     fCanvas->dirty = fCanvas->dirty | rect;
-    if (fCanvas->updatePending)
+    // Unwatched, the window draws when a snapshot is asked for (DrawPending).
+    if (fCanvas->updatePending || !DesktopWatched())
         return;
     fCanvas->updatePending = true;
     QueueEntry entry;
     entry.task = [this] { Update(); };
     if (Post(Core()->token, std::move(entry)) != B_OK)
         fCanvas->updatePending = false;
+}
+
+void BWindow::DrawPending() {
+    if (fCanvas && (fCanvas->dirty.IsValid() || !fCanvas->surface))
+        Update();
 }
 
 void BWindow::Update() {
