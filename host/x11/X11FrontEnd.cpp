@@ -124,13 +124,17 @@ void X11FrontEnd::Refresh() {
             static_cast<size_t>(std::count(calls.begin(), calls.end(), desktop::WindowCall::Show));
         if (!visible) {
             entry.window->Unmap();
-        } else if (!entry.window->Mapped()) {
-            entry.window->Map();
-            entry.exposed = true;
-        } else if (shows > entry.shows) {
-            entry.window->Raise(); // shown again ('ShoW'): brought forward
+        } else {
+            if (!entry.window->Mapped()) {
+                entry.window->Map();
+                entry.exposed = true;
+            }
+            // Shown again: brought forward. Mapping alone keeps a window's place in the
+            // stack, and a hide and show may both have come between two looks.
+            if (shows > entry.shows)
+                entry.window->Raise();
+            entry.shows = shows;
         }
-        entry.shows = shows;
         desktop::Pixels pixels;
         if (visible && desktop::Snapshot(info.id, &pixels)) {
             entry.window->Present(pixels, entry.exposed);
