@@ -36,13 +36,20 @@ struct PlayArgs {
     std::string preamp = "0";
 };
 
+// Where the panel is shown: "x11", "terminal" or empty (X11 when a display answers).
+struct UiArgs {
+    std::string ui;
+    double scale = 0; // X11 pixels per platform unit; 0: from Xft.dpi, 1 at 96 dpi
+};
+
 int RunProcess(const CommonArgs& common, const ProcessArgs& args);
 int RunResponse(const CommonArgs& common, const ResponseArgs& args);
 int RunDemo(const CommonArgs& common, const std::string& folder);
-// The add-on's panel in the terminal; the gains set on it are saved at the end.
-int RunPanel(const CommonArgs& common);
+// The add-on's panel as X11 windows or in the terminal; the gains set on it are saved
+// at the end.
+int RunPanel(const CommonArgs& common, const UiArgs& ui);
 // Plays files through ALSA with the panel on screen.
-int RunPlay(const CommonArgs& common, const PlayArgs& args);
+int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui);
 
 int RunGainsShow(const CommonArgs& common);
 int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments);

@@ -1,11 +1,11 @@
-// eqhost panel and eqhost play: the add-on's panel in the terminal, alone or over
-// playback through ALSA. Both hand the image the user's own settings folder (not a
+// eqhost panel and eqhost play: the add-on's panel as X11 windows or in the terminal,
+// alone or over playback through ALSA. Both hand the image the user's own settings folder (not a
 // private copy as process does), so that what is set on the panel is saved there
 // when the image is unloaded at the end. Meanwhile the folder is marked in use, so
 // that a "gains set" (or a second panel) is refused instead of being undone at the
-// end; a save that fails is reported with a non-zero status. play without a terminal
-// shows no panel, so nothing can change the gains: it hands the image a copy, as
-// process does.
+// end; a save that fails is reported with a non-zero status. play with neither a
+// display nor a terminal shows no panel, so nothing can change the gains: it hands the
+// image a copy, as process does.
 
 #include "AddOn.h"
 #include "Commands.h"
@@ -20,6 +20,10 @@
 #include "play/Player.h"
 #include "term/PanelUi.h"
 #include "term/Terminal.h"
+#include "x11/X11PanelUi.h"
+#include "x11/XDisplay.h"
+
+#include <Desktop.h>
 
 #include <unistd.h>
 
@@ -129,39 +133,72 @@ void PlayWithoutPanel(Player& player, double preampDb) {
         std::fputs("\r\x1b[K", stderr);
 }
 
+// The X display the panel goes to, or null for the terminal: X11 when a display
+// answers, unless the terminal is asked for; asked for X11, no display is an error.
+// Before anything is loaded or written.
+std::unique_ptr<XDisplay> OpenDisplay(const UiArgs& ui) {
+    if (ui.ui == "terminal")
+        return nullptr;
+    std::string error;
+    std::unique_ptr<XDisplay> display = XDisplay::Open("", error);
+    if (!display && ui.ui == "x11")
+        throw HostError(error);
+    if (display) {
+        // The platform's screen is the X screen, in the platform's units; at 96 dpi
+        // one unit is one pixel.
+        double dpi = display->ResourceDpi();
+        double scale = ui.scale > 0 ? ui.scale : dpi > 0 ? dpi / 96 : 1;
+        desktop::SetScale(scale);
+        desktop::SetScreenFrame(BRect(0, 0, static_cast<float>(display->Width() / scale - 1),
+                                      static_cast<float>(display->Height() / scale - 1)));
+    }
+    return display;
+}
+
 } // namespace
 
-int RunPanel(const CommonArgs& common) {
+int RunPanel(const CommonArgs& common, const UiArgs& ui) {
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
     GainsFileState before;
     {
         std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
-        Terminal terminal(kKeyWaitMs); // before the image: without a terminal it is not loaded
-        before = GainsFileNow(folder);
-        AddOn addOn(image, folder);
-        AddOn::Plugin plugin = addOn.NewPlugin();
-        PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
-        ui.Run();
-        hungUp = terminal.Gone();
+        if (display) {
+            before = GainsFileNow(folder);
+            AddOn addOn(image, folder);
+            AddOn::Plugin plugin = addOn.NewPlugin();
+            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin));
+            x11.Run();
+        } else {
+            Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+            before = GainsFileNow(folder);
+            AddOn addOn(image, folder);
+            AddOn::Plugin plugin = addOn.NewPlugin();
+            PanelUi term(terminal, *plugin, OpenPanel(*plugin));
+            term.Run();
+            hungUp = terminal.Gone();
+        }
     } // the panel has gone, then the plug-in and the image: the image saves the gains
     int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
     return Status(status, hungUp);
 }
 
-int RunPlay(const CommonArgs& common, const PlayArgs& args) {
+int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     PreampChoice preamp = ParsePreamp(args.preamp);
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string error;
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
     if (!output)
         throw HostError(error);
     std::string image = FindAddOn(common.addOn);
-    // Without a terminal nothing can change the gains: the image gets a copy of them, so
-    // that it saves nothing over a gains set made meanwhile.
-    bool withPanel = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // With neither a display nor a terminal nothing can change the gains: the image gets
+    // a copy of them, so that it saves nothing over a gains set made meanwhile.
+    bool terminalPanel = !display && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    bool withPanel = display || terminalPanel;
     std::optional<ScratchSettings> scratch;
     if (!withPanel) {
         scratch.emplace();
@@ -176,32 +213,57 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args) {
         if (withPanel)
             inUse = Claim(folder, "eqhost player");
         std::optional<Terminal> terminal;
-        if (withPanel)
+        if (terminalPanel)
             terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
         before = GainsFileNow(folder);
         AddOn addOn(image, scratch ? scratch->Path() : folder);
-        double preampDb = ResolvePreampDb(addOn, preamp, withPanel);
+        // The terminal panel takes the screen: the measured preamp is shown in its status.
+        double preampDb = ResolvePreampDb(addOn, preamp, terminalPanel);
         AddOn::Plugin plugin = addOn.NewPlugin();
         Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20));
+        auto playerKey = [&player](int key) {
+            if (key == ' ')
+                player.TogglePause();
+            else if (key == 'n' || key == 'N')
+                player.Skip();
+            else
+                return false;
+            return true;
+        };
         if (!withPanel) {
             PlayWithoutPanel(player, preampDb);
+        } else if (display) {
+            X11PanelHooks hooks;
+            hooks.key = playerKey;
+            size_t announced = 0;
+            hooks.finished = [&] {
+                // The terminal shows which file plays, one line each.
+                Player::Status s = player.GetStatus();
+                if (s.index != announced) {
+                    announced = s.index;
+                    std::printf("Playing %zu/%zu %s\n", s.index, s.count,
+                                std::filesystem::path(s.file).filename().string().c_str());
+                    std::fflush(stdout);
+                }
+                return player.Finished();
+            };
+            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin), hooks);
+            player.SetListener([&x11] { x11.Wake(); });
+            struct FinishFirst { // the audio thread, which wakes x11, ends before x11 goes
+                Player& player;
+                ~FinishFirst() { player.Finish(); }
+            } finishFirst{player};
+            player.Start();
+            x11.Run();
         } else {
             PanelHooks hooks;
             hooks.status = [&] { return StatusLines(player, preampDb); };
             hooks.help = {"space: pause", "n: next file"};
-            hooks.key = [&](int key) {
-                if (key == ' ')
-                    player.TogglePause();
-                else if (key == 'n' || key == 'N')
-                    player.Skip();
-                else
-                    return false;
-                return true;
-            };
+            hooks.key = playerKey;
             hooks.finished = [&] { return player.Finished(); };
-            PanelUi ui(*terminal, *plugin, OpenPanel(*plugin), hooks);
+            PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
             player.Start();
-            ui.Run();
+            term.Run();
             hungUp = terminal->Gone();
         }
         player.Finish(); // the audio thread ends before the plug-in goes

@@ -3,15 +3,27 @@
 #include "Errors.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int> gSignal{0};
+std::atomic<int> gWakeFd{-1};
 
 void OnSignal(int sig) {
     int none = 0;
     gSignal.compare_exchange_strong(none, sig);
+    if (int fd = gWakeFd.load(); fd >= 0) {
+        // The interrupted code may be about to read errno (EPIPE after a write).
+        int savedErrno = errno;
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one); // async-signal-safe
+        errno = savedErrno;
+    }
     // A second signal from a person ends the program at once. SIGPIPE comes again
     // with every write to the gone reader, also while the run cleans up.
     if (sig != SIGPIPE)
@@ -26,6 +38,10 @@ void InstallInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaction(sig, &action, nullptr);
+}
+
+void SetInterruptWakeFd(int fd) {
+    gWakeFd.store(fd);
 }
 
 int InterruptSignal() {

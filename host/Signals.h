@@ -6,6 +6,8 @@
 #define EQHOST_SIGNALS_H
 
 void InstallInterruptHandlers();
+// A signal also writes to this eventfd (-1: none), so that a loop asleep in poll wakes.
+void SetInterruptWakeFd(int fd);
 // The signal that arrived, or 0.
 int InterruptSignal();
 // Throws Interrupted once a signal has arrived.

@@ -103,6 +103,35 @@ int PrintHelp(const CLI::App& app, const std::vector<std::string>& words) {
     return kExitOk;
 }
 
+// --ui and --scale of panel and play.
+void AddUi(CLI::App* command, UiArgs& ui) {
+    command
+        ->add_option("--ui", ui.ui,
+                     "Where the panel is shown: x11 or terminal (default: X11 windows when "
+                     "$DISPLAY answers, else the terminal)")
+        ->check(Check([](const std::string& text) {
+            if (text == "x11" || text == "terminal")
+                return std::string();
+            return "--ui " + text + ": the panel is shown in x11 or terminal";
+        }));
+    command
+        ->add_option("--scale", ui.scale,
+                     "X11 pixels per point of the panel (default: Xft.dpi / 96, else 1)")
+        ->check(Check([](const std::string& text) {
+            size_t used = 0;
+            double scale = 0;
+            try {
+                scale = std::stod(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != text.size() || !(scale >= 0.5 && scale <= 8))
+                return "--scale wants a number of pixels per point from 0.5 to 8, not \"" + text +
+                       "\"";
+            return std::string();
+        }));
+}
+
 } // namespace
 
 // Set-up throws only on a programming error; what a command throws is caught below.
@@ -226,12 +255,15 @@ int main(int argc, char** argv) {
     demo->callback([&] { run = [&] { return RunDemo(common, demoFolder); }; });
     Examples(demo, "  eqhost demo\n  eqhost demo /tmp/eq-demo\n");
 
+    UiArgs ui;
     CLI::App* panel = app.add_subcommand(
-        "panel", "Open the add-on's panel in the terminal; its gains are saved when it closes");
+        "panel", "Open the add-on's panel (X11 or terminal); its gains are saved when it closes");
+    AddUi(panel, ui);
     AddSettingsDir(panel, common);
     AddAddOn(panel, common);
-    panel->callback([&] { run = [&] { return RunPanel(common); }; });
-    Examples(panel, "  eqhost panel\n  eqhost panel --settings-dir ./my-gains\n");
+    panel->callback([&] { run = [&] { return RunPanel(common, ui); }; });
+    Examples(panel, "  eqhost panel\n  eqhost panel --ui terminal\n"
+                    "  eqhost panel --settings-dir ./my-gains\n");
 
     PlayArgs playArgs;
     CLI::App* play = app.add_subcommand(
@@ -244,9 +276,10 @@ int main(int argc, char** argv) {
     play->add_option("--preamp", playArgs.preamp,
                      "Input gain in dB before the equalizer, or auto (as for process), fixed "
                      "when playing starts");
+    AddUi(play, ui);
     AddSettingsDir(play, common);
     AddAddOn(play, common);
-    play->callback([&] { run = [&] { return RunPlay(common, playArgs); }; });
+    play->callback([&] { run = [&] { return RunPlay(common, playArgs, ui); }; });
     Examples(play,
              "  eqhost play song.flac other.wav\n"
              "  eqhost play song.flac --preamp auto\n"

@@ -9,11 +9,13 @@ set(EQ_PLATFORM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/src/desktop/Desktop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Alert.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Button.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/interface/Canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Colors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Font.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Screen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Slider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/interface/TextRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/TextView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/View.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/interface/Window.cpp

@@ -6,8 +6,11 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libcairo2-dev libasound2-dev libcli11-dev libncurses-dev
+    libsndfile1-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
+    libxcb1-dev libxcb-keysyms1-dev
+    libxcb-xtest0-dev libxcb-damage0-dev
+    xvfb xauth xdotool x11-utils x11-apps imagemagick
     clang libclang-rt-14-dev clang-format clang-tidy
     lv2-dev lilv-utils liblilv-dev sordi
     # The LV2 equalizers the benchmark compares with; PipeWire, its session manager and

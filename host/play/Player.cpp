@@ -34,6 +34,10 @@ void Player::Finish() {
         thread.join();
 }
 
+void Player::SetListener(std::function<void()> l) {
+    listener = std::move(l);
+}
+
 void Player::Start() {
     thread = std::thread([this] { Run(); });
 }
@@ -89,14 +93,20 @@ void Player::Run() {
             status.duration = -1;
             status.clipped = 0;
         }
+        if (listener)
+            listener();
         Outcome outcome;
         outcome.file = files[i];
         PlayFile(files[i], outcome);
-        std::lock_guard guard(lock);
-        status.playing = false;
-        if (!outcome.error.empty())
-            status.notice = outcome.error + " (skipped)";
-        outcomes.push_back(outcome);
+        {
+            std::lock_guard guard(lock);
+            status.playing = false;
+            if (!outcome.error.empty())
+                status.notice = outcome.error + " (skipped)";
+            outcomes.push_back(outcome);
+        }
+        if (listener)
+            listener();
     }
     bool stopped;
     {
@@ -107,8 +117,12 @@ void Player::Run() {
         output.Stop();
     else
         output.Drain(); // the end of the last file is heard before the host goes
-    std::lock_guard guard(lock);
-    finished = true;
+    {
+        std::lock_guard guard(lock);
+        finished = true;
+    }
+    if (listener)
+        listener();
 }
 
 void Player::PlayFile(const std::string& path, Outcome& outcome) {

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +50,9 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // Called in the audio thread when a file starts or ends and when playing has
+    // finished; set it before Start.
+    void SetListener(std::function<void()> listener);
     void Start();
     // Any thread.
     void TogglePause();
@@ -78,6 +82,7 @@ private:
     std::vector<std::string> files;
     double preampGain;
     std::thread thread;
+    std::function<void()> listener;
 
     std::mutex lock;
     std::condition_variable wake;

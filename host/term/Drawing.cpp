@@ -104,10 +104,15 @@ void DrawBox(int top, int left, int height, int width) {
     mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
 }
 
-int ValueAtRow(const SliderLayout& l, const desktop::SliderInfo& s, int row) {
+BPoint PointAtCell(const SliderLayout& l, const SliderScene& s, int row) {
+    const BRect& bar = s.info.barFrame;
+    float x = (bar.left + bar.right) / 2;
+    if (row <= l.labelRow || row >= l.valueRow)
+        return BPoint(x, s.frame.top + 1);
     int offset = std::clamp(row - l.trackTop, 0, std::max(0, l.trackRows - 1));
-    double fraction = l.trackRows > 1 ? static_cast<double>(offset) / (l.trackRows - 1) : 0;
-    return s.maximum - static_cast<int>(std::lround(fraction * (s.maximum - s.minimum)));
+    float fraction =
+        l.trackRows > 1 ? static_cast<float>(offset) / static_cast<float>(l.trackRows - 1) : 0;
+    return BPoint(x, bar.top + fraction * (bar.bottom - bar.top));
 }
 
 Layout DrawScene(const Scene& scene, const Footer& footer) {

@@ -48,7 +48,9 @@ void DrawAlert(const desktop::AlertInfo& alert, Layout& layout);
 // A line-drawn frame with its corners at top, left and height x width cells.
 void DrawBox(int top, int left, int height, int width);
 
-// The value a press on row of the slider's bar stands for, within its limits.
-int ValueAtRow(const SliderLayout& layout, const desktop::SliderInfo& slider, int row);
+// The point in the window (platform pixels) that a cell on the slider's row stands
+// for: on its bar, the track's first row at the bar's top and its last at the bottom,
+// rows beyond held there; the label's and the value's rows at the label.
+BPoint PointAtCell(const SliderLayout& layout, const SliderScene& slider, int row);
 
 #endif

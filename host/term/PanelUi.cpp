@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "Signals.h"
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
 
 #include <curses.h>
@@ -42,9 +43,7 @@ PanelUi::~PanelUi() {
 void PanelUi::Run() {
     Scene last;
     Footer lastFooter;
-    Scene scene = ReadScene(window);
-    if (scene.focus < 0 && !scene.sliders.empty())
-        desktop::Focus(window, scene.sliders[0].info.id);
+    Scene scene;
     while (!quit) {
         if (InterruptSignal() || terminal.Gone())
             break;
@@ -96,13 +95,15 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     case KEY_MOUSE:
         HandleMouse(scene);
         return;
+    // Left and Right move the focus as Shift+Tab and Tab do; a vertical slider's own
+    // keys are Up and Down.
     case KEY_LEFT:
     case KEY_BTAB:
-        MoveFocus(scene, -1);
+        desktop::PressKey(window, B_TAB, B_SHIFT_KEY);
         return;
     case KEY_RIGHT:
     case '\t':
-        MoveFocus(scene, 1);
+        desktop::PressKey(window, B_TAB);
         return;
     case KEY_UP:
         desktop::PressKey(window, B_UP_ARROW);
@@ -110,16 +111,18 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     case KEY_DOWN:
         desktop::PressKey(window, B_DOWN_ARROW);
         return;
+    // The kit's slider has no keys for single steps or for 0: the desktop drags the
+    // focused slider's thumb there, as a person with the mouse would.
     case '+':
     case '=':
-        DragFocused(scene, 1, true);
+        desktop::DragFocusedSliderBy(window, 1);
         return;
     case '-':
     case '_':
-        DragFocused(scene, -1, true);
+        desktop::DragFocusedSliderBy(window, -1);
         return;
     case '0':
-        DragFocused(scene, 0, false);
+        desktop::DragFocusedSliderTo(window, 0);
         return;
     case 'a':
     case 'A':
@@ -140,21 +143,6 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     }
 }
 
-void PanelUi::MoveFocus(const Scene& scene, int step) {
-    int count = static_cast<int>(scene.sliders.size());
-    if (count == 0)
-        return;
-    int next = scene.focus < 0 ? 0 : ((scene.focus + step) % count + count) % count;
-    desktop::Focus(window, scene.sliders[static_cast<size_t>(next)].info.id);
-}
-
-void PanelUi::DragFocused(const Scene& scene, int value, bool relative) {
-    if (scene.focus < 0)
-        return;
-    const desktop::SliderInfo& s = scene.sliders[static_cast<size_t>(scene.focus)].info;
-    desktop::DragSlider(window, s.id, relative ? s.value + value : value);
-}
-
 void PanelUi::HandleMouse(const Scene& scene) {
     MEVENT event;
     if (getmouse(&event) != OK || (!layout.fits && scene.alerts.empty()))
@@ -172,7 +160,8 @@ void PanelUi::HandleMouse(const Scene& scene) {
     }
     // A press and its release that came in together may be reported as the release
     // alone; it then counts as both.
-    if (press || (release && dragging < 0)) {
+    bool pressHere = press || (release && dragging < 0);
+    if (pressHere) {
         dragging = -1;
         if (event.y == layout.closeRow && event.x >= layout.closeFirst &&
             event.x <= layout.closeLast) {
@@ -185,26 +174,27 @@ void PanelUi::HandleMouse(const Scene& scene) {
             if (event.x >= l.firstColumn && event.x <= l.lastColumn && event.y >= l.labelRow &&
                 event.y <= l.valueRow) {
                 dragging = static_cast<int>(i);
-                desktop::Focus(window, scene.sliders[i].info.id);
                 break;
             }
         }
         if (dragging < 0)
             return;
-        // A press on the label or the value picks the slider without moving it.
-        auto at = static_cast<size_t>(dragging);
-        const SliderLayout& l = layout.sliders[at];
-        if (event.y > l.labelRow && event.y < l.valueRow)
-            desktop::DragSlider(window, scene.sliders[at].info.id,
-                                ValueAtRow(l, scene.sliders[at].info, event.y));
-    } else if (dragging >= 0 && dragging < static_cast<int>(scene.sliders.size())) {
-        // Dragging: the thumb follows the pointer, held at the ends of the bar.
-        auto at = static_cast<size_t>(dragging);
-        const desktop::SliderInfo& s = scene.sliders[at].info;
-        desktop::DragSlider(window, s.id, ValueAtRow(layout.sliders[at], s, event.y));
     }
-    if (release)
+    if (dragging < 0 || dragging >= static_cast<int>(scene.sliders.size()))
+        return;
+    // The cell becomes a point on the slider in the window, and the press, the moves
+    // and the release go to the window as the platform's mouse messages: the slider
+    // itself turns them into a value.
+    auto at = static_cast<size_t>(dragging);
+    BPoint where = PointAtCell(layout.sliders[at], scene.sliders[at], event.y);
+    if (pressHere)
+        desktop::PostMouse(window, B_MOUSE_DOWN, where, B_PRIMARY_MOUSE_BUTTON);
+    else if (!release)
+        desktop::PostMouse(window, B_MOUSE_MOVED, where, B_PRIMARY_MOUSE_BUTTON);
+    if (release) {
+        desktop::PostMouse(window, B_MOUSE_UP, where, 0);
         dragging = -1;
+    }
 }
 
 void PanelUi::Close() {

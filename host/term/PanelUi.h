@@ -1,9 +1,10 @@
 // The terminal front end of the add-on's panel: draws what the desktop shows of the
 // panel window and acts on it only through the desktop, as a display server would.
-// The keys: Left/Right/Tab move the focus, Up/Down press the arrow keys on the
-// focused slider, + and - drag it by 1 and 0 drags it to 0, a opens the About alert
-// (About(false) in a thread of its own), q or Esc clicks the close box; mouse presses
-// and drags move a slider where the terminal reports them.
+// The keys: Tab and Shift+Tab go to the window as keys, Left and Right as Shift+Tab
+// and Tab (focus moves); Up/Down press the arrow keys on the focused slider; + and -
+// have the desktop drag it by 1 and 0 drag it to 0; a opens the About alert
+// (About(false) in a thread of its own), q or Esc clicks the close box. Mouse presses,
+// drags and releases go to the window as mouse messages at the points of the cells.
 #ifndef EQHOST_TERM_PANEL_UI_H
 #define EQHOST_TERM_PANEL_UI_H
 
@@ -46,8 +47,6 @@ public:
 private:
     void HandleKey(int key, const Scene& scene);
     void HandleMouse(const Scene& scene);
-    void MoveFocus(const Scene& scene, int step);
-    void DragFocused(const Scene& scene, int value, bool relative);
     void Close();
     void OpenAbout();
     void DismissAbout();

@@ -56,6 +56,9 @@ public:
     void MessageReceived(BMessage* message) override;
 
 private:
+    // Sizes the text view to its text and places the buttons and the window around it.
+    void Layout();
+
     BTextView* fTextView;
     BButton* fButtons[3];
     int32 fButtonCount;

@@ -19,6 +19,10 @@ public:
              uint32 resizingMode, uint32 flags);
     ~BControl() override;
 
+    // The thread that attaches it: takes the parent's view colour, as controls do.
+    void AttachedToWindow() override;
+
+    // Both draw the control again when what it shows changes.
     virtual void SetLabel(const char* label);
     const char* Label() const { return fLabel.c_str(); }
     virtual void SetValue(int32 value);

@@ -33,6 +33,14 @@ enum {
     B_REGULAR_FACE = 0x0040,
 };
 
+// The vertical extent of a font's lines: above the baseline, below it, and the space
+// between one line's descent and the next line's ascent.
+struct font_height {
+    float ascent;
+    float descent;
+    float leading;
+};
+
 class BFont {
 public:
     // A copy of the plain system font.
@@ -57,8 +65,10 @@ public:
     void SetFlags(uint32 flags) { fFlags = flags; }
     uint32 Flags() const { return fFlags; }
 
-    // Width of the string in this font (a headless estimate from the size).
+    // Width of the string in this font, as the system's fonts lay it out; sizes are in
+    // platform pixels (at 24 the font is 24 pixels high).
     float StringWidth(const char* string) const;
+    void GetHeight(font_height* height) const;
 
     bool operator==(const BFont& other) const;
     bool operator!=(const BFont& other) const { return !(*this == other); }

@@ -115,6 +115,33 @@ enum {
     B_PAGE_DOWN = 0x0c,
 };
 
+// Modifier keys, as the field "modifiers" of input messages holds them.
+enum {
+    B_SHIFT_KEY = 0x00000001,
+    B_COMMAND_KEY = 0x00000002,
+    B_CONTROL_KEY = 0x00000004,
+    B_CAPS_LOCK = 0x00000008,
+    B_SCROLL_LOCK = 0x00000010,
+    B_NUM_LOCK = 0x00000020,
+    B_OPTION_KEY = 0x00000040,
+    B_MENU_KEY = 0x00000080,
+};
+
+// Mouse buttons, as the field "buttons" of mouse messages holds them.
+enum {
+    B_PRIMARY_MOUSE_BUTTON = 0x01,
+    B_SECONDARY_MOUSE_BUTTON = 0x02,
+    B_TERTIARY_MOUSE_BUTTON = 0x04,
+};
+
+// Where the pointer went relative to the view that receives MouseMoved.
+enum {
+    B_ENTERED_VIEW = 0,
+    B_INSIDE_VIEW = 1,
+    B_EXITED_VIEW = 2,
+    B_OUTSIDE_VIEW = 3,
+};
+
 enum color_which {
     B_PANEL_BACKGROUND_COLOR = 1,
     B_MENU_BACKGROUND_COLOR = 2,

@@ -42,6 +42,8 @@ public:
     void Unlock();
 
     bool IsRunning() const;
+    // The looper's thread: the message being handled now (null between messages).
+    BMessage* CurrentMessage() const;
 
     // Platform internals.
     const std::shared_ptr<BPrivate::LooperCore>& Core() const { return fCore; }

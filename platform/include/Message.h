@@ -4,6 +4,7 @@
 #define _MESSAGE_H
 
 #include <AppDefs.h>
+#include <Point.h>
 #include <TypeConstants.h>
 
 #include <sys/types.h>
@@ -30,6 +31,7 @@ public:
     status_t AddFloat(const char* name, float value);
     status_t AddString(const char* name, const char* value);
     status_t AddPointer(const char* name, const void* value);
+    status_t AddPoint(const char* name, BPoint value);
 
     // B_NAME_NOT_FOUND without such a field, B_BAD_TYPE for another type, B_BAD_INDEX
     // past its last item.
@@ -43,6 +45,9 @@ public:
     status_t FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
     int32 FindInt32(const char* name, int32 index = 0) const;
     status_t FindInt64(const char* name, int32 index, int64* value) const;
+    status_t FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
+    status_t FindPoint(const char* name, int32 index, BPoint* value) const;
+    status_t FindPoint(const char* name, BPoint* value) const { return FindPoint(name, 0, value); }
     status_t FindString(const char* name, int32 index, const char** value) const;
     status_t FindString(const char* name, const char** value) const {
         return FindString(name, 0, value);

@@ -1,6 +1,11 @@
 // A control whose value lies between a minimum and a maximum, moved by dragging its
 // thumb or by the arrow keys (one key increment per press). It invokes its message
-// when the user has changed the value.
+// when the user has changed the value: at the end of a drag, or at each key step.
+//
+// It draws its label at the top, the bar below it (the minimum at the bottom of a
+// vertical one, at the left of a horizontal one), hash marks beside the bar, the thumb
+// where the value puts it, and a focus mark when it has the focus. A press on the
+// thumb drags it; a press on the bar beside the thumb moves the thumb there first.
 #ifndef _SLIDER_H
 #define _SLIDER_H
 
@@ -41,16 +46,32 @@ public:
     // The window's thread: the arrow keys move the value by the key increment (up and
     // right raise it) and invoke the message when it changed.
     void KeyDown(const char* bytes, int32 numBytes) override;
+    // The window's thread: the slider as it looks.
+    void Draw(BRect updateRect) override;
+    // The window's thread: a press takes the focus and, on the thumb or the bar, starts
+    // a drag; the value follows the pointer along the bar (the modification message
+    // at each change) until the button goes up, which invokes the message when the
+    // value differs from the one at the press.
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+
+    // In the slider's coordinates: the bar (its length is the thumb centre's travel,
+    // from the minimum's place to the maximum's), the thumb where the value puts it,
+    // and the value a point on the bar stands for (held at the limits).
+    BRect BarFrame() const;
+    BRect ThumbFrame() const;
+    int32 ValueForPoint(BPoint point) const;
 
     void SetLimits(int32 minimum, int32 maximum);
     void GetLimits(int32* minimum, int32* maximum) const;
     void SetKeyIncrementValue(int32 increment) { fKeyIncrement = increment; }
     int32 KeyIncrementValue() const { return fKeyIncrement; }
-    void SetHashMarks(hash_mark_location where) { fHashMarks = where; }
+    void SetHashMarks(hash_mark_location where);
     hash_mark_location HashMarks() const { return fHashMarks; }
-    void SetHashMarkCount(int32 count) { fHashMarkCount = count; }
+    void SetHashMarkCount(int32 count);
     int32 HashMarkCount() const { return fHashMarkCount; }
-    void SetBarThickness(float thickness) { fBarThickness = thickness; }
+    void SetBarThickness(float thickness);
     float BarThickness() const { return fBarThickness; }
     thumb_style Style() const { return fThumbStyle; }
     orientation Orientation() const { return fOrient; }
@@ -61,9 +82,16 @@ public:
 private:
     friend struct BPrivate::DesktopAccess;
 
-    // The window's thread: the user drags the thumb to the value and lets go, as the
-    // desktop delivers it; invokes the message when the value changed.
-    void UserDrag(int32 value);
+    // Where along the bar (y of a vertical slider, x of a horizontal one) the thumb's
+    // centre lies for the value; fractions where pixels cannot resolve every value.
+    float PositionForValue(int32 value) const;
+    // The centre of the thumb for the value, in the slider's coordinates.
+    BPoint PointForValue(int32 value) const;
+    // The bar's ends along its length (first: the minimum's end) and its centre across.
+    void Travel(float* minimumEnd, float* maximumEnd, float* across) const;
+    float LabelHeight() const;
+    // Changes the value for the user: redraws and sends the modification message.
+    void TrackTo(int32 value);
 
     int32 fMinimum;
     int32 fMaximum;
@@ -74,6 +102,9 @@ private:
     thumb_style fThumbStyle;
     orientation fOrient;
     BMessage* fModificationMessage;
+    bool fTracking;
+    int32 fValueAtPress;
+    float fGrabOffset; // from the press to the thumb's centre, along the bar
 };
 
 #endif

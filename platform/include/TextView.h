@@ -43,6 +43,15 @@ public:
     // The font (and colour) of the character at the offset.
     void GetFontAndColor(int32 offset, BFont* font, rgb_color* color = nullptr) const;
 
+    BRect TextRect() const { return fTextRect; }
+    void SetTextRect(BRect rect);
+    // The height the text takes when laid out in the text rectangle's width.
+    float TextHeight() const;
+    // The width of its widest line, unwrapped.
+    float LongestLineWidth() const;
+    // The window's thread: the text in its runs, wrapped at words to the text rectangle.
+    void Draw(BRect updateRect) override;
+
 private:
     friend struct BPrivate::DesktopAccess;
 

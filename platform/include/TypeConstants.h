@@ -14,6 +14,8 @@ enum : type_code {
     B_INT64_TYPE = 0x4C4C4E47,   // 'LLNG'
     B_FLOAT_TYPE = 0x464C4F54,   // 'FLOT'
     B_POINTER_TYPE = 0x504E5452, // 'PNTR'
+    B_POINT_TYPE = 0x42504E54,   // 'BPNT'
+    B_RECT_TYPE = 0x52454354,    // 'RECT'
     B_STRING_TYPE = 0x43535452,  // 'CSTR'
 };
 

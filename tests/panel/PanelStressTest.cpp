@@ -1,7 +1,9 @@
 // Everything at once: host threads asking for the panel, the audio thread running
 // buffers, plug-in objects made and deleted, and a user dragging sliders and closing
-// the window. Never two panel windows; every drag that reached the window is stored,
-// and the audio ends up with the stored gains.
+// the window; once with no front end, once with one watching, so that every window
+// draws as it changes while a front-end thread takes snapshots. Never two panel
+// windows; every drag that reached the window is stored, and the audio ends up with
+// the stored gains.
 
 #include "PanelFixture.h"
 #include "PanelUser.h"
@@ -11,14 +13,66 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
-TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
+namespace {
+
+// A front end: told of each change, it copies what every window shows.
+class Watcher {
+public:
+    Watcher() {
+        desktop::SetChangeListener([this] {
+            changes++;
+            wake.notify_one();
+        });
+        thread = std::thread([this] {
+            int seen = 0;
+            while (!stop.load()) {
+                {
+                    std::unique_lock guard(lock);
+                    wake.wait_for(guard, std::chrono::milliseconds(50),
+                                  [&] { return stop.load() || changes.load() != seen; });
+                }
+                seen = changes.load();
+                for (const desktop::WindowInfo& w : desktop::Windows()) {
+                    desktop::Pixels pixels;
+                    snapshots += desktop::Snapshot(w.id, &pixels);
+                }
+            }
+        });
+    }
+    ~Watcher() {
+        stop = true;
+        wake.notify_one();
+        thread.join();
+        desktop::SetChangeListener(nullptr);
+    }
+    std::atomic<int> snapshots{0};
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread thread;
+};
+
+class PanelStress : public Panel, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+TEST_P(PanelStress, NeverTwoWindowsAndNoLostGain) {
     // Each deletion with a window open waits 0.4 ms instead of 0.4 s; the calls made
     // are the same.
     platform_testing::SetSnoozeDivisor(1000);
     ASSERT_TRUE(plugin->Init(44100, 2, false));
+    std::unique_ptr<Watcher> watcher;
+    if (GetParam())
+        watcher = std::make_unique<Watcher>();
 
     std::atomic<bool> stop{false};
     std::atomic<int> objectRounds{0};
@@ -70,6 +124,10 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     stop = true;
     for (auto& t : threads)
         t.join();
+    if (watcher) {
+        EXPECT_GT(watcher->snapshots.load(), 0);
+    }
+    watcher.reset();
 
     EXPECT_GE(drags, 5000);
     EXPECT_GT(closes, 0);
@@ -85,3 +143,8 @@ TEST_F(Panel, StressNeverTwoWindowsAndNoLostGain) {
     std::printf("drags %d, closes %d, objects made and deleted %d\n", drags, closes,
                 objectRounds.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(FrontEnd, PanelStress, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Watched" : "Unwatched";
+                         });

@@ -151,11 +151,14 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
 void TermTest::StartProgram(const std::vector<std::string>& args, int columns, int rows,
                             Streams streams, const std::string& program) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
+    // Without DISPLAY: the terminal front end, whatever display the tests run under.
     std::string host =
-        "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
-        WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
-        WithOption("LSAN_OPTIONS", log + ":suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) + " " +
-        program;
+        "echo $$ >" + Quote(File("pid")) + "; exec env -u DISPLAY " +
+        WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) + " " +
+        WithOption("TSAN_OPTIONS", log) + " " +
+        WithOption("LSAN_OPTIONS",
+                   log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
+        " " + program;
     for (const std::string& a : args)
         host += " " + Quote(a);
     host += " --settings-dir " + Quote(Settings()) +

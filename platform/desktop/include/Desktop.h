@@ -7,6 +7,11 @@
 // Windows and views are named by ids that stay safe after the window has gone; an
 // action on a window that has gone returns false. Call it from threads other than
 // the windows' own: an action waits for the window's thread.
+//
+// A front end shows the windows from their snapshots (what their views drew) and
+// hands a person's mouse and keys to PostMouse and PostKey, which queue them as the
+// platform's input messages for the window's own thread; the kit's views do the
+// rest. It learns of every change from the change listener, so it never polls.
 #ifndef _DESKTOP_H
 #define _DESKTOP_H
 
@@ -14,6 +19,7 @@
 #include <OS.h>
 #include <Rect.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,8 @@ struct SliderInfo {
     int32 keyIncrement;
     bool hasModificationMessage;
     bool focus;
+    BRect barFrame;   // the bar, in the window's coordinates
+    BRect thumbFrame; // the thumb where the value puts it, in the window's coordinates
 };
 
 // A run of an alert's text: the characters from offset on, in one font and colour.
@@ -106,10 +114,14 @@ std::vector<WindowCall> Calls(int32 window);
 
 // User actions, each delivered in the window's thread. They return once the window
 // has taken the action and handled every message it caused (false when the window
-// has gone, or did not answer within a few seconds).
+// has gone, or did not answer within a few seconds). DragSlider and PressKey go the
+// way a person's input goes: a drag of the thumb (mouse down on it, a move, up at the
+// point for the value) and a posted key.
 bool DragSlider(int32 window, int32 slider, int32 value);
 bool Focus(int32 window, int32 view);
-bool PressKey(int32 window, char key); // to the focused view, e.g. B_UP_ARROW
+// A key to the window, e.g. B_UP_ARROW (false when no view has the focus, unless
+// the key is B_TAB, which moves the focus).
+bool PressKey(int32 window, char key, uint32 modifiers = 0);
 // The alerts on screen, oldest first; what one shows.
 std::vector<int32> Alerts();
 bool GetAlert(int32 window, AlertInfo* info);
@@ -128,6 +140,48 @@ bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout = 1000000
 // The main screen's frame, 0, 0, 1023, 767 unless a test sets another.
 BRect ScreenFrame();
 void SetScreenFrame(BRect frame);
+
+// What a window shows: 32-bit premultiplied ARGB pixels in native byte order (as
+// cairo's CAIRO_FORMAT_ARGB32), row by row, stride bytes apart. A window whose frame
+// is W wide and H high is round((W + 1) * scale) by round((H + 1) * scale) pixels.
+// serial grows with each complete drawing the window publishes.
+struct Pixels {
+    int32 width = 0, height = 0, stride = 0;
+    std::vector<uint8> data;
+    uint64 serial = 0;
+};
+// Copies the window's latest complete drawing; false when the window is gone or has
+// not drawn yet. Without a change listener, windows draw only when asked: the
+// snapshot then has the window draw what changed first (and waits for it).
+bool Snapshot(int32 window, Pixels* out);
+
+// Device pixels per platform pixel (1 at 96 dpi); every window draws itself again at
+// the new scale. Values outside 0.25 to 8 are clamped.
+void SetScale(double scale);
+double Scale();
+
+// Called, from any thread, after a window drew, or a window appeared, moved, was
+// shown, hidden or minimized, or went. It must be quick and must not call into the
+// desktop (a front end writes an eventfd and looks later). An empty one: none. While
+// one is set, windows draw as soon as they change, in their own threads.
+using ChangeListener = std::function<void()>;
+void SetChangeListener(ChangeListener listener);
+
+// Queue a person's input for the window's thread and return at once; false when the
+// window has gone. where is in the window's coordinates (platform pixels, fractions
+// allowed); what is B_MOUSE_DOWN, B_MOUSE_MOVED or B_MOUSE_UP; buttons are the ones
+// held (B_PRIMARY_MOUSE_BUTTON ...), none for B_MOUSE_UP. A key is its byte as the
+// kit names it: B_TAB, B_LEFT_ARROW ... B_DOWN_ARROW, B_ENTER, B_ESCAPE or a printable
+// character; modifiers as B_SHIFT_KEY.
+bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers = 0);
+bool PostKey(int32 window, int32 byte, uint32 modifiers = 0);
+
+// A person dragging the focused slider's thumb (mouse down on the thumb, a move, up)
+// until it reads value, or its value plus delta; held at its limits. They return once
+// the window has handled the drag and what it caused; false when the window is gone
+// or no slider has the focus.
+bool DragFocusedSliderTo(int32 window, int32 value);
+bool DragFocusedSliderBy(int32 window, int32 delta);
 
 } // namespace desktop
 

@@ -55,8 +55,11 @@ void RunLoop(std::shared_ptr<LooperCore> fCore) {
                 std::lock_guard guard(ServerLock());
                 handler = HandlerForToken(entry.handlerToken, fCore->token);
             }
-            if (handler)
+            if (handler) {
+                fCore->currentMessage = entry.message;
                 looper->DispatchMessage(entry.message, handler);
+                fCore->currentMessage = nullptr;
+            }
         }
         if (entry.done)
             entry.done->Finish(true);
@@ -67,6 +70,8 @@ void RunLoop(std::shared_ptr<LooperCore> fCore) {
             }
             delete looper;
             quit = true;
+            if (fCore->window.isWindow)
+                NotifyDesktopChange();
         }
         UnlockLooper(*fCore);
         if (quit)
@@ -190,4 +195,8 @@ void BLooper::Unlock() {
 
 bool BLooper::IsRunning() const {
     return fCore->running.load();
+}
+
+BMessage* BLooper::CurrentMessage() const {
+    return CurrentLooper() == fCore.get() ? fCore->currentMessage : nullptr;
 }

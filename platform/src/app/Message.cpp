@@ -55,6 +55,10 @@ status_t BMessage::AddPointer(const char* name, const void* value) {
     return AddData(name, B_POINTER_TYPE, &value, sizeof value);
 }
 
+status_t BMessage::AddPoint(const char* name, BPoint value) {
+    return AddData(name, B_POINT_TYPE, &value, sizeof value);
+}
+
 status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
                             ssize_t* size) const {
     if (!name || !data)
@@ -108,6 +112,10 @@ int32 BMessage::FindInt32(const char* name, int32 index) const {
 
 status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
     return FindFixed(name, B_INT64_TYPE, index, value);
+}
+
+status_t BMessage::FindPoint(const char* name, int32 index, BPoint* value) const {
+    return FindFixed(name, B_POINT_TYPE, index, value);
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** value) const {

@@ -71,6 +71,14 @@ struct WindowState {
     std::vector<WindowCall> calls;
 };
 
+// A window's latest complete drawing, for the desktop's snapshots.
+struct PublishedPixels {
+    std::mutex lock;
+    int32 width = 0, height = 0, stride = 0;
+    std::vector<unsigned char> data;
+    uint64_t serial = 0;
+};
+
 struct LooperCore {
     int32 token = 0;
     BLooper* looper = nullptr; // valid while alive
@@ -91,6 +99,9 @@ struct LooperCore {
     bool quitting = false;      // the loop thread only
 
     WindowState window; // server lock
+    // What the window's views drew last, complete; its own lock.
+    std::shared_ptr<PublishedPixels> pixels;
+    BMessage* currentMessage = nullptr; // the loop thread only
 };
 
 // The one lock of the server's books.
@@ -127,6 +138,15 @@ thread_id NextThreadId();
 
 // The main screen (server lock not needed).
 BRect MainScreenFrame();
+
+// The desktop's scale, device pixels per platform pixel (no lock needed).
+double DesktopScale();
+// Tells the front end's change listener that something on the desktop changed. Call
+// it with no lock of the server's held.
+void NotifyDesktopChange();
+// True while a change listener is set: a front end shows the windows, so they draw as
+// soon as they change; otherwise they draw when a snapshot is asked for.
+bool DesktopWatched();
 
 } // namespace BPrivate
 

@@ -9,12 +9,25 @@ BControl::BControl(BRect frame, const char* name, const char* controlLabel, BMes
 
 BControl::~BControl() = default;
 
+void BControl::AttachedToWindow() {
+    if (BView* parent = Parent())
+        SetViewColor(parent->ViewColor());
+    SetLowColor(ViewColor());
+}
+
 void BControl::SetLabel(const char* newLabel) {
-    fLabel = newLabel ? newLabel : "";
+    std::string label = newLabel ? newLabel : "";
+    if (label == fLabel)
+        return;
+    fLabel = label;
+    Invalidate();
 }
 
 void BControl::SetValue(int32 newValue) {
+    if (newValue == fValue)
+        return;
     fValue = newValue;
+    Invalidate();
 }
 
 status_t BControl::Invoke(BMessage* message) {

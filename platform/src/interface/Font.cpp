@@ -1,4 +1,7 @@
-// Fonts and the system fonts. Headless: a font is only its description.
+// Fonts and the system fonts. The system fonts are fontconfig's DejaVu families; the
+// text module measures and draws them through pango.
+
+#include "interface/TextRender.h"
 
 #include <Font.h>
 
@@ -13,17 +16,17 @@ void CopyName(char* to, const char* from, size_t capacity) {
 }
 
 const BFont& PlainFont() {
-    static const BFont* font = new BFont("Sans", "Roman", B_REGULAR_FACE, 10.0f);
+    static const BFont* font = new BFont("DejaVu Sans", "Book", B_REGULAR_FACE, 10.0f);
     return *font;
 }
 
 const BFont& BoldFont() {
-    static const BFont* font = new BFont("Sans", "Bold", B_BOLD_FACE, 12.0f);
+    static const BFont* font = new BFont("DejaVu Sans", "Bold", B_BOLD_FACE, 12.0f);
     return *font;
 }
 
 const BFont& FixedFont() {
-    static const BFont* font = new BFont("Mono", "Regular", B_REGULAR_FACE, 12.0f);
+    static const BFont* font = new BFont("DejaVu Sans Mono", "Book", B_REGULAR_FACE, 12.0f);
     return *font;
 }
 
@@ -57,7 +60,12 @@ void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const {
 }
 
 float BFont::StringWidth(const char* string) const {
-    return string ? static_cast<float>(strlen(string)) * fSize * 0.6f : 0.0f;
+    return string && *string ? BPrivate::TextWidth(*this, string) : 0.0f;
+}
+
+void BFont::GetHeight(font_height* height) const {
+    if (height)
+        *height = BPrivate::TextHeight(*this);
 }
 
 bool BFont::operator==(const BFont& o) const {

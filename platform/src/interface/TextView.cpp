@@ -1,6 +1,9 @@
 // Text views. The runs cover the whole text: each runs from its offset to the next
 // run's, adjacent runs always differ.
 
+#include "interface/Canvas.h"
+#include "interface/TextRender.h"
+
 #include <TextView.h>
 
 #include <algorithm>
@@ -51,6 +54,42 @@ void BTextView::SetText(const char* text) {
     first.offset = 0;
     fRuns.assign(1, first);
     fSelStart = fSelEnd = 0;
+    Invalidate();
+}
+
+void BTextView::SetTextRect(BRect rect) {
+    fTextRect = rect;
+    Invalidate();
+}
+
+namespace {
+
+std::vector<BPrivate::StyledRun> StyledRuns(const std::vector<text_run>& runs) {
+    std::vector<BPrivate::StyledRun> out;
+    for (const text_run& run : runs)
+        out.push_back({run.offset, run.font, run.color});
+    return out;
+}
+
+} // namespace
+
+float BTextView::TextHeight() const {
+    return static_cast<float>(
+        BPrivate::DrawStyledText(nullptr, fText, StyledRuns(fRuns), 0, 0, fTextRect.Width() + 1));
+}
+
+float BTextView::LongestLineWidth() const {
+    double width = 0;
+    BPrivate::DrawStyledText(nullptr, fText, StyledRuns(fRuns), 0, 0, 0, &width);
+    return static_cast<float>(width);
+}
+
+void BTextView::Draw(BRect) {
+    cairo_t* cr = BPrivate::DrawingContext(this);
+    if (!cr || fText.empty())
+        return;
+    BPrivate::DrawStyledText(cr, fText, StyledRuns(fRuns), fTextRect.left, fTextRect.top,
+                             fTextRect.Width() + 1);
 }
 
 void BTextView::Select(int32 start, int32 end) {
@@ -77,6 +116,7 @@ void BTextView::SetFontAndColor(const BFont* font, uint32 mask, const rgb_color*
         Restyle(fSelStart, fSelEnd, font, mask, color);
     else
         Restyle(0, TextLength(), font, mask, color);
+    Invalidate();
 }
 
 void BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) const {

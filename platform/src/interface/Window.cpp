@@ -3,8 +3,10 @@
 // read it from any thread; the views belong to the window's thread and its lock.
 
 #include "app/Server.h"
+#include "interface/Canvas.h"
 #include "testing/Instrumentation.h"
 
+#include <Button.h>
 #include <Message.h>
 #include <View.h>
 #include <Window.h>
@@ -44,12 +46,14 @@ void TypeToLookAndFeel(window_type type, window_look* look, window_feel* feel) {
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
                  uint32 workspace)
-    : BLooper(title), fTop(nullptr), fFocus(nullptr) {
+    : BLooper(title), fTop(nullptr), fFocus(nullptr), fDefaultButton(nullptr), fMouseView(nullptr),
+      fLastMouseView(nullptr), fCanvas(nullptr) {
     Init(frame, title, look, feel, flags, workspace);
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-    : BLooper(title), fTop(nullptr), fFocus(nullptr) {
+    : BLooper(title), fTop(nullptr), fFocus(nullptr), fDefaultButton(nullptr), fMouseView(nullptr),
+      fLastMouseView(nullptr), fCanvas(nullptr) {
     window_look look;
     window_feel feel;
     TypeToLookAndFeel(type, &look, &feel);
@@ -70,17 +74,24 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
         state.workspaces = workspace;
         CountWindow(+1);
     }
+    Core()->pixels = std::make_shared<PublishedPixels>();
+    fCanvas = new WindowCanvas;
     fTop = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
+    fTop->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     fTop->fWindow = this;
     fTop->SetLooper(this);
 }
 
 BWindow::~BWindow() {
     fFocus = nullptr;
+    fDefaultButton = nullptr;
+    fMouseView = fLastMouseView = nullptr;
     BView* views = fTop;
     fTop = nullptr;
     views->fWindow = nullptr;
     delete views;
+    delete fCanvas;
+    fCanvas = nullptr;
 }
 
 void BWindow::MessageReceived(BMessage* message) {
@@ -96,6 +107,20 @@ void BWindow::Quit() {
 }
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (message && handler == this) {
+        switch (message->what) {
+        case B_MOUSE_DOWN:
+        case B_MOUSE_MOVED:
+        case B_MOUSE_UP:
+            DispatchMouse(message);
+            return;
+        case B_KEY_DOWN:
+            DispatchKey(message);
+            return;
+        default:
+            break;
+        }
+    }
     BLooper::DispatchMessage(message, handler);
 }
 
@@ -110,23 +135,37 @@ void BWindow::Show() {
         state.onScreen = true;
         start = !IsRunning();
     }
-    if (start)
+    if (start) {
+        if (!fFocus) {
+            std::vector<BView*> navigable = NavigableViews();
+            if (!navigable.empty())
+                navigable.front()->MakeFocus(true);
+        }
+        InvalidateWindowRect(Bounds());
         Run();
+    }
     Unlock();
+    NotifyDesktopChange();
 }
 
 void BWindow::Hide() {
-    std::lock_guard guard(ServerLock());
-    WindowState& state = Core()->window;
-    state.calls.push_back(WindowCall::Hide);
-    state.hideLevel++;
+    {
+        std::lock_guard guard(ServerLock());
+        WindowState& state = Core()->window;
+        state.calls.push_back(WindowCall::Hide);
+        state.hideLevel++;
+    }
+    NotifyDesktopChange();
 }
 
 void BWindow::Minimize(bool minimize) {
-    std::lock_guard guard(ServerLock());
-    WindowState& state = Core()->window;
-    state.calls.push_back(minimize ? WindowCall::Minimize : WindowCall::Unminimize);
-    state.minimized = minimize;
+    {
+        std::lock_guard guard(ServerLock());
+        WindowState& state = Core()->window;
+        state.calls.push_back(minimize ? WindowCall::Minimize : WindowCall::Unminimize);
+        state.minimized = minimize;
+    }
+    NotifyDesktopChange();
 }
 
 bool BWindow::IsHidden() const {
@@ -147,6 +186,28 @@ BRect BWindow::Frame() const {
 BRect BWindow::Bounds() const {
     BRect frame = Frame();
     return BRect(0, 0, frame.Width(), frame.Height());
+}
+
+void BWindow::MoveTo(BPoint where) {
+    {
+        std::lock_guard guard(ServerLock());
+        Core()->window.frame.OffsetTo(where);
+    }
+    NotifyDesktopChange();
+}
+
+void BWindow::ResizeTo(float width, float height) {
+    Lock();
+    {
+        std::lock_guard guard(ServerLock());
+        BRect& frame = Core()->window.frame;
+        frame.right = frame.left + width;
+        frame.bottom = frame.top + height;
+    }
+    fTop->fFrame = Bounds();
+    InvalidateWindowRect(Bounds());
+    Unlock();
+    NotifyDesktopChange();
 }
 
 status_t BWindow::SetFlags(uint32 flags) {
@@ -192,13 +253,179 @@ BView* FindIn(BView* view, const char* name) {
 } // namespace
 
 void BWindow::SetFocus(BView* view) {
+    BView* old = fFocus;
+    if (old == view)
+        return;
     fFocus = view;
+    if (old)
+        old->Invalidate();
+    if (view)
+        view->Invalidate();
 }
 
-void BWindow::ForgetView(BView* view) {
-    for (BView* v = fFocus; v; v = v->Parent())
-        if (v == view) {
-            fFocus = nullptr;
-            return;
+namespace {
+
+// True when view is inside (or is) ancestor.
+bool Within(const BView* view, const BView* ancestor) {
+    for (const BView* v = view; v; v = v->Parent())
+        if (v == ancestor)
+            return true;
+    return false;
+}
+
+bool HasNavigableChild(const BView* view) {
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        const BView* child = view->ChildAt(i);
+        if ((child->Flags() & B_NAVIGABLE) || HasNavigableChild(child))
+            return true;
+    }
+    return false;
+}
+
+// Depth first, parents before children. A navigable view that holds navigable views
+// is a group: the focus goes to its members, not to it.
+void CollectNavigable(BView* view, std::vector<BView*>& out) {
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        BView* child = view->ChildAt(i);
+        if ((child->Flags() & B_NAVIGABLE) && !HasNavigableChild(child))
+            out.push_back(child);
+        CollectNavigable(child, out);
+    }
+}
+
+BView* Deepest(BView* view, BPoint point) {
+    // Later children lie over earlier ones.
+    for (int32 i = view->CountChildren() - 1; i >= 0; i--) {
+        BView* child = view->ChildAt(i);
+        if (child->Frame().Contains(point)) {
+            BPoint inner(point.x - child->Frame().left, point.y - child->Frame().top);
+            return Deepest(child, inner);
         }
+    }
+    return view;
+}
+
+} // namespace
+
+void BWindow::ForgetView(BView* view) {
+    if (Within(fFocus, view))
+        fFocus = nullptr;
+    if (Within(fMouseView, view))
+        fMouseView = nullptr;
+    if (Within(fLastMouseView, view))
+        fLastMouseView = nullptr;
+    if (Within(fDefaultButton, view))
+        fDefaultButton = nullptr;
+}
+
+BView* BWindow::FindView(BPoint point) const {
+    if (!fTop || !Bounds().Contains(point))
+        return nullptr;
+    BView* found = Deepest(fTop, point);
+    return found == fTop ? nullptr : found;
+}
+
+void BWindow::SetDefaultButton(BButton* button) {
+    if (button == fDefaultButton)
+        return;
+    BButton* old = fDefaultButton;
+    fDefaultButton = button;
+    if (old)
+        old->Invalidate();
+    if (button)
+        button->Invalidate();
+}
+
+std::vector<BView*> BWindow::NavigableViews() const {
+    std::vector<BView*> out;
+    if (fTop)
+        CollectNavigable(fTop, out);
+    return out;
+}
+
+void BWindow::Navigate(bool backward) {
+    std::vector<BView*> views = NavigableViews();
+    if (views.empty())
+        return;
+    auto count = static_cast<int64_t>(views.size());
+    int64_t at = -1;
+    for (int64_t i = 0; i < count; i++)
+        if (views[static_cast<size_t>(i)] == fFocus)
+            at = i;
+    int64_t next;
+    if (at < 0)
+        next = backward ? count - 1 : 0;
+    else
+        next = ((at + (backward ? -1 : 1)) % count + count) % count;
+    views[static_cast<size_t>(next)]->MakeFocus(true);
+}
+
+void BWindow::DispatchMouse(BMessage* message) {
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK)
+        return;
+    int32 buttons = 0;
+    message->FindInt32("buttons", &buttons);
+    BView* under = FindView(where);
+    BView* target = fMouseView ? fMouseView : under;
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+        if (!fMouseView)
+            fMouseView = under;
+        if (target)
+            target->MouseDown(target->ConvertFromWindow(where));
+        break;
+    case B_MOUSE_MOVED: {
+        if (!fMouseView && fLastMouseView && fLastMouseView != under)
+            fLastMouseView->MouseMoved(fLastMouseView->ConvertFromWindow(where), B_EXITED_VIEW,
+                                       nullptr);
+        if (target) {
+            BPoint local = target->ConvertFromWindow(where);
+            bool inside = target->Bounds().Contains(local);
+            uint32 transit;
+            if (target == fLastMouseView)
+                transit = inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW;
+            else
+                transit = inside ? B_ENTERED_VIEW : B_OUTSIDE_VIEW;
+            // The hook may remove views; the window forgets them as they go.
+            target->MouseMoved(local, transit, nullptr);
+        }
+        break;
+    }
+    case B_MOUSE_UP:
+        if (target)
+            target->MouseUp(target->ConvertFromWindow(where));
+        fMouseView = nullptr;
+        break;
+    default:
+        break;
+    }
+    fLastMouseView = under;
+}
+
+void BWindow::DispatchKey(BMessage* message) {
+    const char* bytes = nullptr;
+    char single[2] = {0, 0};
+    if (message->FindString("bytes", &bytes) != B_OK || !bytes || !*bytes) {
+        int8 byte = 0;
+        if (message->FindInt8("byte", &byte) != B_OK)
+            return;
+        single[0] = static_cast<char>(byte);
+        bytes = single;
+    }
+    int32 modifiers = 0;
+    message->FindInt32("modifiers", &modifiers);
+    auto length = static_cast<int32>(strlen(bytes));
+    if (length == 0)
+        return;
+    if (bytes[0] == B_TAB && !(modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY))) {
+        Navigate(modifiers & B_SHIFT_KEY);
+        return;
+    }
+    if (bytes[0] == B_ENTER && fDefaultButton) {
+        fDefaultButton->KeyDown(bytes, length);
+        return;
+    }
+    if (fFocus)
+        fFocus->KeyDown(bytes, length);
 }

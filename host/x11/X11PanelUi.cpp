@@ -1,0 +1,82 @@
+#include "X11PanelUi.h"
+
+#include "Signals.h"
+
+#include <Desktop.h>
+#include <InterfaceDefs.h>
+
+X11PanelUi::X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks h)
+    : window(panelWindow), hooks(std::move(h)), about(plugin),
+      frontEnd(display, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
+                         [this] {
+                             desktop::WindowInfo info;
+                             return quit || InterruptSignal() ||
+                                    !desktop::GetWindow(window, &info) ||
+                                    (hooks.finished && hooks.finished());
+                         }}) {}
+
+X11PanelUi::~X11PanelUi() {
+    about.Dismiss();
+}
+
+void X11PanelUi::Run() {
+    // The first slider has the focus when the panel opens.
+    std::vector<desktop::SliderInfo> sliders = desktop::Sliders(window);
+    bool focused = false;
+    for (const desktop::SliderInfo& s : sliders)
+        focused = focused || s.focus;
+    if (!focused && !sliders.empty())
+        desktop::Focus(window, sliders.front().id);
+
+    SetInterruptWakeFd(frontEnd.WakeFd());
+    X11FrontEnd::End end = frontEnd.Run();
+    SetInterruptWakeFd(-1);
+    if (end == X11FrontEnd::End::DisplayLost)
+        Close();
+}
+
+bool X11PanelUi::OnKey(int32 w, PlatformKey key) {
+    if (w != window) {
+        // An alert: Enter presses its default button, the last one.
+        desktop::AlertInfo alert;
+        if (key.byte == B_ENTER && desktop::GetAlert(w, &alert) && !alert.buttons.empty()) {
+            desktop::PressAlertButton(w, static_cast<int32>(alert.buttons.size()) - 1);
+            return true;
+        }
+        return hooks.key && hooks.key(key.byte);
+    }
+    switch (key.byte) {
+    // A drag of the focused slider's thumb, as the terminal front end does.
+    case '+':
+    case '=':
+        desktop::DragFocusedSliderBy(window, 1);
+        return true;
+    case '-':
+    case '_':
+        desktop::DragFocusedSliderBy(window, -1);
+        return true;
+    case '0':
+        desktop::DragFocusedSliderTo(window, 0);
+        return true;
+    case 'a':
+    case 'A':
+        about.Open();
+        return true;
+    case 'q':
+    case 'Q':
+    case B_ESCAPE:
+        Close();
+        return true;
+    default:
+        return hooks.key && hooks.key(key.byte);
+    }
+}
+
+void X11PanelUi::Close() {
+    // A window without a close box cannot be closed by the user; the host then leaves,
+    // and deleting the plug-in closes the window.
+    if (!desktop::ClickCloseBox(window)) {
+        quit = true;
+        frontEnd.Wake();
+    }
+}

@@ -1,0 +1,256 @@
+#include "X11Fixture.h"
+
+#include "Spawn.h"
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string WithOption(const char* name, const std::string& extra) {
+    const char* old = std::getenv(name);
+    return std::string(name) + "=" + (old && *old ? std::string(old) + ":" + extra : extra);
+}
+
+int ExitStatus(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+} // namespace
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void X11Test::StartServer(int width, int height) {
+    server = std::make_unique<Xvfb>(width, height);
+    UseDisplay(server->Display());
+}
+
+void X11Test::UseDisplay(const std::string& name) {
+    display = name;
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start (scripts/install-deps.sh)";
+    fs::create_directories(Settings());
+    fs::create_directories(File("sanitizer"));
+}
+
+void X11Test::TearDown() {
+    if (host > 0 && WaitForExit(std::chrono::seconds(1)) < 0) {
+        kill(host, SIGTERM); // a failed test may leave the panel open
+        if (WaitForExit(std::chrono::seconds(20)) < 0) {
+            kill(host, SIGKILL);
+            WaitForExit();
+            ADD_FAILURE() << "eqhost did not end on SIGTERM";
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(File("sanitizer"), error))
+        ADD_FAILURE() << "sanitizer report of eqhost in " << entry.path() << ":\n"
+                      << Slurp(entry.path().string());
+    server.reset();
+}
+
+void X11Test::StartHost(const std::vector<std::string>& args) {
+    std::vector<std::string> argStrings = {EQHOST_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    argStrings.insert(argStrings.end(), {"--settings-dir", Settings()});
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string log = "log_path=" + File("sanitizer") + "/eqhost";
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; e++) {
+        std::string name(*e, std::strcspn(*e, "="));
+        if (name != "DISPLAY" && name.find("SAN_OPTIONS") == std::string::npos)
+            envStrings.emplace_back(*e);
+    }
+    envStrings.push_back("DISPLAY=" + display);
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        envStrings.push_back(WithOption(sanitizer, log));
+    envStrings.push_back(WithOption(
+        "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS));
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    host = SpawnTiedToParent(EQHOST_PATH, argv, envp.data(), File("stdout"), File("stderr"));
+    ASSERT_GT(host, 0) << "cannot start eqhost";
+}
+
+int X11Test::WaitForExit(std::chrono::milliseconds timeout) {
+    if (host <= 0)
+        return hostStatus;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status;
+        if (waitpid(host, &status, WNOHANG) == host) {
+            host = -1;
+            hostStatus = ExitStatus(status);
+            return hostStatus;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string X11Test::HostOutput() const {
+    return Slurp(File("stdout"));
+}
+
+std::string X11Test::HostErrors() const {
+    return Slurp(File("stderr"));
+}
+
+ToolResult X11Test::Tool(const std::string& command) {
+    ToolResult result;
+    std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, got);
+    result.status = ExitStatus(pclose(pipe));
+    return result;
+}
+
+unsigned long X11Test::WaitForWindow(const std::string& name) {
+    // --sync waits for the window; timeout bounds the wait when it never comes.
+    ToolResult r = Tool("timeout 20 xdotool search --sync --onlyvisible --name " +
+                        ShellQuote("^" + name + "$"));
+    return r.status == 0 ? std::strtoul(r.out.c_str(), nullptr, 10) : 0;
+}
+
+std::vector<unsigned long> X11Test::HostWindows() {
+    std::vector<unsigned long> windows;
+    std::istringstream in(Tool("xdotool search --onlyvisible --classname '^eqhost$'").out);
+    for (unsigned long w; in >> w;)
+        windows.push_back(w);
+    return windows;
+}
+
+Geometry X11Test::GetGeometry(unsigned long window) {
+    std::string info = Tool("xwininfo -id " + std::to_string(window)).out;
+    auto Field = [&](const std::string& name) {
+        size_t at = info.find(name + ":");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size() + 1);
+    };
+    return {Field("Absolute upper-left X"), Field("Absolute upper-left Y"), Field("Width"),
+            Field("Height")};
+}
+
+std::string X11Test::Property(unsigned long window, const std::string& name) {
+    std::string line = Tool("xprop -id " + std::to_string(window) + " " + name).out;
+    if (line.find("not found") != std::string::npos ||
+        line.find("no such atom") != std::string::npos)
+        return "";
+    size_t at = line.find(name);
+    line = at == std::string::npos ? line : line.substr(at + name.size());
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+void X11Test::Keys(unsigned long window, const std::vector<std::string>& keys) {
+    // XTEST keys go to the focus: without a window manager, give it to the window.
+    std::string command =
+        "xdotool windowfocus --sync " + std::to_string(window) + " key --delay 20";
+    for (const std::string& k : keys)
+        command += " " + ShellQuote(k);
+    ASSERT_EQ(Tool(command).status, 0) << command;
+}
+
+Image X11Test::Screenshot(unsigned long window) {
+    Image image;
+    ToolResult r = Tool("import -window " + std::to_string(window) + " -depth 8 ppm:-");
+    EXPECT_TRUE(r.status == 0 && ReadPpm(r.out, &image)) << "import failed";
+    return image;
+}
+
+void X11Test::Close(unsigned long window) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto Atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_atom_t atom = r ? r->atom : 0;
+        std::free(r);
+        return atom;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = Atom("WM_PROTOCOLS");
+    event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    // A checked request: its reply comes only after the server has delivered the
+    // event; a client that disconnects at once may lose it.
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                                    reinterpret_cast<const char*>(&event)));
+    EXPECT_EQ(error, nullptr) << "SendEvent failed";
+    std::free(error);
+    xcb_disconnect(c);
+}
+
+bool X11Test::WaitUntilGone(unsigned long window) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string info = Tool("xwininfo -id " + std::to_string(window)).out;
+        if (info.find("IsViewable") == std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void X11Test::WriteGains(const BandGains& gains) {
+    WriteGainsFile(Settings(), gains);
+}
+
+std::vector<unsigned char> X11Test::GainsBytes() {
+    std::vector<unsigned char> bytes;
+    ReadFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences", bytes);
+    return bytes;
+}
+
+std::vector<int> X11Test::SavedGains() {
+    std::vector<int> gains;
+    for (unsigned char b : GainsBytes())
+        gains.push_back(b < 128 ? b : b - 256); // signed bytes
+    return gains;
+}

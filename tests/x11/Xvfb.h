@@ -1,0 +1,26 @@
+// A private X server without a window manager: Xvfb on a display it picks itself
+// (-displayfd: the number arrives once it accepts connections), stopped when the
+// object goes.
+#ifndef TEST_X11_XVFB_H
+#define TEST_X11_XVFB_H
+
+#include <sys/types.h>
+
+#include <string>
+
+class Xvfb {
+public:
+    Xvfb(int width, int height);
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // ":N", empty when the server did not start.
+    const std::string& Display() const { return display; }
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};
+
+#endif
