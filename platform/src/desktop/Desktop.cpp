@@ -12,13 +12,20 @@
 #include <View.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 
 namespace BPrivate {
 
 struct DesktopAccess {
-    static void Drag(BSlider* slider, int32 value) { slider->UserDrag(value); }
+    static BPoint PointForValue(const BSlider* slider, int32 value) {
+        return slider->PointForValue(value);
+    }
     static void Press(BButton* button) { button->UserPress(); }
+    static void Redraw(BWindow* window) { window->InvalidateWindowRect(window->Bounds()); }
+    static void DrawPending(BWindow* window) { window->DrawPending(); }
     static const std::vector<text_run>& Runs(const BTextView* view) { return view->Runs(); }
 };
 
@@ -26,6 +33,31 @@ namespace {
 
 std::mutex gScreenLock;
 BRect gScreenFrame(0, 0, 1023, 767);
+
+std::atomic<double> gScale{1.0};
+
+std::mutex gListenerLock;
+std::shared_ptr<const desktop::ChangeListener> gListener;
+std::atomic<bool> gWatched{false};
+
+// Has every window draw itself anew, in its own thread.
+void RedrawAll() {
+    for (const desktop::WindowInfo& w : desktop::Windows()) {
+        std::shared_ptr<LooperCore> core;
+        {
+            std::lock_guard guard(ServerLock());
+            core = FindLooper(w.id);
+        }
+        if (!core)
+            continue;
+        QueueEntry entry;
+        entry.task = [core] {
+            if (auto* window = static_cast<BWindow*>(core->looper))
+                DesktopAccess::Redraw(window);
+        };
+        Post(w.id, std::move(entry));
+    }
+}
 
 constexpr bigtime_t kActionTimeout = 10000000; // a busy machine may be slow, never this slow
 
@@ -107,7 +139,78 @@ desktop::SliderInfo SliderInfoOf(BSlider* s, int32 token) {
     info.keyIncrement = s->KeyIncrementValue();
     info.hasModificationMessage = s->ModificationMessage() != nullptr;
     info.focus = s->IsFocus();
+    info.barFrame = s->ConvertToWindow(s->BarFrame());
+    info.thumbFrame = s->ConvertToWindow(s->ThumbFrame());
     return info;
+}
+
+BMessage* MouseMessage(uint32 what, BPoint where, uint32 buttons, uint32 modifiers) {
+    auto* message = new BMessage(what);
+    message->AddInt64("when", system_time());
+    message->AddPoint("where", where);
+    message->AddInt32("buttons", static_cast<int32>(buttons));
+    message->AddInt32("modifiers", static_cast<int32>(modifiers));
+    if (what == B_MOUSE_DOWN)
+        message->AddInt32("clicks", 1);
+    if (what == B_MOUSE_MOVED)
+        message->AddInt32("be:transit", B_INSIDE_VIEW);
+    return message;
+}
+
+bool PostTo(int32 window, BMessage* message) {
+    {
+        std::lock_guard guard(ServerLock());
+        if (!FindWindow(window)) {
+            delete message;
+            return false;
+        }
+    }
+    QueueEntry entry;
+    entry.message = message;
+    return Post(window, std::move(entry)) == B_OK;
+}
+
+// A person's drag of the slider's thumb to the value: press on the thumb's centre, move
+// to the value's point, let go there. Posted from the window's thread or any other.
+void PostDrag(int32 window, const BSlider* slider, int32 value) {
+    int32 minimum, maximum;
+    slider->GetLimits(&minimum, &maximum);
+    value = std::clamp(value, minimum, maximum);
+    BPoint from = slider->ConvertToWindow(DesktopAccess::PointForValue(slider, slider->Value()));
+    BPoint to = slider->ConvertToWindow(DesktopAccess::PointForValue(slider, value));
+    PostTo(window, MouseMessage(B_MOUSE_DOWN, from, B_PRIMARY_MOUSE_BUTTON, 0));
+    PostTo(window, MouseMessage(B_MOUSE_MOVED, to, B_PRIMARY_MOUSE_BUTTON, 0));
+    PostTo(window, MouseMessage(B_MOUSE_UP, to, 0, 0));
+}
+
+// Waits until the window has handled what is queued and what that caused.
+bool SyncTwice(int32 window) {
+    if (!desktop::Sync(window))
+        return false;
+    return desktop::Sync(window); // what the first one's messages posted in turn
+}
+
+// The focused slider's drag, worked out and posted in the window's thread; value
+// gives the value to drag to from the slider's current one.
+bool DragFocused(int32 window, const std::function<int32(int32)>& value) {
+    auto found = std::make_shared<bool>(false);
+    bool ran = RunInLooper(
+        window,
+        [window, value, found] {
+            std::shared_ptr<LooperCore> core;
+            {
+                std::lock_guard guard(ServerLock());
+                core = FindLooper(window);
+            }
+            auto* w = core ? static_cast<BWindow*>(core->looper) : nullptr;
+            auto* slider = w ? dynamic_cast<BSlider*>(w->CurrentFocus()) : nullptr;
+            if (!slider)
+                return;
+            *found = true;
+            PostDrag(window, slider, value(slider->Value()));
+        },
+        kActionTimeout);
+    return ran && *found && SyncTwice(window);
 }
 
 // Runs the task in the window's thread, then waits until the window has handled
@@ -152,6 +255,24 @@ desktop::WindowCall DesktopCall(WindowCall call) {
 BRect MainScreenFrame() {
     std::lock_guard guard(gScreenLock);
     return gScreenFrame;
+}
+
+double DesktopScale() {
+    return gScale.load(std::memory_order_relaxed);
+}
+
+bool DesktopWatched() {
+    return gWatched.load(std::memory_order_relaxed);
+}
+
+void NotifyDesktopChange() {
+    std::shared_ptr<const desktop::ChangeListener> listener;
+    {
+        std::lock_guard guard(gListenerLock);
+        listener = gListener;
+    }
+    if (listener && *listener)
+        (*listener)();
 }
 
 } // namespace BPrivate
@@ -231,7 +352,9 @@ std::vector<WindowCall> Calls(int32 window) {
 }
 
 bool DragSlider(int32 window, int32 slider, int32 value) {
-    return Act(window, [window, slider, value](BWindow&) {
+    bool found = false;
+    // Worked out under the window's lock, then posted as a person's input would be.
+    bool alive = WithWindow(window, [&](BWindow&) {
         BHandler* handler;
         {
             std::lock_guard guard(ServerLock());
@@ -239,9 +362,21 @@ bool DragSlider(int32 window, int32 slider, int32 value) {
         }
         auto* target = dynamic_cast<BSlider*>(handler);
         if (!target)
-            return false;
-        DesktopAccess::Drag(target, value);
-        return true;
+            return;
+        found = true;
+        PostDrag(window, target, value);
+    });
+    return alive && found && SyncTwice(window);
+}
+
+bool DragFocusedSliderTo(int32 window, int32 value) {
+    return DragFocused(window, [value](int32) { return value; });
+}
+
+bool DragFocusedSliderBy(int32 window, int32 delta) {
+    return DragFocused(window, [delta](int32 now) {
+        return static_cast<int32>(
+            std::clamp<int64>(static_cast<int64>(now) + delta, INT32_MIN, INT32_MAX));
     });
 }
 
@@ -260,15 +395,95 @@ bool Focus(int32 window, int32 view) {
     });
 }
 
-bool PressKey(int32 window, char key) {
-    return Act(window, [key](BWindow& w) {
-        BView* focus = w.CurrentFocus();
-        if (!focus)
+bool PressKey(int32 window, char key, uint32 modifiers) {
+    // Tab moves the focus whether or not a view has it; other keys need the focus.
+    bool focus = false;
+    if (!WithWindow(window, [&](BWindow& w) { focus = w.CurrentFocus() != nullptr; }) ||
+        (!focus && key != B_TAB))
+        return false;
+    return PostKey(window, key, modifiers) && SyncTwice(window);
+}
+
+bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers) {
+    if (what != B_MOUSE_DOWN && what != B_MOUSE_MOVED && what != B_MOUSE_UP)
+        return false;
+    return PostTo(window, MouseMessage(what, where, buttons, modifiers));
+}
+
+bool PostKey(int32 window, int32 byte, uint32 modifiers) {
+    auto* message = new BMessage(B_KEY_DOWN);
+    char bytes[2] = {static_cast<char>(byte), 0};
+    message->AddInt64("when", system_time());
+    message->AddInt32("modifiers", static_cast<int32>(modifiers));
+    message->AddInt32("key", byte);
+    message->AddInt32("raw_char", byte);
+    message->AddInt8("byte", static_cast<int8>(byte));
+    message->AddString("bytes", bytes);
+    return PostTo(window, message);
+}
+
+bool Snapshot(int32 window, Pixels* out) {
+    // Nobody watches: the window has drawn nothing since it changed; it draws now.
+    if (!DesktopWatched() &&
+        !RunInLooper(
+            window,
+            [window] {
+                std::shared_ptr<LooperCore> core;
+                {
+                    std::lock_guard guard(ServerLock());
+                    core = FindLooper(window);
+                }
+                if (core && core->looper)
+                    DesktopAccess::DrawPending(static_cast<BWindow*>(core->looper));
+            },
+            kActionTimeout))
+        return false;
+    std::shared_ptr<PublishedPixels> pixels;
+    {
+        std::lock_guard guard(ServerLock());
+        auto core = FindWindow(window);
+        if (!core)
             return false;
-        char bytes[2] = {key, 0};
-        focus->KeyDown(bytes, 1);
-        return true;
-    });
+        pixels = core->pixels;
+    }
+    if (!pixels)
+        return false;
+    std::lock_guard guard(pixels->lock);
+    if (pixels->serial == 0)
+        return false;
+    if (out) {
+        out->width = pixels->width;
+        out->height = pixels->height;
+        out->stride = pixels->stride;
+        out->data.assign(pixels->data.begin(), pixels->data.end());
+        out->serial = pixels->serial;
+    }
+    return true;
+}
+
+void SetScale(double scale) {
+    scale = std::clamp(scale, 0.25, 8.0);
+    if (gScale.exchange(scale) == scale)
+        return;
+    // Every window draws itself anew at the new size, in its own thread.
+    RedrawAll();
+}
+
+double Scale() {
+    return DesktopScale();
+}
+
+void SetChangeListener(ChangeListener listener) {
+    auto next = listener ? std::make_shared<const ChangeListener>(std::move(listener)) : nullptr;
+    bool watched = next != nullptr;
+    {
+        std::lock_guard guard(gListenerLock);
+        gListener = std::move(next);
+    }
+    // Windows that changed while nobody watched draw now.
+    if (watched && !gWatched.exchange(true))
+        RedrawAll();
+    gWatched = watched;
 }
 
 std::vector<int32> Alerts() {

@@ -2,6 +2,7 @@
 // which deletes itself in its own thread as soon as a button has been pressed.
 
 #include "app/Server.h"
+#include "interface/Look.h"
 
 #include <Alert.h>
 #include <Button.h>
@@ -9,8 +10,10 @@
 #include <Message.h>
 #include <Screen.h>
 #include <TextView.h>
+#include <View.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -46,22 +49,93 @@ namespace {
 
 constexpr uint32 kButtonPressed = 0x5F414C42; // '_ALB'
 constexpr float kWidth = 310;
-constexpr float kLineHeight = 14;
 constexpr float kButtonHeight = 24;
 constexpr float kMargin = 10;
+constexpr float kLabelRoom = 20;   // a button's width beyond its label
+constexpr float kUsualWidth = 75;  // B_WIDTH_AS_USUAL: at least this
+constexpr float kDefaultFrame = 2; // the default button's heavier frame, each side
+constexpr float kIconArea = 55;    // the text's left edge when there is an icon
+constexpr float kStripe = 29;      // the shaded stripe under the icon
+constexpr float kIconSize = 32;
 
-float AlertHeight(const char* text) {
-    int lines = 1;
-    for (const char* c = text; c && *c; c++)
-        lines += *c == '\n';
-    return kMargin * 3 + kButtonHeight + kLineHeight * static_cast<float>(lines);
+// The icon area: a shaded stripe down the left edge and the type's icon over it.
+class AlertIcon : public BView {
+public:
+    AlertIcon(BRect frame, alert_type type)
+        : BView(frame, "_icon_", B_FOLLOW_TOP_BOTTOM | B_FOLLOW_LEFT, B_WILL_DRAW), fType(type) {
+        SetViewColor(B_TRANSPARENT_COLOR);
+    }
+
+    void Draw(BRect) override {
+        BRect b = Bounds();
+        rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+        SetHighColor(panel);
+        FillRect(b);
+        SetHighColor(make_color(static_cast<uint8>(panel.red * 0.85),
+                                static_cast<uint8>(panel.green * 0.85),
+                                static_cast<uint8>(panel.blue * 0.85)));
+        FillRect(BRect(0, 0, kStripe, b.bottom));
+        BRect icon(18, 6, 18 + kIconSize - 1, 6 + kIconSize - 1);
+        rgb_color ink;
+        const char* glyph;
+        switch (fType) {
+        case B_INFO_ALERT:
+            ink = make_color(58, 110, 200);
+            glyph = "i";
+            break;
+        case B_IDEA_ALERT:
+            ink = make_color(232, 184, 0);
+            glyph = "!";
+            break;
+        case B_WARNING_ALERT:
+            ink = make_color(232, 160, 0);
+            glyph = "!";
+            break;
+        case B_STOP_ALERT:
+            ink = make_color(200, 40, 40);
+            glyph = "X";
+            break;
+        case B_EMPTY_ALERT:
+        default:
+            return;
+        }
+        // A disc with a shadow and the type's sign in white.
+        SetHighColor(make_color(0, 0, 0, 64));
+        FillEllipse(icon.OffsetByCopy(2, 2));
+        SetHighColor(ink);
+        FillEllipse(icon);
+        SetHighColor(BPrivate::kLookBorder);
+        StrokeEllipse(icon);
+        BFont font(*be_bold_font);
+        font.SetSize(22);
+        SetFont(&font);
+        font_height h;
+        font.GetHeight(&h);
+        float width = font.StringWidth(glyph);
+        SetHighColor(make_color(255, 255, 255));
+        DrawString(glyph,
+                   BPoint(std::round(icon.left + (kIconSize - width) / 2),
+                          std::round(icon.top + (kIconSize + h.ascent - h.descent) / 2) - 1));
+    }
+
+private:
+    alert_type fType;
+};
+
+float WidthForLabel(const char* label, button_width width, float widest, bool isDefault) {
+    float w = be_plain_font->StringWidth(label) + kLabelRoom;
+    if (width == B_WIDTH_FROM_WIDEST)
+        w = widest;
+    else if (width == B_WIDTH_AS_USUAL)
+        w = std::max(w, kUsualWidth);
+    return std::ceil(w + (isDefault ? 2 * kDefaultFrame : 0));
 }
 
-BRect AlertFrame(const char* text) {
+BRect AlertFrame(float height, float width = kWidth) {
     BRect screen = BScreen().Frame();
-    BRect frame(0, 0, kWidth, AlertHeight(text));
-    frame.OffsetTo(screen.left + (screen.Width() - frame.Width()) / 2,
-                   screen.top + (screen.Height() - frame.Height()) / 4);
+    BRect frame(0, 0, width, height);
+    frame.OffsetTo(std::round(screen.left + (screen.Width() - frame.Width()) / 2),
+                   std::round(screen.top + (screen.Height() - frame.Height()) / 4));
     return frame;
 }
 
@@ -69,21 +143,24 @@ BRect AlertFrame(const char* text) {
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
                const char* button2, button_width width, alert_type type)
-    : BWindow(AlertFrame(text), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+    : BWindow(AlertFrame(100), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
               B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE |
                   B_ASYNCHRONOUS_CONTROLS),
       fTextView(nullptr), fButtons{nullptr, nullptr, nullptr}, fButtonCount(0), fType(type),
       fWidth(width), fInvoker(nullptr), fResult(std::make_shared<BPrivate::AlertResult>()) {
     BRect bounds = Bounds();
-    BRect textFrame(kMargin, kMargin, bounds.right - kMargin,
-                    bounds.bottom - kButtonHeight - 2 * kMargin);
+    float textLeft = type == B_EMPTY_ALERT ? kMargin : kIconArea;
+    if (type != B_EMPTY_ALERT)
+        AddChild(new AlertIcon(BRect(0, 0, kIconArea - 1, bounds.bottom), type));
+    BRect textFrame(textLeft, kMargin, bounds.right - kMargin, kMargin + 20);
     fTextView =
         new BTextView(textFrame, "_tv_", textFrame.OffsetToCopy(0, 0), B_FOLLOW_ALL, B_WILL_DRAW);
     fTextView->SetText(text);
     fTextView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     AddChild(fTextView);
 
-    // Buttons from the right edge leftwards, the last one given rightmost.
+    // Buttons from the right edge leftwards, the last one given rightmost and the
+    // default (the one Enter presses).
     const char* labels[3] = {button0, button1, button2};
     for (const char* label : labels) {
         if (!label)
@@ -92,26 +169,56 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     }
     float widest = 0;
     for (int32 i = 0; i < fButtonCount; i++)
-        widest = std::max(widest, be_plain_font->StringWidth(labels[i]) + 20);
-    float right = bounds.right - kMargin;
+        widest = std::max(widest, be_plain_font->StringWidth(labels[i]) + kLabelRoom);
     for (int32 i = fButtonCount - 1; i >= 0; i--) {
-        float w = be_plain_font->StringWidth(labels[i]) + 20;
-        if (width == B_WIDTH_FROM_WIDEST)
-            w = widest;
-        else if (width == B_WIDTH_AS_USUAL)
-            w = std::max(w, 75.0f);
+        bool isDefault = i == fButtonCount - 1;
+        float w = WidthForLabel(labels[i], width, widest, isDefault);
         BMessage* message = new BMessage(kButtonPressed);
         message->AddInt32("which", i);
         char name[8] = "_b0_";
         name[2] = static_cast<char>('0' + i);
-        BRect frame(right - w, bounds.bottom - kMargin - kButtonHeight, right,
-                    bounds.bottom - kMargin);
         fButtons[i] =
-            new BButton(frame, name, labels[i], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+            new BButton(BRect(0, 0, w, kButtonHeight + (isDefault ? 2 * kDefaultFrame : 0)), name,
+                        labels[i], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
         AddChild(fButtons[i]);
         fButtons[i]->SetTarget(this);
-        right -= w + kMargin;
+        if (isDefault)
+            fButtons[i]->MakeDefault(true);
     }
+    Layout();
+}
+
+void BAlert::Layout() {
+    // The alert widens (up to half the screen) so that no line needs to wrap; the text
+    // as high as it then lays out, the buttons under it, the window around both.
+    BRect textFrame = fTextView->Frame();
+    float screenWidth = BScreen().Frame().Width();
+    float width =
+        std::max(kWidth, std::ceil(fTextView->LongestLineWidth()) + textFrame.left + kMargin);
+    width = std::min(width, std::max(kWidth, std::floor(screenWidth / 2)));
+    float textWidth = width - kMargin - textFrame.left;
+    fTextView->ResizeTo(textWidth, textFrame.Height());
+    fTextView->SetTextRect(fTextView->Bounds());
+    float textHeight = std::ceil(fTextView->TextHeight());
+    fTextView->ResizeTo(textWidth, std::max(textHeight, 1.0f) - 1);
+    fTextView->SetTextRect(fTextView->Bounds());
+    float buttonsTop = fTextView->Frame().bottom + 1 + kMargin;
+    float tallest = 0;
+    for (int32 i = 0; i < fButtonCount; i++)
+        tallest = std::max(tallest, fButtons[i]->Frame().Height());
+    float bottom = std::max(buttonsTop + tallest + kMargin, 6 + kIconSize + kMargin);
+    BRect frame = AlertFrame(bottom, width);
+    MoveTo(frame.LeftTop());
+    ResizeTo(frame.Width(), frame.Height());
+    float right = frame.Width() - kMargin;
+    for (int32 i = fButtonCount - 1; i >= 0; i--) {
+        BRect b = fButtons[i]->Frame();
+        // Buttons share one bottom edge.
+        fButtons[i]->MoveTo(right - b.Width(), buttonsTop + tallest - b.Height());
+        right -= b.Width() + kMargin;
+    }
+    if (fType != B_EMPTY_ALERT && ChildAt(0) != fTextView)
+        ChildAt(0)->ResizeTo(kIconArea - 1, frame.Height());
 }
 
 BAlert::~BAlert() {
@@ -121,6 +228,9 @@ BAlert::~BAlert() {
 
 int32 BAlert::Go() {
     std::shared_ptr<BPrivate::AlertResult> result = fResult;
+    Lock();
+    Layout(); // the text may have been restyled since the alert was made
+    Unlock();
     Show();
     // From here on the alert may be gone at any moment.
     return result->Wait();
@@ -128,6 +238,9 @@ int32 BAlert::Go() {
 
 status_t BAlert::Go(BInvoker* invoker) {
     fInvoker = invoker;
+    Lock();
+    Layout();
+    Unlock();
     Show();
     return B_OK;
 }
