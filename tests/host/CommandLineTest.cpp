@@ -101,6 +101,13 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
         {{"response", "extra"},
          "eqhost response does not take \"extra\" (see eqhost help "
          "response)"},
+        {{"panel", "--ui", "x12"}, "--ui x12: the panel is shown in x11 or terminal"},
+        {{"play", "song.wav", "--scale", "0.1"},
+         "--scale wants a number of pixels per point from 0.5 to 8, not \"0.1\""},
+        {{"panel", "--scale", "big"},
+         "--scale wants a number of pixels per point from 0.5 to 8, not \"big\""},
+        {{"panel", "--uii", "x11"},
+         "eqhost panel has no option --uii; did you mean --ui? (see eqhost help panel)"},
         {{"help", "gain"}, "\"gain\" is not an eqhost command; did you mean gains?"},
         {{"help", "gains", "presetz"}, "\"presetz\" is not a gains command; did you mean preset?"},
     };

@@ -1,10 +1,9 @@
 #include "X11Fixture.h"
 
-#include "Spawn.h"
-
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr unsigned kOtherId = 65534; // nobody
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,7 +80,33 @@ void X11Test::TearDown() {
 }
 
 void X11Test::StartHost(const std::vector<std::string>& args) {
-    std::vector<std::string> argStrings = {EQHOST_PATH};
+    Spawn({EQHOST_PATH}, args);
+}
+
+void X11Test::StartHostAsOtherUser(const std::vector<std::string>& args) {
+    if (geteuid() != 0) {
+        StartHost(args);
+        return;
+    }
+    // A copy of eqhost and its libraries that the other user may run, and a sanitizer
+    // folder it may write.
+    fs::path built = fs::path(EQHOST_PATH).parent_path();
+    fs::create_directories(File("bin"));
+    for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
+        fs::copy_file(built / name, File("bin") + "/" + name);
+    chmod(dir.Path().c_str(), 0755);
+    for (const std::string& path : {File("bin"), File("sanitizer")}) {
+        EXPECT_EQ(chown(path.c_str(), kOtherId, kOtherId), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
+    }
+    Spawn({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+           File("bin/eqhost")},
+          args);
+}
+
+void X11Test::Spawn(const std::vector<std::string>& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argStrings = program;
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     argStrings.insert(argStrings.end(), {"--settings-dir", Settings()});
     std::vector<char*> argv;
@@ -104,8 +131,16 @@ void X11Test::StartHost(const std::vector<std::string>& args) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    host = SpawnTiedToParent(EQHOST_PATH, argv, envp.data(), File("stdout"), File("stderr"));
-    ASSERT_GT(host, 0) << "cannot start eqhost";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, File("stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, File("stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int failed = posix_spawn(&host, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(failed, 0) << "cannot start eqhost";
 }
 
 int X11Test::WaitForExit(std::chrono::milliseconds timeout) {

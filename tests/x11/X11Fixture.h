@@ -42,6 +42,8 @@ protected:
     void UseDisplay(const std::string& name);
     // Starts "eqhost ARGS --settings-dir SETTINGS" on the server, output to files.
     void StartHost(const std::vector<std::string>& args);
+    // The same as user nobody (when run as root, who may write any folder).
+    void StartHostAsOtherUser(const std::vector<std::string>& args);
     // Waits (bounded) until eqhost has ended; its exit status (128 + the signal that
     // ended it), -1 when it did not end in time.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -81,6 +83,10 @@ protected:
 
     pid_t host = -1;
     int hostStatus = -1;
+
+private:
+    // Starts program with args and "--settings-dir SETTINGS" on the server.
+    void Spawn(const std::vector<std::string>& program, const std::vector<std::string>& args);
 };
 
 #endif
