@@ -120,7 +120,10 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
-        WithOption("UBSAN_OPTIONS", log) + " " + WithOption("TSAN_OPTIONS", log) + " " +
+        WithOption("UBSAN_OPTIONS", log) + " " +
+        WithOption("TSAN_OPTIONS",
+                   log + ":print_suppressions=0:suppressions=" EQ_HOST_TSAN_SUPPRESSIONS) +
+        " " +
         WithOption("LSAN_OPTIONS",
                    log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
         " " + Quote(EQHOST_PATH);

@@ -193,8 +193,8 @@ void BAlert::Layout() {
     // as high as it then lays out, the buttons under it, the window around both.
     BRect textFrame = fTextView->Frame();
     float screenWidth = BScreen().Frame().Width();
-    float width = std::max(kWidth, std::ceil(fTextView->LongestLineWidth()) + textFrame.left +
-                                       kMargin);
+    float width =
+        std::max(kWidth, std::ceil(fTextView->LongestLineWidth()) + textFrame.left + kMargin);
     width = std::min(width, std::max(kWidth, std::floor(screenWidth / 2)));
     float textWidth = width - kMargin - textFrame.left;
     fTextView->ResizeTo(textWidth, textFrame.Height());
