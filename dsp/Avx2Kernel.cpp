@@ -55,6 +55,84 @@ struct Avx2Lanes {
         }
     }
 
+    static EQ_INLINE __m128 Admit(__m128 v) {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        return _mm_and_ps(v, _mm_cmple_ps(magnitude, _mm_set1_ps(kFloatInputLimit)));
+    }
+
+    static EQ_INLINE void ScaleFloatBlock(const float* left, const float* right, int count,
+                                          double* x, double* xf) {
+        for (int j = 0; j < count; j += 4) {
+            __m128 l;
+            __m128 r;
+            if (count - j >= 4) {
+                l = _mm_loadu_ps(left + j);
+                r = _mm_loadu_ps(right + j);
+            } else {
+                alignas(16) float tailL[4] = {};
+                alignas(16) float tailR[4] = {};
+                __builtin_memcpy(tailL, left + j,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+                __builtin_memcpy(tailR, right + j,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+                l = _mm_load_ps(tailL);
+                r = _mm_load_ps(tailR);
+            }
+            l = Admit(l);
+            r = Admit(r);
+            __m256d a = _mm256_cvtps_pd(_mm_unpacklo_ps(l, r));
+            __m256d b = _mm256_cvtps_pd(_mm_unpackhi_ps(l, r));
+            _mm256_store_pd(x + 2 * j, a);
+            _mm256_store_pd(x + 2 * j + 4, b);
+            _mm256_store_pd(xf + 2 * j, a);
+            _mm256_store_pd(xf + 2 * j + 4, b);
+        }
+    }
+
+    // The band sums of frames j to j + 3, in band order, as (left, right) pairs of
+    // frames j, j + 2 in the low half and j + 1, j + 3 in the high half.
+    static EQ_INLINE __m256 SumQuad(const float* o) {
+        __m256 sum = _mm256_setzero_ps();
+#pragma GCC unroll 5
+        for (int k = 0; k < kVectors; k++) {
+            // Bands 2k and 2k + 1 of frames j and j + 1, and of frames j + 2 and j + 3.
+            __m256d a = _mm256_castps_pd(
+                _mm256_set_m128(_mm_load_ps(o + kLanes + 4 * k), _mm_load_ps(o + 4 * k)));
+            __m256d b = _mm256_castps_pd(_mm256_set_m128(_mm_load_ps(o + 3 * kLanes + 4 * k),
+                                                         _mm_load_ps(o + 2 * kLanes + 4 * k)));
+            // One band's (left, right) pairs, frames in the order j, j + 2, j + 1, j + 3.
+            __m256 even = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
+            __m256 odd = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
+            sum = k == 0 ? _mm256_add_ps(even, odd) : _mm256_add_ps(_mm256_add_ps(sum, even), odd);
+        }
+        return sum;
+    }
+
+    static EQ_INLINE void SumFloatBlock(const float* out, int count, float* left, float* right) {
+        for (int j = 0; j < count; j += 4) {
+            __m256 sum = SumQuad(out + kLanes * j);
+            __m128 low = _mm256_castps256_ps128(sum);    // Lj Rj Lj+2 Rj+2
+            __m128 high = _mm256_extractf128_ps(sum, 1); // Lj+1 Rj+1 Lj+3 Rj+3
+            __m128 u = _mm_unpacklo_ps(low, high);       // Lj Lj+1 Rj Rj+1
+            __m128 v = _mm_unpackhi_ps(low, high);       // Lj+2 Lj+3 Rj+2 Rj+3
+            __m128 l = _mm_movelh_ps(u, v);
+            __m128 r = _mm_movehl_ps(v, u);
+            if (count - j >= 4) {
+                _mm_storeu_ps(left + j, l);
+                _mm_storeu_ps(right + j, r);
+            } else {
+                alignas(16) float tailL[4];
+                alignas(16) float tailR[4];
+                _mm_store_ps(tailL, l);
+                _mm_store_ps(tailR, r);
+                __builtin_memcpy(left + j, tailL,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+                __builtin_memcpy(right + j, tailR,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+            }
+        }
+    }
+
     static EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
         const __m256d scale = _mm256_set1_pd(32767.0);
         const __m256d high = _mm256_set1_pd(32767.0);
@@ -63,21 +141,7 @@ struct Avx2Lanes {
         const __m128i low16 =
             _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
         for (int j = 0; j < count; j += 4) {
-            const float* o = out + kLanes * j;
-            __m256 sum = _mm256_setzero_ps();
-#pragma GCC unroll 5
-            for (int k = 0; k < kVectors; k++) {
-                // Bands 2k and 2k + 1 of frames j and j + 1, and of frames j + 2 and j + 3.
-                __m256d a = _mm256_castps_pd(
-                    _mm256_set_m128(_mm_load_ps(o + kLanes + 4 * k), _mm_load_ps(o + 4 * k)));
-                __m256d b = _mm256_castps_pd(_mm256_set_m128(_mm_load_ps(o + 3 * kLanes + 4 * k),
-                                                             _mm_load_ps(o + 2 * kLanes + 4 * k)));
-                // One band's (left, right) pairs, frames in the order j, j + 2, j + 1, j + 3.
-                __m256 even = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
-                __m256 odd = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
-                sum = k == 0 ? _mm256_add_ps(even, odd)
-                             : _mm256_add_ps(_mm256_add_ps(sum, even), odd);
-            }
+            __m256 sum = SumQuad(out + kLanes * j);
             __m256d v02 = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(sum)), scale);
             __m256d v13 = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1)), scale);
             // Bounds first in min and max, so that a NaN would reach the conversion as it
@@ -103,5 +167,10 @@ struct Avx2Lanes {
 } // namespace
 
 void Avx2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunBlocks<Avx2Lanes>(p, buffer, frameCount);
+    RunPcm<Avx2Lanes>(p, buffer, frameCount);
+}
+
+void Avx2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
+                     int32_t frameCount, const GainRamp* ramp) {
+    RunFloat<Avx2Lanes>(p, table, io, frameCount, ramp);
 }

@@ -29,6 +29,16 @@
 //       lane order) in band order as floats and writes them over the frames of dst as
 //       samples: times 32767, truncated toward zero, saturated to -32767..32767; the
 //       frames up to the next multiple of kWidth are read, not written
+//   ScaleFloatBlock(left, right, count, x, xf)
+//       as ScaleBlock for float channels: x[2j], x[2j + 1] = left[j], right[j], each 0
+//       where its magnitude is not within kFloatInputLimit; only count frames are read
+//   SumFloatBlock(out, count, left, right)
+//       as SumBlock, the sums written as they are to left[j], right[j]; only count
+//       frames are written
+//
+// The kernels' inputs and outputs are I/O types with Scale(start, count, x, xf) and
+// Sum(out, start, count), for the block of count frames from frame start: PcmIo
+// (16-bit frames in place) and FloatIo (float channels).
 
 #define EQ_INLINE inline __attribute__((always_inline))
 
@@ -52,7 +62,27 @@ EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
 // One vector of L for each kWidth of the lanes.
 template <class L> using Vectors = typename L::V[static_cast<std::size_t>(kLanes / L::kWidth)];
 
-// Row i of coefs and gain factor i, widened to double, in lane order.
+template <class L> struct PcmIo {
+    char* buffer;
+    EQ_INLINE void Scale(int32_t start, int count, double* x, double* xf) const {
+        L::ScaleBlock(buffer + 4 * static_cast<std::size_t>(start), count, x, xf);
+    }
+    EQ_INLINE void Sum(const float* out, int32_t start, int count) const {
+        L::SumBlock(out, count, buffer + 4 * static_cast<std::size_t>(start));
+    }
+};
+
+template <class L> struct FloatIo {
+    FloatBuffers io;
+    EQ_INLINE void Scale(int32_t start, int count, double* x, double* xf) const {
+        L::ScaleFloatBlock(io.inLeft + start, io.inRight + start, count, x, xf);
+    }
+    EQ_INLINE void Sum(const float* out, int32_t start, int count) const {
+        L::SumFloatBlock(out, count, io.outLeft + start, io.outRight + start);
+    }
+};
+
+// Row i of the coefficient table and gain factor i, widened to double, in lane order.
 template <class L> struct Coefficients {
     static constexpr int kVectors = kLanes / L::kWidth;
     Vectors<L> alpha;
@@ -68,11 +98,11 @@ template <class L> struct Uniform {
 };
 
 // One frame: the band step of every lane with d[k] = x - x2 of its lanes (d an array of
-// vectors or a Uniform), y1 and y2 advanced in place; the twenty band outputs go to out
-// in lane order.
+// vectors or a Uniform) and the gain factors gain, y1 and y2 advanced in place; the
+// twenty band outputs go to out in lane order.
 template <class L, class D>
-EQ_INLINE void Step(const Coefficients<L>& c, const D& d, typename L::V* y1, typename L::V* y2,
-                    float* out) {
+EQ_INLINE void Step(const Coefficients<L>& c, const typename L::V* gain, const D& d,
+                    typename L::V* y1, typename L::V* y2, float* out) {
     using V = typename L::V;
     const V two = L::Set1(2.0);
     const V guard = L::Set1(1e-20);
@@ -85,13 +115,27 @@ EQ_INLINE void Step(const Coefficients<L>& c, const D& d, typename L::V* y1, typ
         V band = L::AsFloat(y);
         y2[k] = y1[k];
         y1[k] = L::AsFloat(L::Add(y, guard));
-        L::StoreBands(out + L::kWidth * k, L::Add(L::Mul(band, c.gain[k]), band));
+        L::StoreBands(out + L::kWidth * k, L::Add(L::Mul(band, gain[k]), band));
     }
 }
 
-// The kernel: frameCount whole frames of buffer in place with the bank's state and
-// gain factors.
-template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, int32_t frameCount) {
+// The gain factors of frame n of a ramp (n from 1), as RampFactor gives them.
+template <class L> struct RampLanes {
+    static constexpr int kVectors = kLanes / L::kWidth;
+    Vectors<L> from;
+    Vectors<L> delta;
+    EQ_INLINE void At(int32_t n, typename L::V* gain) const {
+        const typename L::V fraction = L::Set1(n * (1.0 / kGainRampFrames));
+        for (int k = 0; k < kVectors; k++)
+            gain[k] = L::AsFloat(L::Add(from[k], L::Mul(delta[k], fraction)));
+    }
+};
+
+// The kernel: frameCount frames of io with the bank's state, the coefficient rows table
+// and the bank's gain factors, or with kRamp the factors of ramp.
+template <class L, class Io, bool kRamp>
+EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, int32_t frameCount,
+                         const GainRamp* ramp) {
     using V = typename L::V;
     constexpr int kWidth = L::kWidth;
     constexpr int kVectors = Coefficients<L>::kVectors;
@@ -99,13 +143,18 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
     if (frameCount <= 0)
         return;
 
-    alignas(kAlign) double lanes[6][kLanes];
+    alignas(kAlign) double lanes[8][kLanes];
     for (int i = 0; i < kBandCount; i++) {
         for (int c = 0; c < 2; c++) {
-            lanes[0][2 * i + c] = coefs[i].alpha;
-            lanes[1][2 * i + c] = coefs[i].beta;
-            lanes[2][2 * i + c] = coefs[i].gamma;
+            lanes[0][2 * i + c] = table[i].alpha;
+            lanes[1][2 * i + c] = table[i].beta;
+            lanes[2][2 * i + c] = table[i].gamma;
             lanes[3][2 * i + c] = p.gainFactor[i];
+            if constexpr (kRamp) {
+                lanes[6][2 * i + c] = ramp->from[i];
+                lanes[7][2 * i + c] =
+                    static_cast<double>(ramp->to[i]) - static_cast<double>(ramp->from[i]);
+            }
         }
     }
     Interleave(lanes[4], p.y1Left, p.y1Right);
@@ -113,6 +162,7 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
     Coefficients<L> c;
     Vectors<L> y1;
     Vectors<L> y2;
+    RampLanes<L> rampLanes;
     for (int k = 0; k < kVectors; k++) {
         c.alpha[k] = L::Load(&lanes[0][kWidth * k]);
         c.beta[k] = L::Load(&lanes[1][kWidth * k]);
@@ -120,7 +170,14 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
         c.gain[k] = L::Load(&lanes[3][kWidth * k]);
         y1[k] = L::Load(&lanes[4][kWidth * k]);
         y2[k] = L::Load(&lanes[5][kWidth * k]);
+        if constexpr (kRamp) {
+            rampLanes.from[k] = L::Load(&lanes[6][kWidth * k]);
+            rampLanes.delta[k] = L::Load(&lanes[7][kWidth * k]);
+        }
     }
+    // The factors of the frame at hand: the bank's, or the ramp's of that frame.
+    Vectors<L> rampGain;
+    const V* gain = kRamp ? rampGain : c.gain;
     // The first two frames use the stored x2 and x1 of each lane.
     alignas(kAlign) double x1[kLanes];
     alignas(kAlign) double x2[kLanes];
@@ -138,28 +195,33 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
 
     for (int32_t start = 0; start < frameCount; start += kBlock) {
         const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
-        char* block = buffer + 4 * static_cast<std::size_t>(start);
-        L::ScaleBlock(block, count, x, xf + 4);
+        io.Scale(start, count, x, xf + 4);
 
         int j = 0;
         if (start == 0) {
+            if constexpr (kRamp)
+                rampLanes.At(ramp->done + 1, rampGain);
             Vectors<L> d;
             V x0 = L::Frame(x);
             for (int k = 0; k < kVectors; k++)
                 d[k] = L::Sub(x0, L::Load(&x2[kWidth * k]));
-            Step(c, d, y1, y2, out);
+            Step(c, gain, d, y1, y2, out);
             j = 1;
             if (count > 1) {
+                if constexpr (kRamp)
+                    rampLanes.At(ramp->done + 2, rampGain);
                 V xv = L::Frame(x + 2);
                 for (int k = 0; k < kVectors; k++)
                     d[k] = L::Sub(xv, L::Load(&x1[kWidth * k]));
-                Step(c, d, y1, y2, out + kLanes);
+                Step(c, gain, d, y1, y2, out + kLanes);
                 j = 2;
             }
         }
         for (; j < count; j++) {
+            if constexpr (kRamp)
+                rampLanes.At(ramp->done + start + j + 1, rampGain);
             const Uniform<L> d{L::Sub(L::Frame(x + 2 * j), L::Frame(xf + 2 * j))};
-            Step(c, d, y1, y2, out + kLanes * j);
+            Step(c, gain, d, y1, y2, out + kLanes * j);
         }
 
         // Padding frames of the last group of kWidth are summed but not written; zeros
@@ -167,7 +229,7 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
         for (int pad = count; pad % kWidth; pad++)
             for (int l = 0; l < kLanes; l++)
                 out[kLanes * pad + l] = 0.0f;
-        L::SumBlock(out, count, block);
+        io.Sum(out, start, count);
 
         for (int l = 0; l < 4; l++)
             xf[l] = xf[2 * count + l];
@@ -191,4 +253,18 @@ template <class L> EQ_INLINE void RunBlocks(FilterBankState& p, char* buffer, in
         p.x1Left[i] = static_cast<float>(xf[2]);
         p.x1Right[i] = static_cast<float>(xf[3]);
     }
+}
+
+// The 16-bit kernel and the float kernel of a lane type.
+template <class L> EQ_INLINE void RunPcm(FilterBankState& p, char* buffer, int32_t frameCount) {
+    RunBlocks<L, PcmIo<L>, false>(p, coefs, PcmIo<L>{buffer}, frameCount, nullptr);
+}
+
+template <class L>
+EQ_INLINE void RunFloat(FilterBankState& p, const Coef* table, const FloatBuffers& io,
+                        int32_t frameCount, const GainRamp* ramp) {
+    if (ramp)
+        RunBlocks<L, FloatIo<L>, true>(p, table, FloatIo<L>{io}, frameCount, ramp);
+    else
+        RunBlocks<L, FloatIo<L>, false>(p, table, FloatIo<L>{io}, frameCount, nullptr);
 }

@@ -26,10 +26,10 @@ bool HasAvx2() {
 } // namespace
 
 const KernelEntry kKernels[] = {
-    {"plain", PlainKernel, Always},
+    {"plain", PlainKernel, PlainFloatKernel, Always},
 #if defined(__x86_64__)
-    {"sse2", Sse2Kernel, HasSse2},
-    {"avx2", Avx2Kernel, HasAvx2},
+    {"sse2", Sse2Kernel, Sse2FloatKernel, HasSse2},
+    {"avx2", Avx2Kernel, Avx2FloatKernel, HasAvx2},
 #endif
 };
 

@@ -57,23 +57,80 @@ struct Sse2Lanes {
         }
     }
 
+    // Four frames of each channel, with the out-of-bounds samples set to 0: the
+    // magnitude compared (ordered, so a NaN fails) and the sample masked with the result.
+    static EQ_INLINE __m128 Admit(__m128 v) {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        return _mm_and_ps(v, _mm_cmple_ps(magnitude, _mm_set1_ps(kFloatInputLimit)));
+    }
+
+    static EQ_INLINE void ScaleFloatBlock(const float* left, const float* right, int count,
+                                          double* x, double* xf) {
+        for (int j = 0; j < count; j += 4) {
+            __m128 l;
+            __m128 r;
+            if (count - j >= 4) {
+                l = _mm_loadu_ps(left + j);
+                r = _mm_loadu_ps(right + j);
+            } else {
+                alignas(16) float tailL[4] = {};
+                alignas(16) float tailR[4] = {};
+                __builtin_memcpy(tailL, left + j,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+                __builtin_memcpy(tailR, right + j,
+                                 sizeof(float) * static_cast<std::size_t>(count - j));
+                l = _mm_load_ps(tailL);
+                r = _mm_load_ps(tailR);
+            }
+            l = Admit(l);
+            r = Admit(r);
+            // (left, right) of frames j, j + 1, then of frames j + 2, j + 3.
+            __m128 first = _mm_unpacklo_ps(l, r);
+            __m128 second = _mm_unpackhi_ps(l, r);
+            __m128d v[4] = {_mm_cvtps_pd(first), _mm_cvtps_pd(_mm_movehl_ps(first, first)),
+                            _mm_cvtps_pd(second), _mm_cvtps_pd(_mm_movehl_ps(second, second))};
+            for (int f = 0; f < 4; f++) {
+                _mm_store_pd(x + 2 * (j + f), v[f]);
+                _mm_store_pd(xf + 2 * (j + f), v[f]);
+            }
+        }
+    }
+
+    // Band k of frames j and j + 1 summed in band order: (left, right, left, right).
+    static EQ_INLINE __m128 SumPair(const float* o) {
+        __m128 sum = _mm_setzero_ps();
+#pragma GCC unroll 10
+        for (int k = 0; k < kVectors; k++) {
+            // 64-bit integer loads: defined on float storage, unlike a double load.
+            __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 2 * k));
+            __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + kLanes + 2 * k));
+            __m128 band = _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
+            sum = k == 0 ? band : _mm_add_ps(sum, band);
+        }
+        return sum;
+    }
+
+    static EQ_INLINE void SumFloatBlock(const float* out, int count, float* left, float* right) {
+        for (int j = 0; j < count; j += 2) {
+            __m128 sum = SumPair(out + kLanes * j);
+            __m128 l = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 r = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 1, 3, 1));
+            if (count - j >= 2) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(left + j), l);
+                _mm_storel_pi(reinterpret_cast<__m64*>(right + j), r);
+            } else {
+                _mm_store_ss(left + j, l);
+                _mm_store_ss(right + j, r);
+            }
+        }
+    }
+
     static EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
         const __m128d scale = _mm_set1_pd(32767.0);
         const __m128d high = _mm_set1_pd(32767.0);
         const __m128d low = _mm_set1_pd(-32767.0);
         for (int j = 0; j < count; j += 2) {
-            const float* o = out + kLanes * j;
-            __m128 sum = _mm_setzero_ps();
-#pragma GCC unroll 10
-            for (int k = 0; k < kVectors; k++) {
-                // Band k of frames j and j + 1: (left, right, left, right).
-                // 64-bit integer loads: defined on float storage, unlike a double load.
-                __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 2 * k));
-                __m128i second =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + kLanes + 2 * k));
-                __m128 band = _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
-                sum = k == 0 ? band : _mm_add_ps(sum, band);
-            }
+            __m128 sum = SumPair(out + kLanes * j);
             __m128d v0 = _mm_mul_pd(_mm_cvtps_pd(sum), scale);
             __m128d v1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), scale);
             // Bounds first in min and max, so that a NaN would reach the conversion as it
@@ -98,5 +155,10 @@ struct Sse2Lanes {
 } // namespace
 
 void Sse2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunBlocks<Sse2Lanes>(p, buffer, frameCount);
+    RunPcm<Sse2Lanes>(p, buffer, frameCount);
+}
+
+void Sse2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
+                     int32_t frameCount, const GainRamp* ramp) {
+    RunFloat<Sse2Lanes>(p, table, io, frameCount, ramp);
 }

@@ -1,8 +1,10 @@
 #include "AudioIo.h"
 
 #include "Errors.h"
+#include "LibraryText.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,14 +27,9 @@ const std::vector<AudioFormat> kFormats = {
     {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg"},
 };
 
-// libsndfile's messages, without "Error : " in front and the full stop at the end.
+// libsndfile's message as the end of a sentence.
 std::string Reason(SNDFILE* file) {
-    std::string text = sf_strerror(file);
-    if (text.rfind("Error : ", 0) == 0)
-        text.erase(0, 8);
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
+    return SndfileSentence(sf_strerror(file));
 }
 
 std::string ToLower(std::string text) {
@@ -97,18 +94,39 @@ const AudioFormat* FormatByContainer(int container) {
 }
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    if (filePath == "-") {
+        // What sf_open_fd makes of a pipe; the container decides how far that goes.
+        path = "standard input";
+        file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+        CheckOpened();
+        return;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         throw HostError(path + ": cannot read: " + std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         throw HostError(path + ": is a folder, not an audio file");
     file = sf_open(path.c_str(), SFM_READ, &info);
+    CheckOpened();
+}
+
+AudioReader::AudioReader(int fd, const std::string& name) : path(name), ownedFd(fd) {
+    file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    try {
+        CheckOpened();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void AudioReader::CheckOpened() {
     if (!file) {
         int code = sf_error(nullptr);
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
                        code == SF_ERR_UNSUPPORTED_ENCODING;
-        throw HostError(path + (unknown ? ": not an audio file that libsndfile can read (" : ": ") +
-                        Reason(nullptr) + (unknown ? ")" : ""));
+        throw HostError(path + (unknown ? ": not an audio file eqhost can read: " : ": ") +
+                        Reason(nullptr));
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
         Close();
@@ -159,6 +177,9 @@ void AudioReader::Close() {
     if (file)
         sf_close(file);
     file = nullptr;
+    if (ownedFd >= 0)
+        close(ownedFd);
+    ownedFd = -1;
 }
 
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const AudioFormat& format, int rate,

@@ -30,7 +30,10 @@ size_t CountClipped(const int16_t* samples, size_t count);
 // HostError naming the file.
 class AudioReader {
 public:
+    // path "-" reads standard input; messages then call it "standard input".
     explicit AudioReader(const std::string& path);
+    // An open descriptor, closed with the reader; name is the file in messages.
+    AudioReader(int fd, const std::string& name);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
@@ -48,11 +51,15 @@ public:
     void Close();
 
 private:
+    // The checks after opening; throws HostError.
+    void CheckOpened();
+
     std::string path;
     SF_INFO info = {};
     SNDFILE* file = nullptr;
     std::vector<float> decoded;
     int64_t framesRead = 0;
+    int ownedFd = -1; // closed with the reader
 };
 
 // Writes interleaved 16-bit samples into an open file descriptor, which it does not

@@ -2,11 +2,13 @@
 // each file with a plug-in object of its own, so every output is what a serial run
 // would write.
 
+#include "Clobber.h"
 #include "Errors.h"
 #include "Processing.h"
 #include "Progress.h"
 #include "Signals.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +20,10 @@ namespace {
 int64_t TotalFrames(const std::vector<Job>& jobs) {
     int64_t total = 0;
     for (const Job& job : jobs) {
+        // A pipe or a device can be read only once: its length stays unknown.
+        struct stat st;
+        if (job.input == "-" || stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return -1;
         try {
             AudioReader probe(job.input);
             if (probe.Frames() < 0)
@@ -38,15 +44,29 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
 
     std::vector<std::optional<FileReport>> reports(jobs.size());
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<unsigned> failed{0}, refused{0}, skipped{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size() && !InterruptSignal(); i = next++) {
+            OutputCheck check = CheckOutput(jobs[i].input, jobs[i].output, options.clobber);
+            if (check.verdict == OutputCheck::Skip) {
+                skipped++;
+                if (!options.quiet)
+                    progress.Print(stderr, "eqhost: " + check.message);
+                continue;
+            }
+            if (check.verdict == OutputCheck::Refuse) {
+                refused++;
+                progress.Print(stderr, "eqhost: " + check.message);
+                continue;
+            }
+            if (!check.message.empty())
+                progress.Print(stderr, "eqhost: " + check.message);
             try {
                 reports[i] = ProcessFile(addOn, jobs[i], options.preampGain, &progress);
             } catch (const Interrupted&) {
                 return;
             } catch (const std::exception& error) {
-                failed = true;
+                failed++;
                 progress.Print(stderr, std::string("eqhost: ") + error.what());
             }
         }
@@ -65,9 +85,27 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
         progress.Print(stderr, "eqhost: interrupted; unfinished outputs were not written");
         return 128 + sig;
     }
-    if (!options.quiet)
+    if (!options.quiet) {
+        size_t clippedFiles = 0, finished = 0;
         for (const auto& report : reports)
-            if (report)
-                progress.Print(stdout, SummaryLine(*report));
-    return failed ? kExitFailure : kExitOk;
+            if (report) {
+                progress.Print(options.report, SummaryLine(*report));
+                finished++;
+                clippedFiles += report->clipped > 0;
+            }
+        if (!options.gainsLine.empty())
+            progress.Print(options.report, options.gainsLine);
+        std::string hint =
+            ClippingHint(clippedFiles, finished, options.automaticPreamp, options.preampDb);
+        if (!hint.empty())
+            progress.Print(options.report, hint);
+        if (jobs.size() > 1)
+            progress.Print(
+                options.report,
+                std::to_string(jobs.size()) +
+                    " files: " + std::to_string(jobs.size() - failed - refused - skipped) +
+                    " processed, " + std::to_string(skipped) + " skipped, " +
+                    std::to_string(refused) + " refused, " + std::to_string(failed) + " failed");
+    }
+    return failed || refused ? kExitFailure : kExitOk;
 }

@@ -19,6 +19,9 @@ struct ProcessArgs {
     std::string preamp = "0";
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
+    bool overwrite = false;   // -y: replace existing outputs
+    bool noOverwrite = false; // -n: leave them and skip those files
+    bool inPlace = false;     // an output may be its own input
 };
 
 struct ResponseArgs {
@@ -30,6 +33,7 @@ struct ResponseArgs {
 struct PlayArgs {
     std::vector<std::string> files;
     std::string device = "default";
+    std::string preamp = "0";
 };
 
 int RunProcess(const CommonArgs& common, const ProcessArgs& args);

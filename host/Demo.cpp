@@ -89,7 +89,8 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
         std::fflush(stdout);
         ProcessOptions options;
         options.preampGain = std::pow(10.0, preampDb / 20);
-        status = ProcessFiles(addOn, {Job{input, output, nullptr, false}}, options);
+        options.clobber.existing = ExistingOutput::Replace; // the demo's own files
+        status = ProcessFiles(addOn, {Job{input, output, nullptr, false, ""}}, options);
     }
     if (status != kExitOk)
         return status;

@@ -1,8 +1,10 @@
-// eqhost gains: shows and edits the settings file while no image is loaded.
+// eqhost gains: shows and edits the settings file, one change at a time, and only
+// while no panel or player has the image loaded with the same folder.
 
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "GainsLock.h"
 #include "Signals.h"
 
 #include <cstdio>
@@ -26,6 +28,8 @@ int RunGainsShow(const CommonArgs& common) {
 
 int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
+    GainsLock lock(folder); // another gains set reads only after this one has written
+    RefuseIfInUse(folder, "this change");
     Gains gains = ReadGains(folder);
     for (const std::string& assignment : assignments)
         ApplyAssignment(gains, assignment);
@@ -36,6 +40,8 @@ int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assign
 
 int RunGainsReset(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
+    GainsLock lock(folder);
+    RefuseIfInUse(folder, "this reset");
     Gains gains{};
     WriteGains(folder, gains);
     Show(folder, gains, "");
@@ -51,6 +57,8 @@ int RunGainsPreset(const CommonArgs& common, const std::string& name) {
         throw UsageError("no preset named \"" + name + "\" (presets: " + names + ")");
     }
     std::string folder = PrepareSettingsFolder(common.settingsDir);
+    GainsLock lock(folder);
+    RefuseIfInUse(folder, "this preset");
     WriteGains(folder, preset->gains);
     Show(folder, preset->gains, (std::string(" (preset ") + preset->name + ")").c_str());
     return kExitOk;

@@ -1,5 +1,6 @@
 #include "GainsFile.h"
 
+#include "BandName.h"
 #include "Errors.h"
 #include "Signals.h"
 #include "TempFile.h"
@@ -27,7 +28,7 @@ constexpr size_t kMaxFolderLength =
 
 } // namespace
 
-std::string PrepareSettingsFolder(const std::string& dir) {
+std::string SettingsFolderPath(const std::string& dir) {
     fs::path folder;
     if (!dir.empty()) {
         folder = dir;
@@ -44,6 +45,12 @@ std::string PrepareSettingsFolder(const std::string& dir) {
     std::string path = folder.string();
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    return path;
+}
+
+std::string PrepareSettingsFolder(const std::string& dir) {
+    std::string path = SettingsFolderPath(dir);
+    std::error_code error;
     if (path.size() > kMaxFolderLength)
         throw HostError(path + ": settings folder path too long for the add-on (" +
                         std::to_string(kMaxFolderLength) + " characters at most)");
@@ -105,16 +112,12 @@ void ApplyAssignment(Gains& gains, std::string_view assignment) {
     size_t eq = assignment.find('=');
     if (eq == std::string_view::npos)
         throw UsageError(std::string(assignment) + ": expected BAND=GAIN, e.g. 1k=40");
-    std::string label(assignment.substr(0, eq));
-    for (char& c : label)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    size_t band = kBandCount;
-    for (size_t i = 0; i < kBandCount; i++)
-        if (label == kBandLabels[i])
-            band = i;
-    if (band == kBandCount)
-        throw UsageError(std::string(assignment) +
-                         ": unknown band (bands: 31 62 125 250 500 1k 2k 4k 8k 16k)");
+    size_t band = 0;
+    try {
+        band = BandByName(assignment.substr(0, eq));
+    } catch (const UsageError& error) {
+        throw UsageError(std::string(assignment) + ": " + error.what());
+    }
 
     std::string_view value = assignment.substr(eq + 1);
     if (!value.empty() && value.front() == '+')

@@ -19,6 +19,8 @@ using Gains = std::array<int8_t, kBandCount>;
 // ~/.config/eqhost; made absolute and created when missing. Throws HostError, also
 // for a path too long for the add-on's 256-byte path buffer.
 std::string PrepareSettingsFolder(const std::string& dir);
+// The same folder, made absolute but neither checked nor created.
+std::string SettingsFolderPath(const std::string& dir);
 
 std::string GainsFilePath(const std::string& folder);
 // The gains in the file: a missing file gives all 0, a short one 0 for the bands past
@@ -30,8 +32,8 @@ Gains ReadGains(const std::string& folder, bool* exists = nullptr);
 // once SIGINT or SIGTERM has arrived.
 void WriteGains(const std::string& folder, const Gains& gains);
 
-// Applies "LABEL=VALUE" (e.g. "1k=40", "31=-10"); throws UsageError for an unknown
-// label or a value outside -99..99.
+// Applies "BAND=VALUE" (e.g. "1k=40", "31=-10", "1000=5"; BAND as BandByName takes
+// it); throws UsageError for a name that names no band or a value outside -99..99.
 void ApplyAssignment(Gains& gains, std::string_view assignment);
 
 // Two aligned rows: the labels, then the gains.

@@ -1,39 +1,45 @@
 // eqhost panel and eqhost play: the add-on's panel in the terminal, alone or over
 // playback through ALSA. Both hand the image the user's own settings folder (not a
 // private copy as process does), so that what is set on the panel is saved there
-// when the image is unloaded at the end; a "gains set" made meanwhile is replaced
-// by the panel's gains then.
+// when the image is unloaded at the end. Meanwhile the folder is marked in use, so
+// that a "gains set" (or a second panel) is refused instead of being undone at the
+// end; a save that fails is reported with a non-zero status. play without a terminal
+// shows no panel, so nothing can change the gains: it hands the image a copy, as
+// process does.
 
 #include "AddOn.h"
 #include "Commands.h"
+#include "Duration.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "GainsLock.h"
+#include "Preamp.h"
+#include "ScratchSettings.h"
 #include "Signals.h"
 #include "play/AlsaOutput.h"
 #include "play/Player.h"
 #include "term/PanelUi.h"
 #include "term/Terminal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
 constexpr int kKeyWaitMs = 40;         // how often the front end looks at the desktop
 constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
+constexpr auto kStatusWait = std::chrono::milliseconds(100); // the progress line's redraw
 
-std::string Clock(double seconds) {
-    if (seconds < 0)
-        return "?";
-    long tenths = std::lround(seconds * 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
-    return text;
-}
-
-std::vector<std::string> StatusLines(Player& player) {
+std::vector<std::string> StatusLines(Player& player, double preampDb) {
     Player::Status s = player.GetStatus();
     std::string line;
     if (s.index == 0)
@@ -44,6 +50,11 @@ std::vector<std::string> StatusLines(Player& player) {
         if (s.playing)
             line += "  " + Clock(s.position) + " / " + Clock(s.duration) + "  clipped " +
                     std::to_string(s.clipped);
+    }
+    if (preampDb != 0) {
+        char preamp[32];
+        std::snprintf(preamp, sizeof preamp, "  preamp %.1f dB", preampDb);
+        line += preamp;
     }
     return {line, s.notice};
 }
@@ -68,64 +79,138 @@ void PrintGains(const std::string& folder) {
         std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
 }
 
+// Marks folder in use by command for as long as the result lives; refuses when
+// another panel or player has it.
+std::unique_ptr<GainsInUse> Claim(const std::string& folder, const std::string& command) {
+    GainsLock lock(folder);
+    RefuseIfInUse(folder, "the gains set on this " + command.substr(command.find(' ') + 1));
+    return std::make_unique<GainsInUse>(folder, command);
+}
+
+// The image saves the gains when it is unloaded, silently: a settings file that has
+// not changed since the image was loaded was not saved.
+int CheckSaved(const std::string& folder, const GainsFileState& before, int status) {
+    if (!(GainsFileNow(folder) == before))
+        return status;
+    std::string reason = access(folder.c_str(), W_OK) != 0
+                             ? std::strerror(errno)
+                             : "the settings file could not be written";
+    std::fprintf(stderr, "eqhost: the gains could not be saved in %s: %s\n", folder.c_str(),
+                 reason.c_str());
+    return status == kExitOk ? kExitFailure : status;
+}
+
+// Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
+// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
+void PlayWithoutPanel(Player& player, double preampDb) {
+    bool terminal = isatty(STDERR_FILENO);
+    size_t announced = 0;
+    std::string lastNotice;
+    player.Start();
+    while (!player.Finished() && !InterruptSignal()) {
+        Player::Status status = player.GetStatus();
+        std::vector<std::string> lines = StatusLines(player, preampDb);
+        if (!status.notice.empty() && status.notice != lastNotice) {
+            std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
+                         status.notice.c_str());
+            lastNotice = status.notice;
+        }
+        if (terminal)
+            std::fprintf(stderr, "\r%s\x1b[K", lines[0].c_str());
+        else if (status.playing && status.index != announced) {
+            std::fprintf(stderr, "%s\n", lines[0].c_str());
+            announced = status.index;
+        }
+        std::fflush(stderr);
+        std::this_thread::sleep_for(kStatusWait);
+    }
+    player.Finish();
+    if (terminal)
+        std::fputs("\r\x1b[K", stderr);
+}
+
 } // namespace
 
 int RunPanel(const CommonArgs& common) {
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
+    GainsFileState before;
     {
-        Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+        std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
+        Terminal terminal(kKeyWaitMs); // before the image: without a terminal it is not loaded
+        before = GainsFileNow(folder);
         AddOn addOn(image, folder);
         AddOn::Plugin plugin = addOn.NewPlugin();
         PanelUi ui(terminal, *plugin, OpenPanel(*plugin));
         ui.Run();
         hungUp = terminal.Gone();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
+    int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
-    return Status(kExitOk, hungUp);
+    return Status(status, hungUp);
 }
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args) {
+    PreampChoice preamp = ParsePreamp(args.preamp);
     std::string folder = PrepareSettingsFolder(common.settingsDir);
-    InstallHangupHandler();
     std::string error;
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
     if (!output)
         throw HostError(error);
     std::string image = FindAddOn(common.addOn);
+    // Without a terminal nothing can change the gains: the image gets a copy of them, so
+    // that it saves nothing over a gains set made meanwhile.
+    bool withPanel = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    std::optional<ScratchSettings> scratch;
+    if (!withPanel) {
+        scratch.emplace();
+        scratch->CopyFrom(folder);
+    }
     bool hungUp = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
+    GainsFileState before;
     {
-        Terminal terminal(kKeyWaitMs);
-        AddOn addOn(image, folder);
+        std::unique_ptr<GainsInUse> inUse;
+        if (withPanel)
+            inUse = Claim(folder, "eqhost player");
+        std::optional<Terminal> terminal;
+        if (withPanel)
+            terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
+        before = GainsFileNow(folder);
+        AddOn addOn(image, scratch ? scratch->Path() : folder);
+        double preampDb = ResolvePreampDb(addOn, preamp, withPanel);
         AddOn::Plugin plugin = addOn.NewPlugin();
-        Player player(*plugin, *output, args.files);
-        PanelHooks hooks;
-        hooks.status = [&] { return StatusLines(player); };
-        hooks.help = {"space: pause", "n: next file"};
-        hooks.key = [&](int key) {
-            if (key == ' ')
-                player.TogglePause();
-            else if (key == 'n' || key == 'N')
-                player.Skip();
-            else
-                return false;
-            return true;
-        };
-        hooks.finished = [&] { return player.Finished(); };
-        PanelUi ui(terminal, *plugin, OpenPanel(*plugin), hooks);
-        player.Start();
-        ui.Run();
-        hungUp = terminal.Gone();
+        Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20));
+        if (!withPanel) {
+            PlayWithoutPanel(player, preampDb);
+        } else {
+            PanelHooks hooks;
+            hooks.status = [&] { return StatusLines(player, preampDb); };
+            hooks.help = {"space: pause", "n: next file"};
+            hooks.key = [&](int key) {
+                if (key == ' ')
+                    player.TogglePause();
+                else if (key == 'n' || key == 'N')
+                    player.Skip();
+                else
+                    return false;
+                return true;
+            };
+            hooks.finished = [&] { return player.Finished(); };
+            PanelUi ui(*terminal, *plugin, OpenPanel(*plugin), hooks);
+            player.Start();
+            ui.Run();
+            hungUp = terminal->Gone();
+        }
         player.Finish(); // the audio thread ends before the plug-in goes
         outcomes = player.Outcomes();
         failure = player.Failure();
     } // then the plug-in (closing a panel still open) and the image, which saves the gains
-    PrintGains(folder);
-    int status = kExitOk;
+    int status = withPanel ? CheckSaved(folder, before, kExitOk) : kExitOk;
+    if (withPanel)
+        PrintGains(folder);
     for (const Player::Outcome& o : outcomes) {
         if (!o.error.empty()) {
             std::printf("%s (skipped)\n", o.error.c_str());

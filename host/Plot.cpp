@@ -1,9 +1,9 @@
 #include "Plot.h"
 
 #include "Errors.h"
+#include "PlotCanvas.h"
 #include "TempFile.h"
 
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <unistd.h>
 
@@ -29,13 +29,6 @@ struct Axes {
     }
 };
 
-void Text(cairo_t* cr, double x, double y, const std::string& text, double alignX) {
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    cairo_move_to(cr, x - ext.width * alignX - ext.x_bearing, y);
-    cairo_show_text(cr, text.c_str());
-}
-
 Axes ChooseAxes(const Response& r) {
     double low = 0, high = 0;
     for (const ResponsePoint& p : r.curve)
@@ -48,78 +41,55 @@ Axes ChooseAxes(const Response& r) {
     return {std::min(low, -12.0), std::max(high, 6.0)};
 }
 
-void Draw(cairo_t* cr, const Response& r, const Gains& gains) {
+constexpr Colour kInk{0.2, 0.2, 0.2}, kGrid{0.88, 0.88, 0.88}, kZero{0.55, 0.55, 0.55};
+constexpr Colour kBandLine{0.75, 0.55, 0.3}, kBandText{0.45, 0.3, 0.1}, kCurve{0.1, 0.3, 0.8};
+
+void Draw(Canvas& canvas, const Response& r, const Gains& gains) {
     Axes axes = ChooseAxes(r);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    canvas.Background({1, 1, 1});
+    const double bottom = kHeight - kBottom, right = kWidth - kRight;
 
     // Grid and axis labels.
-    cairo_set_font_size(cr, 12);
-    cairo_set_line_width(cr, 1);
     const double ticks[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
     for (double hz : ticks) {
-        cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-        cairo_move_to(cr, axes.X(hz), kTop);
-        cairo_line_to(cr, axes.X(hz), kHeight - kBottom);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        canvas.Line({{axes.X(hz), kTop}, {axes.X(hz), bottom}}, kGrid, 1);
         std::string label = hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k"
                                        : std::to_string(static_cast<int>(hz));
-        Text(cr, axes.X(hz), kHeight - kBottom + 18, label, 0.5);
+        canvas.Text(axes.X(hz), bottom + 18, label, 0.5, 12, kInk);
     }
     for (double db = axes.dbLow; db <= axes.dbHigh + 0.01; db += 6) {
-        cairo_set_source_rgb(cr, db == 0 ? 0.55 : 0.88, db == 0 ? 0.55 : 0.88,
-                             db == 0 ? 0.55 : 0.88);
-        cairo_move_to(cr, kLeft, axes.Y(db));
-        cairo_line_to(cr, kWidth - kRight, axes.Y(db));
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        Text(cr, kLeft - 8, axes.Y(db) + 4, std::to_string(static_cast<int>(db)), 1.0);
+        canvas.Line({{kLeft, axes.Y(db)}, {right, axes.Y(db)}}, db == 0 ? kZero : kGrid, 1);
+        int whole = static_cast<int>(db);
+        canvas.Text(kLeft - 8, axes.Y(db) + 4,
+                    (whole > 0 ? "+" : "") + std::to_string(whole) + " dB", 1.0, 12, kInk);
     }
-    Text(cr, (kLeft + kWidth - kRight) / 2, kHeight - 15, "frequency (Hz)", 0.5);
-    Text(cr, kLeft - 8, kTop - 10, "dB", 1.0);
+    canvas.Text((kLeft + right) / 2, kHeight - 15, "frequency (Hz)", 0.5, 12, kInk);
 
-    // Band centres, with label and gain.
+    // Band centres, each with its label and the gain its slider is set to (-99 to 99,
+    // not dB): the two rows are named at the left, where the dB scale is not.
+    canvas.Text(kLeft - 8, kTop - 24, "band", 1.0, 12, kBandText);
+    canvas.Text(kLeft - 8, kTop - 8, "gain", 1.0, 12, kBandText);
     for (size_t i = 0; i < kBandCount; i++) {
         double x = axes.X(kBandCentresHz[i]);
-        const double dash[] = {4, 4};
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_set_source_rgb(cr, 0.75, 0.55, 0.3);
-        cairo_move_to(cr, x, kTop);
-        cairo_line_to(cr, x, kHeight - kBottom);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        cairo_set_source_rgb(cr, 0.45, 0.3, 0.1);
-        Text(cr, x, kTop - 24, kBandLabels[i], 0.5);
-        Text(cr, x, kTop - 8, (gains[i] > 0 ? "+" : "") + std::to_string(gains[i]), 0.5);
+        canvas.Line({{x, kTop}, {x, bottom}}, kBandLine, 1, true);
+        canvas.Text(x, kTop - 24, kBandLabels[i], 0.5, 12, kBandText);
+        canvas.Text(x, kTop - 8, (gains[i] > 0 ? "+" : "") + std::to_string(gains[i]), 0.5, 12,
+                    kBandText);
     }
 
     // The curve.
-    cairo_rectangle(cr, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-    cairo_save(cr);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
-    cairo_set_line_width(cr, 2.5);
-    bool started = false;
+    canvas.Clip(kLeft, kTop, right - kLeft, bottom - kTop);
+    std::vector<std::pair<double, double>> curve;
     for (const ResponsePoint& p : r.curve) {
         double db = p.gain > 0 ? 20 * std::log10(p.gain) : axes.dbLow;
-        double x = axes.X(p.hz);
-        if (!started)
-            cairo_move_to(cr, x, axes.Y(db));
-        else
-            cairo_line_to(cr, x, axes.Y(db));
-        started = true;
+        curve.emplace_back(axes.X(p.hz), axes.Y(db));
     }
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    canvas.Line(curve, kCurve, 2.5);
+    canvas.Unclip();
 
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-    cairo_stroke(cr);
-    cairo_set_font_size(cr, 15);
-    Text(cr, kLeft, 24, "Equalizer response, measured from the add-on's output", 0);
+    canvas.Line({{kLeft, kTop}, {right, kTop}, {right, bottom}, {kLeft, bottom}, {kLeft, kTop}},
+                kInk, 1);
+    canvas.Text(kLeft, 24, "Equalizer response, measured from the add-on's output", 0, 15, kInk);
 }
 
 cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
@@ -140,22 +110,27 @@ void WriteResponsePlot(const Response& response, const Gains& gains, const std::
                        PlotKind kind) {
     TempFile file(path);
     int fd = file.Fd();
-    cairo_surface_t* surface =
-        kind == PlotKind::Png
-            ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
-                                         static_cast<int>(kHeight))
-            : cairo_svg_surface_create_for_stream(WriteToFd, &fd, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    Draw(cr, response, gains);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_status_t status = kind == PlotKind::Png
-                                ? cairo_surface_write_to_png_stream(surface, WriteToFd, &fd)
-                                : cairo_surface_status(surface);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (kind == PlotKind::Svg) {
+        SvgCanvas canvas(kWidth, kHeight);
+        Draw(canvas, response, gains);
+        std::string document = canvas.Document();
+        status = WriteToFd(&fd, reinterpret_cast<const unsigned char*>(document.data()),
+                           static_cast<unsigned int>(document.size()));
+    } else {
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_RGB24, static_cast<int>(kWidth), static_cast<int>(kHeight));
+        cairo_t* cr = cairo_create(surface);
+        CairoCanvas canvas(cr);
+        Draw(canvas, response, gains);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        status = cairo_surface_write_to_png_stream(surface, WriteToFd, &fd);
+        cairo_surface_finish(surface);
+        if (status == CAIRO_STATUS_SUCCESS)
+            status = cairo_surface_status(surface);
+        cairo_surface_destroy(surface);
+    }
     if (status != CAIRO_STATUS_SUCCESS)
         throw HostError(path + ": cannot draw the plot: " + cairo_status_to_string(status));
     file.Commit();

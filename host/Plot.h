@@ -1,5 +1,5 @@
-// The measured response drawn with cairo: log frequency 20 Hz to 20 kHz, gain in dB,
-// each band centre marked with its label and gain.
+// The measured response drawn as PNG (with cairo) or SVG: log frequency 20 Hz to
+// 20 kHz, response in dB, each band centre marked with its label and its slider's gain.
 #ifndef EQHOST_PLOT_H
 #define EQHOST_PLOT_H
 

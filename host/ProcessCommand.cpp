@@ -4,11 +4,16 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "OutputTarget.h"
 #include "Plot.h"
+#include "Preamp.h"
 #include "Processing.h"
 #include "Response.h"
 #include "ScratchSettings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,32 +24,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMinPreampDb = -100, kMaxPreampDb = 40;
+// The settings folder for a command that only reads it: one the user named must exist;
+// the default one may not exist yet, which is said (all gains are then 0). Neither is
+// created.
+std::string ReadableSettingsFolder(const std::string& dir, bool quiet) {
+    std::string folder = SettingsFolderPath(dir);
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return folder;
+    if (fs::exists(folder, error))
+        throw HostError(folder + ": the settings folder is not a folder");
+    if (!dir.empty())
+        throw HostError(folder + ": no such settings folder (eqhost gains set --settings-dir " +
+                        dir + " makes it)");
+    if (!quiet)
+        std::fprintf(stderr, "eqhost: %s does not exist yet: all gains are 0\n", folder.c_str());
+    return folder;
+}
 
-// "auto", or a number of dB; returns false for auto.
-bool ParsePreamp(const std::string& text, double& db) {
-    if (text == "auto")
-        return false;
-    size_t used = 0;
-    try {
-        db = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(db) || db < kMinPreampDb || db > kMaxPreampDb)
-        throw UsageError("--preamp " + text + ": give a number of dB from -100 to 40, or auto");
-    return true;
+std::string GainsLine(const Gains& gains, bool exists, const std::string& folder, double preampDb) {
+    std::string line = "gains";
+    for (size_t i = 0; i < kBandCount; i++)
+        line += std::string(" ") + kBandLabels[i] + "=" + std::to_string(gains[i]);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return line + preamp +
+           (exists ? " (" + GainsFilePath(folder) + ")" : " (no settings file: all 0)");
 }
 
 std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+    if (args.overwrite && args.noOverwrite)
+        throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
     if (!args.output.empty() && args.inputs.size() > 1)
         throw UsageError("-o names one output; for several inputs use --output-dir DIR");
     if (args.output.empty() && args.outputDir.empty())
         throw UsageError("say where the output goes: -o OUT or --output-dir DIR");
 
+    if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 0 && args.output.empty())
+        throw UsageError("standard input (-) has no name to give its output: use -o OUT");
+    if (args.output == "-" && isatty(STDOUT_FILENO))
+        throw UsageError("-o - writes audio to standard output, which is a terminal here: "
+                         "redirect it to a file or a pipe");
+
     std::vector<Job> jobs;
     if (!args.output.empty()) {
-        jobs.push_back({args.inputs[0], args.output, format, true});
+        jobs.push_back({args.inputs[0], args.output, format, true, ""});
         return jobs;
     }
     std::error_code error;
@@ -60,9 +84,19 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
         std::string output = (fs::path(args.outputDir) / name).string();
         if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
             throw UsageError(input + ": another input also writes " + output);
-        jobs.push_back({input, output, format, false});
+        jobs.push_back({input, output, format, false, ""});
     }
     return jobs;
+}
+
+// What an output holds, kept with it: the gains and the preamp it was made with.
+std::string OutputMark(const Gains& gains, double preampDb) {
+    std::string mark = "gains";
+    for (int8_t gain : gains)
+        mark += " " + std::to_string(gain);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return mark + preamp;
 }
 
 } // namespace
@@ -73,35 +107,38 @@ unsigned CoreCount() {
 
 int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     const AudioFormat* format = args.format.empty() ? nullptr : FormatByName(args.format);
-    double preampDb = 0;
-    bool fixedPreamp = ParsePreamp(args.preamp, preampDb);
+    PreampChoice preamp = ParsePreamp(args.preamp);
     std::vector<Job> jobs = MakeJobs(args, format);
+    // Audio on standard output: every message goes to standard error.
+    FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 
-    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    std::string folder = ReadableSettingsFolder(common.settingsDir, args.quiet);
     ScratchSettings settings;
-    settings.CopyFrom(folder);
+    bool exists = false;
+    Gains gains = settings.CopyFrom(folder, &exists);
     AddOn addOn(FindAddOn(common.addOn), settings.Path());
-    if (!fixedPreamp) {
-        Response response = MeasureResponse(addOn, CoreCount());
-        preampDb = AutoPreampDb(response);
-        if (!args.quiet)
-            std::printf("preamp auto: %.2f dB (measured peak response %+.2f dB at %.0f Hz, %.0f dB "
-                        "headroom)\n",
-                        preampDb, ToDb(response.peak.gain), response.peak.hz, kAutoHeadroomDb);
-    }
     ProcessOptions options;
-    options.preampGain = std::pow(10.0, preampDb / 20);
+    options.preampDb = ResolvePreampDb(addOn, preamp, args.quiet, report);
+    options.preampGain = std::pow(10.0, options.preampDb / 20);
+    for (Job& job : jobs)
+        job.mark = OutputMark(gains, options.preampDb);
+    options.automaticPreamp = preamp.automatic;
+    options.gainsLine = GainsLine(gains, exists, folder, options.preampDb);
     options.threads = args.jobs ? args.jobs : CoreCount();
     options.quiet = args.quiet;
-    std::fflush(stdout);
+    options.report = report;
+    options.clobber.existing = args.overwrite     ? ExistingOutput::Replace
+                               : args.noOverwrite ? ExistingOutput::Keep
+                                                  : ExistingOutput::Refuse;
+    options.clobber.inPlace = args.inPlace;
+    std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
 }
 
 int RunResponse(const CommonArgs& common, const ResponseArgs& args) {
-    std::string folder = PrepareSettingsFolder(common.settingsDir);
-    Gains gains = ReadGains(folder);
+    std::string folder = ReadableSettingsFolder(common.settingsDir, false);
     ScratchSettings settings;
-    settings.CopyFrom(folder);
+    Gains gains = settings.CopyFrom(folder);
     Response response;
     {
         AddOn addOn(FindAddOn(common.addOn), settings.Path());

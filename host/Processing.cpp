@@ -1,10 +1,11 @@
 #include "Processing.h"
 
 #include "BufferPath.h"
+#include "Duration.h"
 #include "Errors.h"
+#include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
-#include "TempFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,16 +27,6 @@ const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
     throw HostError(job.input + ": eqhost cannot write this container; choose one with --format");
 }
 
-std::string Duration(double seconds) {
-    char text[32];
-    if (seconds < 60)
-        std::snprintf(text, sizeof text, "%.2f s", seconds);
-    else
-        std::snprintf(text, sizeof text, "%d:%05.2f", static_cast<int>(seconds / 60),
-                      std::fmod(seconds, 60.0));
-    return text;
-}
-
 } // namespace
 
 FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress) {
@@ -47,10 +38,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         throw HostError(RefusedFormat(in));
     const AudioFormat& format = OutputFormat(job, in);
 
-    TempFile temporary(job.output);
-    AudioWriter out(temporary.Fd(), job.output, format, in.Rate(), in.Channels());
+    OutputTarget out(job.output, format, in.Rate(), in.Channels(), in.Frames());
     BufferPath path(in, *plugin, kBufferFrames, preampGain);
-    FileReport report{job.input, job.output};
+    FileReport report{in.Path(), out.Name()};
     int64_t frames = 0;
     while (size_t got = path.Next()) {
         ThrowIfInterrupted();
@@ -59,12 +49,13 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
         if (progress)
             progress->Add(static_cast<int64_t>(got));
     }
-    out.Close();
+    out.Finish();
     in.Close();
     ThrowIfInterrupted();
-    temporary.Commit();
+    out.Commit(job.mark);
 
     report.clipped = path.Clipped();
+    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(in.Channels());
     report.audioSeconds = static_cast<double>(frames) / in.Rate();
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -72,11 +63,42 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress
 }
 
 std::string SummaryLine(const FileReport& r) {
-    char text[128];
-    double speed = r.wallSeconds > 0 ? r.audioSeconds / r.wallSeconds : 0;
-    std::snprintf(text, sizeof text, ": %s of audio in %.2f s (%.1fx real time), %llu %s clipped",
-                  Duration(r.audioSeconds).c_str(), r.wallSeconds, speed,
-                  static_cast<unsigned long long>(r.clipped),
-                  r.clipped == 1 ? "sample" : "samples");
-    return r.input + " -> " + r.output + text;
+    std::string line = r.input + " -> " + r.output + ": " + Clock(r.audioSeconds) +
+                       " of audio in " + WallTime(r.wallSeconds);
+    // Shorter runs time little but opening the files.
+    if (r.wallSeconds >= kMinTimedSeconds) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, " (%.1fx real time)", r.audioSeconds / r.wallSeconds);
+        line += speed;
+    }
+    line +=
+        ", " + std::to_string(r.clipped) + (r.clipped == 1 ? " sample" : " samples") + " clipped";
+    if (r.clipped > 0 && r.samples > 0) {
+        char share[48];
+        std::snprintf(share, sizeof share, " (%.2g%% of %llu)",
+                      100.0 * static_cast<double>(r.clipped) / static_cast<double>(r.samples),
+                      static_cast<unsigned long long>(r.samples));
+        line += share;
+    }
+    return line;
+}
+
+std::string ClippingHint(size_t clippedFiles, size_t files, bool automaticPreamp, double preampDb) {
+    if (clippedFiles == 0)
+        return "";
+    std::string which =
+        files == 1 ? "the output"
+                   : std::to_string(clippedFiles) + " of " + std::to_string(files) + " outputs";
+    char text[256];
+    if (automaticPreamp)
+        std::snprintf(text, sizeof text,
+                      "%s clipped even at --preamp auto (%.1f dB): peaks in the music overshoot "
+                      "the steady response; a lower --preamp, such as %.0f, leaves more headroom",
+                      which.c_str(), preampDb, std::floor(preampDb) - 3);
+    else
+        std::snprintf(text, sizeof text,
+                      "%s clipped: --preamp auto lowers the input by the equalizer's peak boost so "
+                      "that the output stays under full scale",
+                      which.c_str());
+    return text;
 }

@@ -6,8 +6,10 @@
 
 #include "AddOn.h"
 #include "AudioIo.h"
+#include "Clobber.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct Job {
     // With no format: true takes the container from the output's extension when it
     // names one, else (and when false) the input's container is kept.
     bool formatFromName = false;
+    std::string mark; // what the output holds, kept with it (see OutputTarget)
 };
 
 struct FileReport {
@@ -28,23 +31,37 @@ struct FileReport {
     double audioSeconds = 0;
     double wallSeconds = 0;
     uint64_t clipped = 0; // output samples at full scale, +-32767
+    uint64_t samples = 0; // output samples in all
 };
 
 struct ProcessOptions {
     double preampGain = 1.0; // linear factor applied to the decoded input
+    double preampDb = 0;     // the same in dB, for the summary
+    bool automaticPreamp = false;
+    std::string gainsLine; // the gains used, shown after the summary lines
     unsigned threads = 1;
     bool quiet = false;
+    ClobberPolicy clobber;
+    FILE* report = stdout; // summaries and the tally: stderr when audio goes to stdout
 };
 
 // One file, start to end; throws HostError (naming the file) or Interrupted.
 FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress);
 
 // Every job, up to options.threads at once, one plug-in object per file. Prints one
-// line per failed file on stderr and, at the end, one summary line per finished file
-// on stdout. Returns the exit status.
+// line per failed, refused or skipped file on stderr and, at the end, one summary
+// line per finished file and, for several files, the tally on options.report.
+// Returns the exit status: a failed or refused file fails the run.
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options);
 
-// "IN -> OUT: 1.50 s of audio in 0.02 s (75.0x real time), 0 samples clipped"
+// Runs shorter than this show no speed: their time is mostly opening the files.
+constexpr double kMinTimedSeconds = 0.1;
+
+// "IN -> OUT: 0:01:30.0 of audio in 1.20 s (75.0x real time), 0 samples clipped", the
+// share of the samples after a non-zero count, the speed only from kMinTimedSeconds.
 std::string SummaryLine(const FileReport& report);
+// What to do when outputs clipped (empty when none did): --preamp auto, or, where that
+// was the preamp, a lower one.
+std::string ClippingHint(size_t clippedFiles, size_t files, bool automaticPreamp, double preampDb);
 
 #endif

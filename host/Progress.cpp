@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "Duration.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,13 +10,6 @@ namespace {
 constexpr auto kFirstDraw = std::chrono::milliseconds(500);
 constexpr auto kRedraw = std::chrono::milliseconds(200);
 constexpr int kBarWidth = 30;
-
-std::string MinutesSeconds(double seconds) {
-    long s = std::lround(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
 
 } // namespace
 
@@ -71,10 +66,10 @@ void Progress::DrawLocked() {
         double left = speed > 0 ? (static_cast<double>(total - done) / rate) / speed : 0;
         std::snprintf(text, sizeof text, "\r[%s] %3d%%  %.1fx real time  %s left\x1b[K",
                       bar.c_str(), static_cast<int>(fraction * 100), speed,
-                      MinutesSeconds(left).c_str());
+                      Clock(left, false).c_str());
     } else {
         std::snprintf(text, sizeof text, "\r%s of audio  %.1fx real time\x1b[K",
-                      MinutesSeconds(audio).c_str(), speed);
+                      Clock(audio, false).c_str(), speed);
     }
     std::fputs(text, stderr);
     std::fflush(stderr);

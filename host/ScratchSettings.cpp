@@ -1,25 +1,36 @@
 #include "ScratchSettings.h"
 
 #include "Errors.h"
+#include "ScratchFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 ScratchSettings::ScratchSettings() {
-    std::error_code error;
-    fs::path temp = fs::temp_directory_path(error);
-    std::string pattern = ((error ? fs::path("/tmp") : temp) / "eqhost-settings-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw HostError("cannot create a temporary settings folder beside " + pattern);
-    path = pattern;
-    try {
-        PrepareSettingsFolder(path); // checks the length the add-on can take
-    } catch (...) {
-        fs::remove_all(path, error);
-        throw;
+    // The first scratch folder where a private folder can be made with a path short
+    // enough for the add-on: a long $TMPDIR is passed over for /tmp.
+    std::string reason = "no temporary folder";
+    for (const std::string& base : ScratchFolders()) {
+        std::string pattern = base + "/eqhost-settings-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        try {
+            path = PrepareSettingsFolder(pattern); // checks the length the add-on can take
+            return;
+        } catch (const HostError&) {
+            reason = "its path would be too long for the add-on";
+            std::error_code error;
+            fs::remove_all(pattern, error);
+        }
     }
+    throw HostError("cannot create a temporary settings folder ($TMPDIR, /tmp, /var/tmp): " +
+                    reason);
 }
 
 ScratchSettings::~ScratchSettings() {
@@ -27,9 +38,12 @@ ScratchSettings::~ScratchSettings() {
     fs::remove_all(path, ignored);
 }
 
-void ScratchSettings::CopyFrom(const std::string& folder) {
-    bool exists = false;
-    Gains gains = ReadGains(folder, &exists);
-    if (exists)
+Gains ScratchSettings::CopyFrom(const std::string& folder, bool* exists) {
+    bool there = false;
+    Gains gains = ReadGains(folder, &there);
+    if (there)
         WriteGains(path, gains);
+    if (exists)
+        *exists = there;
+    return gains;
 }

@@ -18,8 +18,9 @@ public:
     ScratchSettings(const ScratchSettings&) = delete;
     ScratchSettings& operator=(const ScratchSettings&) = delete;
 
-    // A copy of the gains file of folder, when it has one.
-    void CopyFrom(const std::string& folder);
+    // A copy of the gains file of folder, when it has one; returns its gains (all 0
+    // when there is none) and says in exists whether there was one.
+    Gains CopyFrom(const std::string& folder, bool* exists = nullptr);
     const std::string& Path() const { return path; }
 
 private:

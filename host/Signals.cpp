@@ -10,9 +10,12 @@ namespace {
 std::atomic<int> gSignal{0};
 
 void OnSignal(int sig) {
-    gSignal.store(sig);
-    // A second signal ends the program at once.
-    std::signal(sig, SIG_DFL);
+    int none = 0;
+    gSignal.compare_exchange_strong(none, sig);
+    // A second signal from a person ends the program at once. SIGPIPE comes again
+    // with every write to the gone reader, also while the run cleans up.
+    if (sig != SIGPIPE)
+        std::signal(sig, SIG_DFL);
 }
 
 } // namespace
@@ -21,15 +24,8 @@ void InstallInterruptHandlers() {
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-void InstallHangupHandler() {
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(sig, &action, nullptr);
 }
 
 int InterruptSignal() {

@@ -1,11 +1,11 @@
-// SIGINT and SIGTERM only raise a flag; the work loops look at it between buffers and
-// unwind, so that temporary files are removed and no target is half written.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE only raise a flag; the work loops look at it
+// between buffers and unwind, so that temporary files are removed and no target is
+// half written. A write to a pipe whose reader has gone fails with EPIPE, after the
+// flag is up.
 #ifndef EQHOST_SIGNALS_H
 #define EQHOST_SIGNALS_H
 
 void InstallInterruptHandlers();
-// SIGHUP as well: the terminal of an interactive command has gone.
-void InstallHangupHandler();
 // The signal that arrived, or 0.
 int InterruptSignal();
 // Throws Interrupted once a signal has arrived.

@@ -1,19 +1,27 @@
 #include "TempFile.h"
 
 #include "Errors.h"
+#include "ScratchFile.h"
 #include "Signals.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit
+const char kTempSuffix[] = ".eqhost-XXXXXX";
 
 // The mode a newly created file would get: 0666 less the umask.
 mode_t DefaultMode() {
@@ -22,43 +30,145 @@ mode_t DefaultMode() {
     return 0666 & ~mask;
 }
 
+// ".NAME.eqhost-XXXXXX", with NAME cut short where the whole would not fit the
+// folder's limit on a name's length.
+std::string TempName(const std::string& name, const fs::path& folder) {
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    size_t max = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    size_t room = max - 1 - (sizeof kTempSuffix - 1);
+    return "." + name.substr(0, room) + kTempSuffix;
+}
+
+void WriteAll(int fd, const char* bytes, size_t size, off_t offset) {
+    while (size > 0) {
+        ssize_t written = pwrite(fd, bytes, size, offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw std::system_error(written < 0 ? errno : EIO, std::generic_category());
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+}
+
 } // namespace
 
-TempFile::TempFile(const std::string& targetPath) : target(targetPath) {
-    fs::path t(target);
+std::string ResolveLinks(const std::string& start) {
+    fs::path path = start;
+    for (int hop = 0; hop < kMaxLinkHops; hop++) {
+        struct stat st;
+        std::error_code error;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        fs::path link = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path.string(); // after a loop of links, writing fails and names the path
+}
+
+TempFile::TempFile(const std::string& targetPath)
+    : target(targetPath), resolved(ResolveLinks(targetPath)) {
+    std::string name = target == resolved ? target : target + " (" + resolved + ")";
     struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
+    bool exists = stat(resolved.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
-        throw HostError(target + ": is a folder");
+        throw HostError(name + ": is a folder");
+    if (exists) {
+        // Opening for writing, which changes nothing, tells whether the user may write
+        // it: a file they may not write is not theirs to replace.
+        int writable = open(resolved.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (writable < 0)
+            throw HostError(name + ": cannot write: " + std::strerror(errno) +
+                            "; the file is left as it is");
+        if (st.st_nlink > 1)
+            targetFd = writable; // a rename would part it from its other links
+        else
+            close(writable);
+    }
+    fs::path t(resolved);
     fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-    path = (folder / ("." + t.filename().string() + ".eqhost-XXXXXX")).string();
+    path = (folder / TempName(t.filename().string(), folder)).string();
     fd = mkstemp(path.data());
-    if (fd < 0)
-        throw HostError(target + ": cannot create a file in " + folder.string() + ": " +
-                        std::strerror(errno));
+    if (fd < 0) {
+        int error = errno;
+        path.clear();
+        if (!exists || (error != EACCES && error != EPERM)) {
+            if (targetFd >= 0)
+                close(targetFd);
+            throw HostError(name + ": cannot create a file in " + folder.string() + ": " +
+                            std::strerror(error));
+        }
+        // The folder takes no new file, but the file itself may be written.
+        if (targetFd < 0)
+            targetFd = open(resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = targetFd < 0 ? -1 : OpenScratchFile();
+        if (fd < 0) {
+            if (targetFd >= 0)
+                close(targetFd);
+            throw HostError(name + ": cannot create a file in " + folder.string() + ": " +
+                            std::strerror(error));
+        }
+    }
     // An existing target keeps its read, write and execute rights; a new one gets the
     // usual ones. The set-user-ID, set-group-ID and sticky bits are never carried
     // over: the new file belongs to whoever runs eqhost, not to the old file's owner.
-    fchmod(fd, exists ? (st.st_mode & 0777) : DefaultMode());
+    // Contents copied into the target keep the target's own mode and owner.
+    if (targetFd < 0)
+        fchmod(fd, exists ? (st.st_mode & 0777) : DefaultMode());
 }
 
 TempFile::~TempFile() {
     if (fd >= 0)
         close(fd);
+    if (targetFd >= 0)
+        close(targetFd);
     if (!path.empty())
         unlink(path.c_str());
 }
 
 void TempFile::Commit() {
+    if (targetFd >= 0) {
+        CopyIntoTarget();
+        return;
+    }
     int failed = fsync(fd) != 0 ? errno : 0;
     if (close(fd) != 0 && !failed)
         failed = errno;
     fd = -1;
-    if (!failed && rename(path.c_str(), target.c_str()) != 0)
+    if (!failed && rename(path.c_str(), resolved.c_str()) != 0)
         failed = errno;
     if (failed)
         throw HostError(target + ": cannot write: " + std::strerror(failed));
     path.clear();
+}
+
+void TempFile::CopyIntoTarget() {
+    try {
+        std::vector<char> buffer(1 << 18);
+        off_t at = 0;
+        for (;;) {
+            ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw std::system_error(errno, std::generic_category());
+            if (got == 0)
+                break;
+            WriteAll(targetFd, buffer.data(), static_cast<size_t>(got), at);
+            at += got;
+        }
+        if (ftruncate(targetFd, at) != 0 || fsync(targetFd) != 0)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error& e) {
+        throw HostError(target + ": cannot write: " + std::strerror(e.code().value()));
+    }
+    int failed = close(targetFd) != 0 ? errno : 0;
+    targetFd = -1;
+    if (failed)
+        throw HostError(target + ": cannot write: " + std::strerror(failed));
 }
 
 void WriteFileAtomically(const std::string& target, const void* data, size_t size) {

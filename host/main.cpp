@@ -5,11 +5,15 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "Signals.h"
+#include "UsageMessages.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -25,6 +29,80 @@ void AddAddOn(CLI::App* command, CommonArgs& common) {
         "The add-on image (default: var_Aduvivode beside eqhost, else the installed one)");
 }
 
+// What the command printed reaches standard output, or the run fails: a full disk or
+// a closed pipe must not pass for success.
+int FlushStdout(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    if (int sig = InterruptSignal())
+        return 128 + sig;
+    int error = errno;
+    std::fprintf(stderr, "eqhost: cannot write to standard output%s%s\n", error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    return status == kExitOk ? kExitFailure : status;
+}
+
+// Each command's help ends with its own examples.
+void Examples(CLI::App* command, const std::string& lines) {
+    command->footer("Examples:\n" + lines.substr(0, lines.find_last_not_of('\n') + 1));
+}
+
+CLI::Validator JobsCheck() {
+    return Check([](const std::string& text) {
+        size_t used = 0;
+        unsigned long jobs = 0;
+        try {
+            jobs = std::stoul(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || jobs < 1 || jobs > 1024)
+            return "-j wants a number of jobs from 1 to 1024, not \"" + text + "\"";
+        return std::string();
+    });
+}
+
+CLI::Validator FormatCheck() {
+    return Check([](const std::string& text) {
+        if (FormatByName(text))
+            return std::string();
+        std::vector<std::string> names = AudioFormatNames();
+        std::string near = Nearest(text, names), list;
+        for (const std::string& name : names)
+            list += (list.empty() ? "" : " ") + name;
+        return "--format " + text + ": eqhost writes " + list +
+               (near.empty() ? std::string() : "; did you mean " + near + "?");
+    });
+}
+
+// "eqhost help [COMMAND...]": the help of the command named, as its --help shows it.
+int PrintHelp(const CLI::App& app, const std::vector<std::string>& words) {
+    const CLI::App* at = &app;
+    std::string path = "eqhost";
+    for (const std::string& word : words) {
+        const CLI::App* next = nullptr;
+        std::vector<std::string> names;
+        for (const CLI::App* sub : at->get_subcommands([](const CLI::App*) { return true; })) {
+            names.push_back(sub->get_name());
+            if (sub->get_name() == word)
+                next = sub;
+        }
+        if (!next) {
+            std::string near = Nearest(word, names);
+            throw UsageError("\"" + word + "\" is not a" + (at == &app ? "n " : " ") +
+                             at->get_name() + " command; " +
+                             (near.empty() ? "see eqhost --help" : "did you mean " + near + "?"));
+        }
+        at = next;
+        path += " " + at->get_name();
+    }
+    // The formatter itself: App::help would show the help command's own help.
+    std::fputs(at->get_formatter()->make_help(at, path, CLI::AppFormatMode::Normal).c_str(),
+               stdout);
+    return kExitOk;
+}
+
 } // namespace
 
 // Set-up throws only on a programming error; what a command throws is caught below.
@@ -34,15 +112,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{"eqhost: runs the ten-band equalizer add-on on audio files.", "eqhost"};
     app.require_subcommand(1, 1);
-    app.footer(
-        "Examples:\n"
-        "  eqhost demo                              equalize a test signal into ./eqhost-demo\n"
-        "  eqhost gains set 1k=40 31=-10            change two bands (-99 to 99)\n"
-        "  eqhost process song.flac -o eq.flac      equalize one file\n"
-        "  eqhost process *.wav --output-dir eq -j 4 --preamp auto\n"
-        "  eqhost response --png response.png       measure and plot the response\n"
-        "  eqhost panel                             set the gains on the add-on's panel\n"
-        "  eqhost play song.flac other.wav          listen while setting the gains");
+    app.set_version_flag("--version", "eqhost " EQ_HOST_VERSION);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     CommonArgs common;
     std::function<int()> run;
 
@@ -50,11 +121,14 @@ int main(int argc, char** argv) {
     CLI::App* process =
         app.add_subcommand("process", "Equalize audio files with the current gains");
     process
-        ->add_option("inputs", processArgs.inputs,
-                     "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo)")
+        ->add_option(
+            "inputs", processArgs.inputs,
+            "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo); - reads standard input")
         ->required();
+    process->get_option("inputs")->type_name("FILE");
     CLI::Option* output = process->add_option("-o,--output", processArgs.output,
-                                              "Output file (may be the input); its extension picks "
+                                              "Output file, - for standard output (WAV unless "
+                                              "--format says otherwise); its extension picks "
                                               "the container unless --format is given");
     CLI::Option* outputDir = process->add_option(
         "--output-dir", processArgs.outputDir, "Folder for the outputs, same names as the inputs");
@@ -62,20 +136,34 @@ int main(int argc, char** argv) {
     process
         ->add_option("--format", processArgs.format,
                      "Output container (default: as the input), 16-bit PCM (Vorbis for ogg)")
-        ->check(CLI::IsMember(AudioFormatNames(), CLI::ignore_case));
+        ->type_name("NAME")
+        ->check(FormatCheck());
     process
         ->add_option("-j,--jobs", processArgs.jobs,
-                     "Files processed at once (default: one per core)")
-        ->check(CLI::Range(1, 1024));
+                     "Files processed at once, 1 to 1024 (default: one per core)")
+        ->type_name("N")
+        ->check(JobsCheck());
     process->add_option(
         "--preamp", processArgs.preamp,
         "Input gain in dB before the equalizer (rounded, saturated), or auto: the most that "
         "keeps the measured peak response at or under 0 dB, less 1 dB of headroom, and "
         "never a boost");
     process->add_flag("-q,--quiet", processArgs.quiet, "No progress bar and no summary");
+    process->add_flag("-y,--overwrite", processArgs.overwrite,
+                      "Replace outputs that exist (an input too, as --in-place)");
+    process->add_flag("-n,--no-overwrite", processArgs.noOverwrite,
+                      "Leave outputs that exist as they are and skip those inputs");
+    process->add_flag("--in-place", processArgs.inPlace,
+                      "Let an output be its own input (-o naming the input, or --output-dir "
+                      "naming the inputs' folder)");
     AddSettingsDir(process, common);
     AddAddOn(process, common);
     process->callback([&] { run = [&] { return RunProcess(common, processArgs); }; });
+    Examples(process, "  eqhost process song.flac -o song-eq.flac\n"
+                      "  eqhost process *.wav --output-dir eq -j 4\n"
+                      "  eqhost process loud.wav -o out.wav --preamp auto\n"
+                      "  eqhost process song.wav -o song.wav --in-place\n"
+                      "  sox song.flac -t wav - | eqhost process - -o - | aplay\n");
 
     CLI::App* gains = app.add_subcommand("gains", "Show or change the gains in the settings file");
     gains->require_subcommand(0, 1);
@@ -84,7 +172,10 @@ int main(int argc, char** argv) {
     CLI::App* set =
         gains->add_subcommand("set", "Set bands, e.g. gains set 1k=40 31=-10 (-99 to 99)");
     set->add_option("assignments", assignments,
-                    "BAND=GAIN, with BAND one of 31 62 125 250 500 1k 2k 4k 8k 16k")
+                    "BAND=GAIN, with BAND one of 31 62 125 250 500 1k 2k 4k 8k 16k or a "
+                    "frequency in Hz (1000, 16000Hz, 4kHz) within a quarter octave of a "
+                    "band's centre")
+        ->type_name("BAND=GAIN")
         ->required();
     AddSettingsDir(set, common);
     set->callback([&] { run = [&] { return RunGainsSet(common, assignments); }; });
@@ -93,12 +184,21 @@ int main(int argc, char** argv) {
     reset->callback([&] { run = [&] { return RunGainsReset(common); }; });
     std::string presetName;
     CLI::App* preset = gains->add_subcommand("preset", "Apply a named preset (see gains presets)");
-    preset->add_option("name", presetName, "The preset")->required();
+    preset->add_option("name", presetName, "The preset")->type_name("NAME")->required();
     AddSettingsDir(preset, common);
     preset->callback([&] { run = [&] { return RunGainsPreset(common, presetName); }; });
     CLI::App* presets = gains->add_subcommand("presets", "List the presets");
     AddSettingsDir(presets, common);
     presets->callback([&] { run = [] { return RunGainsPresets(); }; });
+    const std::string setExamples = "  eqhost gains set 1k=40 31=-10\n"
+                                    "  eqhost gains set 1000=5 16000Hz=-20\n";
+    Examples(gains, "  eqhost gains\n" + setExamples +
+                        "  eqhost gains preset bass\n"
+                        "  eqhost gains reset\n");
+    Examples(set, setExamples);
+    Examples(reset, "  eqhost gains reset\n");
+    Examples(preset, "  eqhost gains presets\n  eqhost gains preset vocal\n");
+    Examples(presets, "  eqhost gains presets\n");
     gains->callback([&] {
         if (!run)
             run = [&] { return RunGainsShow(common); };
@@ -113,6 +213,9 @@ int main(int argc, char** argv) {
     AddSettingsDir(response, common);
     AddAddOn(response, common);
     response->callback([&] { run = [&] { return RunResponse(common, responseArgs); }; });
+    Examples(response, "  eqhost response\n"
+                       "  eqhost response --png response.png --svg response.svg\n"
+                       "  eqhost response --csv > response.csv\n");
 
     std::string demoFolder = "eqhost-demo";
     CLI::App* demo = app.add_subcommand(
@@ -121,33 +224,72 @@ int main(int argc, char** argv) {
                      "Folder for input.wav, output.wav and response.png (default: ./eqhost-demo)");
     AddAddOn(demo, common);
     demo->callback([&] { run = [&] { return RunDemo(common, demoFolder); }; });
+    Examples(demo, "  eqhost demo\n  eqhost demo /tmp/eq-demo\n");
 
     CLI::App* panel = app.add_subcommand(
         "panel", "Open the add-on's panel in the terminal; its gains are saved when it closes");
     AddSettingsDir(panel, common);
     AddAddOn(panel, common);
     panel->callback([&] { run = [&] { return RunPanel(common); }; });
+    Examples(panel, "  eqhost panel\n  eqhost panel --settings-dir ./my-gains\n");
 
     PlayArgs playArgs;
     CLI::App* play = app.add_subcommand(
         "play", "Play files through ALSA with the add-on in the path and its panel on screen");
     play->add_option("files", playArgs.files, "Audio files (44100 Hz stereo)")->required();
-    play->add_option("--device", playArgs.device, "ALSA device (default: default)");
+    play->get_option("files")->type_name("FILE");
+    play->add_option("--device", playArgs.device,
+                     "ALSA device: default, null (silence), a card as plughw:0 (aplay -l lists "
+                     "them), or a file as file:FILE=out.wav,FORMAT=wav (default: default)");
+    play->add_option("--preamp", playArgs.preamp,
+                     "Input gain in dB before the equalizer, or auto (as for process), fixed "
+                     "when playing starts");
     AddSettingsDir(play, common);
     AddAddOn(play, common);
     play->callback([&] { run = [&] { return RunPlay(common, playArgs); }; });
+    Examples(play,
+             "  eqhost play song.flac other.wav\n"
+             "  eqhost play song.flac --preamp auto\n"
+             "  eqhost play song.flac --device plughw:0\n"
+             "  eqhost play song.flac --device null < /dev/null   (no panel: a progress line)\n");
+
+    std::vector<std::string> helpWords;
+    CLI::App* help = app.add_subcommand("help", "Show the help of eqhost or of a command");
+    help->add_option("command", helpWords, "The command, e.g. process or gains set")
+        ->type_name("COMMAND");
+    help->callback([&] { run = [&] { return PrintHelp(app, helpWords); }; });
+    Examples(help, "  eqhost help process\n  eqhost help gains set\n");
+
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->group("Commands");
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; }))
+            sub->group("Commands");
+    }
+    // Set last, as commands take their parent's footer when they are added.
+    app.footer(
+        "Examples:\n"
+        "  eqhost demo                              equalize a test signal into ./eqhost-demo\n"
+        "  eqhost gains set 1k=40 31=-10            change two bands (-99 to 99)\n"
+        "  eqhost process song.flac -o eq.flac      equalize one file\n"
+        "  eqhost process *.wav --output-dir eq -j 4 --preamp auto\n"
+        "  eqhost response --png response.png       measure and plot the response\n"
+        "  eqhost panel                             set the gains on the add-on's panel\n"
+        "  eqhost play song.flac other.wav          listen while setting the gains\n"
+        "eqhost help COMMAND shows a command's options and examples.");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return FlushStdout(app.exit(e));
+    } catch (const CLI::CallForVersion& e) {
+        return FlushStdout(app.exit(e));
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        std::fprintf(stderr, "eqhost: %s\n", UsageMessage(app, e).c_str());
         return kExitUsage;
     }
 
     try {
-        return run();
+        return FlushStdout(run());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "eqhost: %s\n", e.what());
         return kExitUsage;

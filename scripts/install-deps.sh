@@ -9,6 +9,11 @@ packages=(
     libsndfile1-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
     clang libclang-rt-14-dev clang-format clang-tidy
+    lv2-dev lilv-utils liblilv-dev sordi
+    # The LV2 equalizers the benchmark compares with; PipeWire, its session manager and
+    # a D-Bus daemon for the equalizer sink's test.
+    lsp-plugins-lv2 calf-plugins x42-plugins
+    pipewire pipewire-bin wireplumber dbus-daemon jq
 )
 
 missing=()

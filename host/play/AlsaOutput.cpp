@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +18,33 @@ int64_t NowUs() {
 // every failure is reported through the status codes instead.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
+// ALSA's error texts as the end of a sentence.
+std::string Reason(int err) {
+    switch (-err) {
+    case ENOENT:
+    case ENODEV:
+        return "ALSA knows no such device";
+    case EBUSY:
+        return "another program is using it";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EINVAL:
+        return "the device does not take these settings";
+    default:
+        break;
+    }
+    std::string text = snd_strerror(err);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// How to pick a device that works, for the message when the one given does not.
+const char kHowToPick[] = "; pick one with --device: null plays into nothing, plughw:0 is the "
+                          "first sound card (aplay -l lists them), "
+                          "file:FILE=out.wav,FORMAT=wav writes a WAV file";
+
 } // namespace
 
 std::unique_ptr<AlsaOutput> AlsaOutput::Open(const std::string& device, unsigned rate,
@@ -25,14 +54,15 @@ std::unique_ptr<AlsaOutput> AlsaOutput::Open(const std::string& device, unsigned
     snd_pcm_t* pcm = nullptr;
     int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
-        error = "cannot open audio device \"" + device + "\": " + snd_strerror(err);
+        error = "cannot open audio device \"" + device + "\": " + Reason(err) + kHowToPick;
         return nullptr;
     }
     err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
                              rate, 1, latencyUs);
     if (err < 0) {
         error = "audio device \"" + device + "\" does not take " + std::to_string(rate) + " Hz " +
-                std::to_string(channels) + "-channel 16-bit audio: " + snd_strerror(err);
+                std::to_string(channels) + "-channel 16-bit audio (" + Reason(err) + ")" +
+                kHowToPick;
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -52,7 +82,7 @@ bool AlsaOutput::Write(const int16_t* frames, size_t frameCount, std::string& er
         if (n < 0) {
             n = snd_pcm_recover(pcm, static_cast<int>(n), 1);
             if (n < 0) {
-                error = std::string("audio device error: ") + snd_strerror(static_cast<int>(n));
+                error = "the audio device failed: " + Reason(static_cast<int>(n));
                 return false;
             }
             continue;

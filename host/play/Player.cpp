@@ -4,10 +4,23 @@
 #include "BufferPath.h"
 #include "Errors.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
-Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list)
-    : plugin(p), output(out), files(std::move(list)) {
+namespace {
+
+constexpr int kWaitStepMs = 50;
+
+} // namespace
+
+Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list, double gain)
+    : plugin(p), output(out), files(std::move(list)), preampGain(gain) {
     status.count = files.size();
 }
 
@@ -100,7 +113,10 @@ void Player::Run() {
 
 void Player::PlayFile(const std::string& path, Outcome& outcome) {
     try {
-        AudioReader in(path);
+        int fd = OpenInput(path, outcome);
+        if (fd < 0)
+            return;
+        AudioReader in(fd, path);
         int16_t channels = static_cast<int16_t>(std::min(in.Channels(), 32767));
         if (in.Rate() != static_cast<int>(output.Rate()) || channels != 2 ||
             !plugin.Init(in.Rate(), channels, false)) {
@@ -112,7 +128,7 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
-        BufferPath buffers(in, plugin, kBufferFrames);
+        BufferPath buffers(in, plugin, kBufferFrames, preampGain);
         int64_t frames = 0;
         while (WaitWhilePaused()) {
             size_t got = buffers.Next();
@@ -135,6 +151,45 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
     } catch (const HostError& e) {
         outcome.error = e.what();
     }
+}
+
+int Player::OpenInput(const std::string& path, Outcome& outcome) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        outcome.error = path + ": cannot read: " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        outcome.error = path + ": is a folder, not an audio file";
+        return -1;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        {
+            std::lock_guard guard(lock);
+            status.notice = "waiting for " + path + " to be written";
+        }
+        // Until a writer has come, poll waits: it reports neither data nor a hang-up.
+        for (;;) {
+            pollfd ready = {fd, POLLIN, 0};
+            int n = poll(&ready, 1, kWaitStepMs);
+            if (n > 0 || (n < 0 && errno != EINTR))
+                break;
+            std::lock_guard guard(lock);
+            if (skip || stop) {
+                status.notice.clear();
+                close(fd);
+                return -1;
+            }
+        }
+        std::lock_guard guard(lock);
+        status.notice.clear();
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool Player::WaitWhilePaused() {

@@ -41,7 +41,9 @@ public:
     // Frames per buffer: 1024 frames are 23 ms at 44100 Hz.
     static constexpr size_t kBufferFrames = 1024;
 
-    Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files);
+    // preampGain scales the decoded input, as process --preamp does.
+    Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files,
+           double preampGain = 1.0);
     // Stops playing and waits for the thread.
     ~Player();
     Player(const Player&) = delete;
@@ -64,12 +66,17 @@ public:
 private:
     void Run();
     void PlayFile(const std::string& path, Outcome& outcome);
+    // Opens path for reading; a FIFO without a writer yet is waited for in short
+    // steps, so that a skip or the end of playback is taken at once. -1 when the file
+    // is not to be read (the reason, if any, in outcome).
+    int OpenInput(const std::string& path, Outcome& outcome);
     // Waits while paused; false when the file is to end (skip or stop).
     bool WaitWhilePaused();
 
     DSPPlugin& plugin;
     AlsaOutput& output;
     std::vector<std::string> files;
+    double preampGain;
     std::thread thread;
 
     std::mutex lock;

@@ -26,6 +26,24 @@ std::vector<std::string> Wrap(const std::vector<std::string>& items, int width) 
     return lines;
 }
 
+// Words into lines of at most width columns, one space apart; a longer word is cut.
+std::vector<std::string> WrapWords(const std::vector<std::string>& words, int width) {
+    std::vector<std::string> lines(1);
+    auto limit = static_cast<size_t>(width);
+    for (const std::string& word : words) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > limit)
+            lines.emplace_back();
+        if (!lines.back().empty())
+            lines.back() += " ";
+        for (size_t at = 0; at < word.size(); at += limit) {
+            if (at > 0)
+                lines.emplace_back();
+            lines.back() += word.substr(at, limit);
+        }
+    }
+    return lines;
+}
+
 void Put(int row, int column, const std::string& text, attr_t attributes = A_NORMAL) {
     if (row < 0 || row >= LINES || column >= COLS)
         return;
@@ -162,10 +180,20 @@ Layout DrawScene(const Scene& scene, const Footer& footer) {
         int needColumns = static_cast<int>(std::ceil(width * kMinSliderSpacing / minSpacing)) + 2;
         int needRows =
             static_cast<int>(std::ceil(height * (kMinTrackRows + 3) / minTrack)) + 2 + footerRows;
-        Put(0, 0,
-            "\"" + scene.panel.title + "\": the terminal is too small; make it at least " +
-                std::to_string(needColumns) + " x " + std::to_string(needRows));
-        boxHeight = 1;
+        // The whole message, word-wrapped; the panel takes no keys but q and Esc meanwhile.
+        std::vector<std::string> words;
+        std::string message = "The terminal is too small for the panel \"" + scene.panel.title +
+                              "\": make it at least " + std::to_string(needColumns) + " x " +
+                              std::to_string(needRows) + " (it is " + std::to_string(COLS) + " x " +
+                              std::to_string(LINES) + "). q or Esc closes it.";
+        for (size_t at = 0; at < message.size();) {
+            size_t end = message.find(' ', at);
+            words.push_back(message.substr(at, end - at));
+            at = end == std::string::npos ? message.size() : end + 1;
+        }
+        for (const std::string& text : WrapWords(words, std::max(1, COLS)))
+            Put(boxHeight++, 0, text);
+        help.clear();
     }
 
     int line = boxHeight;

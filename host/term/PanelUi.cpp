@@ -83,6 +83,10 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
             hooks.key(key);
         return;
     }
+    // A panel too small to be drawn takes only the keys that close it or redraw.
+    bool hidden = scene.hasPanel && !layout.fits;
+    if (hidden && key != KEY_RESIZE && key != 12 && key != 'q' && key != 'Q' && key != kEscape)
+        return;
     switch (key) {
     case KEY_RESIZE:
         clearok(curscr, TRUE); // paint every cell anew at the new size

@@ -1,13 +1,19 @@
-// Every kernel this processor can run against the plain one: the same samples and the
-// same filter state, bit for bit, after every buffer of long random streams.
+// Every kernel this processor can run against the plain one of its kind, over 16-bit
+// frames and over float buffers: the same samples and the same filter state, bit for
+// bit, after every buffer of long random streams.
 
+#include "CoefDesign.h"
 #include "KernelStreams.h"
 #include "Kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,3 +89,140 @@ TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
 // Every kernel but the plain one; on a build with none, nothing to compare.
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelAgreement, ::testing::Range(1, kKernelCount), KernelName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelAgreement);
+
+namespace {
+
+// Float streams that are hard in different ways, and samples the kernels must take as 0.
+std::vector<float> FloatSignal(std::mt19937& rng, std::size_t frames) {
+    static const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                1e31f,
+                                -1e30f,
+                                std::numeric_limits<float>::max(),
+                                1e-40f,
+                                -0.0f};
+    std::vector<float> s(2 * frames);
+    std::uniform_real_distribution<float> full(-1.0f, 1.0f);
+    switch (rng() % 5) {
+    case 0:
+        for (auto& v : s)
+            v = full(rng);
+        break;
+    case 1:
+        for (auto& v : s)
+            v = 1e-4f * full(rng);
+        break;
+    case 2: {
+        const float level = rng() % 2 ? 1.0f : 4.0f;
+        std::size_t period = 1 + rng() % 200;
+        for (std::size_t i = 0; i < s.size(); i++)
+            s[i] = (i / 2 / period) % 2 ? level : -level;
+        break;
+    }
+    case 3:
+        break; // silence
+    default:
+        for (auto& v : s)
+            v = full(rng);
+        for (unsigned n = rng() % 6 + 1; n > 0 && frames; n--)
+            s[rng() % s.size()] = odd[rng() % 8];
+        break;
+    }
+    return s;
+}
+
+// A coefficient table at one of the rates a host may run at.
+void RandomRows(std::mt19937& rng, Coef (&rows)[kBandCount]) {
+    static const double rates[] = {22050, 32000, 44100, 48000, 88200, 96000, 192000};
+    const double rate = rng() % 4 == 0 ? 22050 + rng() % 170000 : rates[rng() % 7];
+    ASSERT_TRUE(CoefsForRate(rate, rows));
+}
+
+class FloatKernelAgreement : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        const KernelEntry& k = kKernels[GetParam()];
+        if (!k.supported())
+            GTEST_SKIP() << k.name << " needs instructions this processor lacks";
+        kernel = k.runFloat;
+    }
+
+    // One buffer through both, the tested kernel in place or not: samples and state.
+    void RunBoth(const std::vector<float>& input, const GainRamp* ramp, bool inPlace,
+                 const std::string& where) {
+        const std::size_t frames = input.size() / 2;
+        std::vector<float> l(input.begin(), input.begin() + long(frames));
+        std::vector<float> r(input.begin() + long(frames), input.end());
+        std::vector<float> refL(frames), refR(frames), outL(l), outR(r);
+        const int32_t n = static_cast<int32_t>(frames);
+        PlainFloatKernel(reference, rows,
+                         FloatBuffers{l.data(), r.data(), refL.data(), refR.data()}, n, ramp);
+        if (inPlace)
+            kernel(tested, rows, FloatBuffers{outL.data(), outR.data(), outL.data(), outR.data()},
+                   n, ramp);
+        else
+            kernel(tested, rows, FloatBuffers{l.data(), r.data(), outL.data(), outR.data()}, n,
+                   ramp);
+        for (std::size_t f = 0; f < frames; f++) {
+            ASSERT_EQ(std::memcmp(&outL[f], &refL[f], sizeof(float)), 0)
+                << where << ", left frame " << f << ": " << outL[f] << " vs " << refL[f];
+            ASSERT_EQ(std::memcmp(&outR[f], &refR[f], sizeof(float)), 0)
+                << where << ", right frame " << f;
+            ASSERT_TRUE(std::isfinite(refL[f]) && std::isfinite(refR[f])) << where << ", " << f;
+        }
+        ASSERT_EQ(FirstStateDifference(reference, tested), "") << where;
+    }
+
+    Coef rows[kBandCount] = {};
+    FilterBankState reference{};
+    FilterBankState tested{};
+    FloatKernelFunc kernel = nullptr;
+};
+
+} // namespace
+
+// Random streams, rates, buffer sizes, in place or not, with and without gain ramps
+// (started anywhere in their 1024 frames): the plain float kernel's samples and state.
+TEST_P(FloatKernelAgreement, RandomStreamsRatesAndRamps) {
+    std::mt19937 rng(20260115);
+    std::uniform_int_distribution<int> gain(kMinGain, kMaxGain);
+    RandomRows(rng, rows);
+    std::size_t total = 0;
+    for (int buffer = 0; total < 1500000; buffer++) {
+        if (rng() % 50 == 0)
+            RandomRows(rng, rows);
+        if (rng() % 40 == 0) { // any state, as the first two frames take x1 and x2 per lane
+            std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+            for (float* member : Members(reference))
+                for (int i = 0; i < kBandCount; i++)
+                    member[i] = value(rng);
+            CopyState(reference, tested);
+        }
+        if (rng() % 3 == 0)
+            for (int i = 0; i < kBandCount; i++)
+                reference.gainFactor[i] = tested.gainFactor[i] = gain(rng) / 100.0f;
+        GainRamp ramp{};
+        const bool ramped = rng() % 3 == 0;
+        std::size_t frames = rng() % 10 == 0  ? rng() % 40000
+                             : rng() % 9 == 0 ? rng() % 3
+                                              : rng() % 700;
+        if (ramped) {
+            for (int i = 0; i < kBandCount; i++) {
+                ramp.from[i] = gain(rng) / 100.0f;
+                ramp.to[i] = gain(rng) / 100.0f;
+            }
+            ramp.done = static_cast<int32_t>(rng() % kGainRampFrames);
+            frames = std::min<std::size_t>(frames, std::size_t(kGainRampFrames - ramp.done));
+        }
+        total += frames;
+        RunBoth(FloatSignal(rng, frames), ramped ? &ramp : nullptr, rng() % 2 == 0,
+                "buffer " + std::to_string(buffer));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FloatKernelAgreement, ::testing::Range(1, kKernelCount),
+                         KernelName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FloatKernelAgreement);

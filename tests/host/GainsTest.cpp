@@ -92,6 +92,44 @@ TEST_F(HostTest, GainsOutsideTheRangeOrOfUnknownBandsAreRefused) {
               Bytes(BandGains{-99, 2, 3, 4, 5, 99, 7, 8, 9, 10}));
 }
 
+TEST_F(HostTest, GainsSetTakesAFrequencyWithinAQuarterOctaveOfABandCentre) {
+    // The band each name sets, or -1 where it is refused with the message given.
+    const struct {
+        const char* name;
+        int band;
+        const char* message;
+    } cases[] = {
+        {"1000", 5, ""},
+        {"1kHz", 5, ""},
+        {"31.25", 0, ""},
+        {"63", 1, ""},
+        {"16000Hz", 9, ""},
+        {"4.7k", 7, ""},                                       // 0.23 octaves above 4k
+        {"1200", -1, "between 1k (1000 Hz) and 2k (2000 Hz)"}, // 0.26 octaves from 1k
+        {"3000", -1, "between 2k (2000 Hz) and 4k (4000 Hz)"},
+        {"20000", -1, "the nearest band is 16k"},
+        {"10", -1, "the nearest band is 31"},
+        {"0", -1, "no such band"},
+        {"1e3", -1, "no such band"},
+        {"Hz", -1, "no such band"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteGainsFile(Settings(), BandGains{});
+        RunResult run = Host({"gains", "set", std::string(c.name) + "=7"});
+        BandGains expected{};
+        if (c.band >= 0) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            expected[static_cast<size_t>(c.band)] = 7;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(std::string(c.name) + "=7: "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(FileBytes(Settings() + "/DSPPlugin_Equalizer.preferences"), Bytes(expected));
+    }
+}
+
 TEST_F(HostTest, ResetAndPresetsRewriteTheFile) {
     std::string file = Settings() + "/DSPPlugin_Equalizer.preferences";
     RunResult list = Host({"gains", "presets"});

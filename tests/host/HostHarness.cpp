@@ -101,7 +101,7 @@ Launch AsOtherUser() {
 
 pid_t Spawn(const Launch& launch, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& extraEnv, const std::string& outPath,
-            const std::string& errPath) {
+            const std::string& errPath, const std::string& inPath = "/dev/null") {
     std::vector<std::string> argStrings = launch.prefix;
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -116,7 +116,7 @@ pid_t Spawn(const Launch& launch, const std::vector<std::string>& args,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
@@ -166,22 +166,34 @@ int WaitHost(pid_t pid) {
 
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
-    return RunHost(args, RunOptions{env});
+    RunOptions options;
+    options.env = env;
+    return RunHost(args, options);
 }
 
 RunResult RunHost(const std::vector<std::string>& args, const RunOptions& options) {
     TempDir scratch;
     RunResult result;
     Launch launch = options.asOtherUser ? AsOtherUser() : Launch{};
-    pid_t pid = Spawn(launch, args, options.env, scratch.File("out"), scratch.File("err"));
+    pid_t pid =
+        Spawn(launch, args, options.env,
+              options.stdoutPath.empty() ? scratch.File("out") : options.stdoutPath,
+              scratch.File("err"), options.stdinPath.empty() ? "/dev/null" : options.stdinPath);
     result.status = WaitOrInterrupt(pid, options.interruptAfter);
-    result.out = Slurp(scratch.File("out"));
+    result.out = options.stdoutPath.empty() ? Slurp(scratch.File("out")) : "";
     result.err = Slurp(scratch.File("err"));
     return result;
 }
 
 pid_t StartHost(const std::vector<std::string>& args) {
     return Spawn(Launch{}, args, {}, "/dev/null", "/dev/null");
+}
+
+pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options) {
+    Launch launch = options.asOtherUser ? AsOtherUser() : Launch{};
+    return Spawn(launch, args, options.env,
+                 options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath, "/dev/null",
+                 options.stdinPath.empty() ? "/dev/null" : options.stdinPath);
 }
 
 void GiveToOtherUser(const std::string& path) {

@@ -36,6 +36,11 @@ struct RunOptions {
     bool asOtherUser = false;
     // When eqhost still runs after this long it gets SIGINT, as from Ctrl-C; 0: wait.
     std::chrono::milliseconds interruptAfter{0};
+    // eqhost's standard input and output opened on these paths (a file, a FIFO or a
+    // device node the test made) instead of /dev/null and a scratch file; out is then
+    // empty.
+    std::string stdinPath;
+    std::string stdoutPath;
 };
 RunResult RunHost(const std::vector<std::string>& args, const RunOptions& options);
 
@@ -45,6 +50,8 @@ void GiveToOtherUser(const std::string& path);
 
 // Starts eqhost without waiting, output discarded; returns its process id.
 pid_t StartHost(const std::vector<std::string>& args);
+// The same with the input and output of options (interruptAfter is not used).
+pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options);
 // Waits for a started eqhost; its exit status, or 128 + signal.
 int WaitHost(pid_t pid);
 

@@ -57,7 +57,6 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     }
     RunResult run = Host(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), 1) << run.out; // the summary
 
     Audio out;
     ASSERT_TRUE(ReadAudio(File(c.outputName), out));
@@ -71,7 +70,10 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     size_t clipped = static_cast<size_t>(std::count_if(
         expected.begin(), expected.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }));
     std::string count = ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples");
-    EXPECT_NE(run.out.find(count + " clipped\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(count + (clipped ? " clipped (" : " clipped\n")), std::string::npos)
+        << run.out;
+    // The summary, the gains it used and, where the output clipped, what to do about it.
+    EXPECT_EQ(Lines(run.out), clipped ? 3 : 2) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +107,7 @@ TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
     WriteFileBytes(File("out.wav"), {'k', 'e', 'e', 'p'});
     std::vector<std::string> before = Listing();
 
-    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav")});
+    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "-y"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(File("in.wav")), std::string::npos) << run.err;
@@ -196,7 +198,8 @@ TEST_F(HostTest, ProcessesAFileInPlace) {
     WriteAudio(File("song.wav"), in);
     std::vector<std::string> before = Listing();
 
-    RunResult run = Host({"process", File("song.wav"), "-o", File("song.wav"), "--quiet"});
+    RunResult run =
+        Host({"process", File("song.wav"), "-o", File("song.wav"), "--in-place", "--quiet"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     Audio out;
@@ -222,7 +225,10 @@ TEST_F(HostTest, ParallelRunWritesWhatASerialRunWrites) {
     RunResult parallel = run("4", "parallel");
     ASSERT_EQ(serial.status, 0) << serial.err;
     ASSERT_EQ(parallel.status, 0) << parallel.err;
-    EXPECT_EQ(Lines(parallel.out), 6) << parallel.out;
+    EXPECT_EQ(std::count(parallel.out.begin(), parallel.out.end(), '>'), 6) << parallel.out;
+    EXPECT_NE(parallel.out.find("\n6 files: 6 processed, 0 skipped, 0 refused, 0 failed\n"),
+              std::string::npos)
+        << parallel.out;
 
     for (unsigned i = 0; i < 6; i++) {
         std::string name = "/in" + std::to_string(i) + ".wav";
@@ -281,7 +287,7 @@ TEST_F(HostTest, AnOutputKeepsTheOldFilesRightsButNoSetIdBit) {
         GiveToOtherUser(File("out.wav"));
         ASSERT_EQ(chmod(File("out.wav").c_str(), mode), 0); // chown clears set-ID bits
 
-        RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "--quiet"});
+        RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "-y", "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
         struct stat st;
         ASSERT_EQ(stat(File("out.wav").c_str(), &st), 0);

@@ -84,7 +84,14 @@ TEST_F(HostTest, ResponseFollowsTheGainsAndDrawsPlots) {
     EXPECT_EQ(std::vector<unsigned char>(png.begin(), png.begin() + 8),
               (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
     ASSERT_TRUE(ReadFileBytes(File("r.svg"), svg));
-    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg"), std::string::npos);
+    std::string document(svg.begin(), svg.end());
+    EXPECT_NE(document.find("<svg"), std::string::npos);
+    // Words are text, not glyph outlines; the band row reads as gains, the scale as dB.
+    for (const char* text :
+         {">frequency (Hz)</text>", ">1k</text>", ">+99</text>", ">gain</text>", ">0 dB</text>"})
+        EXPECT_NE(document.find(text), std::string::npos) << text;
+    EXPECT_EQ(document.find("<symbol"), std::string::npos);
+    EXPECT_EQ(document.find("glyph"), std::string::npos);
 }
 
 TEST_F(HostTest, AutoPreampKeepsAFullScaleSweepBelowFullScale) {

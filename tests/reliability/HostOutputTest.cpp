@@ -68,8 +68,8 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
         WriteFileBytes(copy, original);
         std::remove(out.c_str());
         std::string target = inPlace ? song : out;
-        pid_t pid = StartHost({"process", inPlace ? song : copy, "-o", target, "--quiet",
-                               "--settings-dir", settings});
+        pid_t pid = StartHost({"process", inPlace ? song : copy, "-o", target, "--in-place",
+                               "--quiet", "--settings-dir", settings});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % spread));
         ::kill(pid, SIGKILL);
@@ -101,6 +101,7 @@ TEST(HostOutputFaults, AnInputWithoutFramesGivesNoEmptyFlacFile) {
     std::string empty = dir.File("empty.wav");
     WriteAudio(empty, Audio{44100, 2, kWav, {}});
     const std::vector<unsigned char> original = Bytes(empty);
+    std::filesystem::create_directories(dir.File("settings"));
     RunResult run = RunHost({"process", empty, "-o", dir.File("out.flac"), "--quiet",
                              "--settings-dir", dir.File("settings")});
     EXPECT_EQ(run.status, 1);

@@ -131,7 +131,10 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
     WriteGains(stored);
     StartHost({"panel"}, 100, 40);
     PanelOnScreen panel = WaitForPanel();
-    ExpectClean(tmux->Capture(), panel, 100);
+    Screen first;
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return CountLines(s, "Left/Right") == 1; }, &first));
+    ExpectClean(first, panel, 100);
 
     struct Size {
         int columns, rows;
@@ -143,8 +146,10 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
         // Wait for a panel drawn for the new size: its box centred in the new width.
         EXPECT_TRUE(tmux->WaitFor(
             [&](const Screen& s) {
+                // The key help is drawn last: a screen without it is a redraw in progress.
                 return static_cast<int>(s.size()) == size.rows && FindPanel(s, &panel) &&
-                       std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1;
+                       std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1 &&
+                       CountLines(s, "Left/Right") == 1;
             },
             &screen))
             << Text(screen);
@@ -233,4 +238,40 @@ TEST_F(TermTest, ClosingTheTerminalStillSavesTheGains) {
     tmux.reset(); // the terminal goes: eqhost gets SIGHUP
     EXPECT_EQ(WaitForExit(), 128 + 1);
     EXPECT_EQ(GainsBytes(), AsBytes({0, -9, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(TermTest, ATerminalTooSmallShowsTheWholeMessageAndTakesOnlyTheKeysThatClose) {
+    const BandGains stored = {1, 2, 3, 4, 5, -6, -7, -8, -9, -10};
+    WriteGains(stored);
+    StartHost({"panel"}, 30, 12);
+    Screen screen;
+    // The message, wrapped to the width, is there to its last word.
+    auto whole = [](const Screen& s) {
+        std::string joined;
+        for (const std::u32string& row : s) {
+            std::string line = Utf8(row);
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty())
+                joined += (joined.empty() ? "" : " ") + line;
+        }
+        return joined.find("The terminal is too small for the panel \"Equalizer\": make it at "
+                           "least ") != std::string::npos &&
+               joined.find("(it is 30 x 12). q or Esc closes it.") != std::string::npos;
+    };
+    ASSERT_TRUE(tmux->WaitFor(whole, &screen)) << Text(screen);
+    for (const std::u32string& row : screen)
+        EXPECT_LE(Utf8(row).find_last_not_of(' ') + 1, 30u);
+
+    // Keys that would move a slider, or open the About alert, do nothing unseen.
+    tmux->Keys({"Up", "Up", "+", "0", "Right", "Up", "a"});
+    ASSERT_TRUE(tmux->Resize(100, 40));
+    PanelOnScreen panel = WaitForPanel();
+    EXPECT_EQ(panel.values, AsInts(stored));
+    EXPECT_FALSE(Contains(tmux->Capture(), "Bah!"));
+
+    ASSERT_TRUE(tmux->Resize(30, 12));
+    ASSERT_TRUE(tmux->WaitFor(whole, &screen)) << Text(screen);
+    tmux->Keys({"q"});
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_EQ(GainsBytes(), AsBytes(stored));
 }

@@ -64,8 +64,8 @@ TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
     // Playing, past its first buffers, and nothing clipped with all gains 0.
     ASSERT_TRUE(tmux->WaitFor(
         [](const Screen& s) {
-            return Contains(s, "0:00.") && Contains(s, "/ 0:04.0") && Clipped(s) == 0 &&
-                   !Contains(s, "0:00.0 ");
+            return Contains(s, "0:00:00.") && Contains(s, "/ 0:00:04.0") && Clipped(s) == 0 &&
+                   !Contains(s, "0:00:00.0 ");
         },
         &screen))
         << Text(screen);
@@ -82,7 +82,7 @@ TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, seconds - 0.5) << "the file was not played in real time";
     screen = tmux->Capture();
-    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:04.0")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:00:04.0")) << Text(screen);
     std::vector<unsigned char> saved = GainsBytes();
     ASSERT_EQ(saved.size(), 10u);
     EXPECT_EQ(saved[5], 99);
@@ -106,7 +106,7 @@ TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
     EXPECT_EQ(WaitForExit(), 1);
     screen = tmux->Capture();
     EXPECT_TRUE(Contains(screen, "notes.txt: not an audio file")) << Text(screen);
-    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:01.5")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:00:01.5")) << Text(screen);
 }
 
 TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
@@ -138,4 +138,36 @@ TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {
         << Text(screen);
     tmux->Keys({"q"});
     EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
+}
+
+TEST_F(TermTest, PlayWithoutATerminalPlaysWithAProgressLineAndStopsOnCtrlC) {
+    WriteTone(File("tone.wav"), 1.5);
+    WriteTone(File("long.wav"), 60);
+    // Input from /dev/null: no panel, the progress line on the terminal's stderr.
+    StartHost({"play", "--device", "null", "--preamp", "-6", File("tone.wav"), File("long.wav")},
+              100, 10, Streams::InputFromNothing);
+    Screen screen;
+    std::string first;
+    ASSERT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) {
+            first = StatusField(s, "Playing 1/2 tone.wav  ", "  ", " /");
+            return !first.empty() && Contains(s, "/ 0:00:01.5  clipped 0  preamp -6.0 dB");
+        },
+        &screen))
+        << Text(screen);
+    // One line, redrawn in place as the position moves on.
+    EXPECT_TRUE(tmux->WaitFor(
+        [](const Screen& s) {
+            return Contains(s, "Playing 2/2 long.wav  0:00:00.") && CountLines(s, "Playing") == 1;
+        },
+        &screen))
+        << Text(screen);
+    EXPECT_FALSE(Contains(screen, "Left/Right")) << Text(screen);
+    tmux->Keys({"C-c"});
+    EXPECT_EQ(WaitForExit(std::chrono::seconds(5)), 130) << Text(tmux->Capture());
+    screen = tmux->Capture(true);
+    EXPECT_TRUE(Contains(screen, "tone.wav: played 0:00:01.5")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "long.wav: played 0:00:0")) << Text(screen);
+    EXPECT_FALSE(Contains(screen, "Playing")) << Text(screen); // the line was cleared
+    EXPECT_TRUE(GainsBytes().empty()); // a copy of the gains was handed to the image
 }

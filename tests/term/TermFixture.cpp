@@ -4,9 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kOtherId = 65534;
+
+} // namespace
 
 const std::vector<std::string> kLabels = {"31", "62", "125", "250", "500",
                                           "1k", "2k", "4k",  "8k",  "16k"};
@@ -116,7 +124,32 @@ void TermTest::TearDown() {
     }
 }
 
-void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows) {
+void TermTest::StartHostAsOtherUser(const std::vector<std::string>& args) {
+    if (geteuid() != 0) {
+        StartHost(args);
+        return;
+    }
+    fs::path built = fs::path(EQHOST_PATH).parent_path();
+    fs::create_directories(File("bin"));
+    for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
+        fs::copy_file(built / name, File("bin") + "/" + name);
+    chmod(dir.Path().c_str(), 0755);
+    for (const std::string& path : {File("bin"), File("sanitizer")})
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
+    EXPECT_EQ(chown(File("sanitizer").c_str(), kOtherId, kOtherId), 0);
+    StartProgram(args, 100, 40, Streams::Terminal,
+                 "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
+                     Quote(File("bin/eqhost")));
+}
+
+void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows,
+                         Streams streams) {
+    StartProgram(args, columns, rows, streams, Quote(EQHOST_PATH));
+}
+
+void TermTest::StartProgram(const std::vector<std::string>& args, int columns, int rows,
+                            Streams streams, const std::string& program) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env " + WithOption("ASAN_OPTIONS", log) + " " +
@@ -126,10 +159,11 @@ void TermTest::StartHost(const std::vector<std::string>& args, int columns, int 
         " " +
         WithOption("LSAN_OPTIONS",
                    log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
-        " " + Quote(EQHOST_PATH);
+        " " + program;
     for (const std::string& a : args)
         host += " " + Quote(a);
-    host += " --settings-dir " + Quote(Settings()) + " 2>" + Quote(File("stderr"));
+    host += " --settings-dir " + Quote(Settings()) +
+            (streams == Streams::Terminal ? " 2>" + Quote(File("stderr")) : " </dev/null");
     // The outer shell writes the exit status into a file, as tmux does not always learn
     // the status of a pane's process; it lets a Ctrl-C or a hang-up through to eqhost
     // and goes on. The inner one leaves eqhost's process id for the tear-down.

@@ -36,8 +36,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    enum class Streams {
+        Terminal,         // stdin and stdout the terminal, stderr into the scratch folder
+        InputFromNothing, // stdin /dev/null, stdout and stderr the terminal
+    };
     // Starts "eqhost ARGS --settings-dir SETTINGS" in a terminal of that size.
-    void StartHost(const std::vector<std::string>& args, int columns = 100, int rows = 40);
+    void StartHost(const std::vector<std::string>& args, int columns = 100, int rows = 40,
+                   Streams streams = Streams::Terminal);
+    // The same as another user (uid and gid 65534) when the tests run as root, from a
+    // copy of eqhost, the platform library and the image in the scratch folder, which
+    // goes to that user: root would write what a person may not.
+    void StartHostAsOtherUser(const std::vector<std::string>& args);
+    // program: the command line that starts eqhost.
+    void StartProgram(const std::vector<std::string>& args, int columns, int rows, Streams streams,
+                      const std::string& program);
     std::string Settings() const { return dir.File("settings"); }
     std::string File(const std::string& name) const { return dir.File(name); }
     void WriteGains(const BandGains& gains);

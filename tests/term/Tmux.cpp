@@ -108,9 +108,12 @@ bool Tmux::Resize(int columns, int rows) {
         {"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-Screen Tmux::Capture() {
+Screen Tmux::Capture(bool history) {
     std::string text;
-    Run({"capture-pane", "-p", "-t", "main"}, &text);
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "main"};
+    if (history)
+        args.insert(args.end(), {"-S", "-"});
+    Run(args, &text);
     Screen screen;
     size_t start = 0;
     while (start < text.size()) {

@@ -30,7 +30,8 @@ public:
     // tmux key names ("Right", "Up", "Enter", "Escape", "q") or, with literal, text.
     bool Keys(const std::vector<std::string>& keys, bool literal = false);
     bool Resize(int columns, int rows);
-    Screen Capture();
+    // The screen; with history, the lines scrolled off its top before it.
+    Screen Capture(bool history = false);
     // The screen with its attributes as escape sequences (bold is "\033[1m").
     std::string CaptureStyled();
     // Polls the screen until done is true, for up to timeout; the last screen seen.

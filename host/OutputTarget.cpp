@@ -1,0 +1,148 @@
+#include "OutputTarget.h"
+
+#include "Errors.h"
+#include "ScratchFile.h"
+#include "Signals.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+const char kOutputMarkAttribute[] = "user.eqhost.output";
+
+namespace {
+
+// Opens an existing FIFO or device for writing, without truncating it. A FIFO waits
+// here for its reader; a signal ends the wait.
+int OpenStream(const std::string& path, const std::string& name) {
+    for (;;) {
+        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        ThrowIfInterrupted();
+        if (errno != EINTR)
+            throw HostError(name + ": cannot write: " + std::strerror(errno));
+    }
+}
+
+void WriteAll(int fd, const char* bytes, size_t size, const std::string& name) {
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR && !InterruptSignal())
+            continue;
+        if (written <= 0) {
+            int error = written < 0 ? errno : EIO;
+            ThrowIfInterrupted();
+            throw HostError(name + ": cannot write: " + std::strerror(error));
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+} // namespace
+
+std::string OutputName(const std::string& output) {
+    return output == "-" ? "standard output" : output;
+}
+
+bool IsStandardOutput(const std::string& output) {
+    struct stat out, std;
+    return output == "-" ||
+           (stat(output.c_str(), &out) == 0 && fstat(STDOUT_FILENO, &std) == 0 &&
+            !S_ISREG(out.st_mode) && out.st_dev == std.st_dev && out.st_ino == std.st_ino);
+}
+
+OutputTarget::OutputTarget(const std::string& output, const AudioFormat& format, int rate,
+                           int channels, int64_t frames)
+    : name(OutputName(output)) {
+    if (output == "-") {
+        streamFd = STDOUT_FILENO;
+    } else {
+        // The kernel follows the links here, also those of /proc that name no path,
+        // as /dev/stdout does.
+        struct stat st;
+        if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            streamFd = OpenStream(output, name);
+            ownStream = true;
+        } else {
+            file.emplace(output);
+        }
+    }
+    bool wavStream = Streams() && format.container == SF_FORMAT_WAV;
+    if (Streams() && !wavStream) {
+        spoolFd = OpenScratchFile();
+        if (spoolFd < 0)
+            throw HostError(name +
+                            ": cannot make a scratch file for the output: " + std::strerror(errno));
+    }
+    if (wavStream)
+        wav.emplace(streamFd, name, rate, channels, frames);
+    else
+        writer.emplace(file ? file->Fd() : spoolFd, name, format, rate, channels);
+}
+
+OutputTarget::~OutputTarget() {
+    writer.reset();
+    if (spoolFd >= 0)
+        close(spoolFd);
+    if (ownStream)
+        close(streamFd);
+}
+
+void OutputTarget::Write(const int16_t* samples, size_t frames) {
+    if (wav)
+        wav->Write(samples, frames);
+    else
+        writer->Write(samples, frames);
+}
+
+void OutputTarget::Finish() {
+    if (writer)
+        writer->Close();
+}
+
+void OutputTarget::Commit(const std::string& mark) {
+    if (file) {
+        // Where the file system keeps no extended attributes the mark is only lost.
+        if (!mark.empty())
+            fsetxattr(file->AttributeFd(), kOutputMarkAttribute, mark.data(), mark.size(), 0);
+        file->Commit();
+        return;
+    }
+    if (spoolFd >= 0)
+        CopySpoolToStream();
+    if (ownStream) {
+        ownStream = false;
+        if (close(streamFd) != 0 && errno != EINTR)
+            throw HostError(name + ": cannot write: " + std::strerror(errno));
+    }
+}
+
+void OutputTarget::CopySpoolToStream() {
+    std::vector<char> buffer(1 << 16);
+    off_t at = 0;
+    for (;;) {
+        ssize_t got = pread(spoolFd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw HostError(name + ": cannot read back the scratch file: " + std::strerror(errno));
+        if (got == 0)
+            return;
+        ThrowIfInterrupted();
+        WriteAll(streamFd, buffer.data(), static_cast<size_t>(got), name);
+        at += got;
+    }
+}
+
+std::string ReadOutputMark(const std::string& path) {
+    char value[512];
+    ssize_t size = getxattr(path.c_str(), kOutputMarkAttribute, value, sizeof value);
+    return size > 0 ? std::string(value, static_cast<size_t>(size)) : std::string();
+}

@@ -1,0 +1,160 @@
+#include "Equalizer.h"
+
+#include "CoefDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr float kGainDivisor = 100.0f;
+
+// Chosen once, when the plug-in is loaded, by what the processor has.
+const FloatKernelFunc gKernel = BestKernel().runFloat;
+
+float FactorOf(int gain) {
+    return static_cast<float>(gain) / kGainDivisor;
+}
+
+} // namespace
+
+Equalizer* Equalizer::Create(double sampleRate) {
+    Coef rows[kBandCount];
+    if (!CoefsForRate(sampleRate, rows))
+        return nullptr;
+    Equalizer* eq = new (std::nothrow) Equalizer(gKernel);
+    if (eq)
+        std::memcpy(eq->rows_, rows, sizeof rows);
+    return eq;
+}
+
+void Equalizer::Connect(uint32_t port, void* data) {
+    if (port == kInLeft || port == kInRight)
+        in_[port - kInLeft] = static_cast<const float*>(data);
+    else if (port == kOutLeft || port == kOutRight)
+        out_[port - kOutLeft] = static_cast<float*>(data);
+    else if (port >= kFirstGain && port < kFirstGain + kBandCount)
+        gainPort_[port - kFirstGain] = static_cast<const float*>(data);
+    else if (port == kEnabled)
+        enabledPort_ = static_cast<const float*>(data);
+}
+
+void Equalizer::ClearFilters() {
+    for (float* state : {bank_.x1Left, bank_.x2Left, bank_.y1Left, bank_.y2Left, bank_.x1Right,
+                         bank_.x2Right, bank_.y1Right, bank_.y2Right})
+        std::memset(state, 0, sizeof bank_.x1Left);
+}
+
+void Equalizer::Activate() {
+    ClearFilters();
+    fresh_ = true;
+    ramping_ = false;
+    idle_ = false;
+}
+
+void Equalizer::ReadControls() {
+    for (int i = 0; i < kBandCount; i++) {
+        if (!gainPort_[i] || std::isnan(*gainPort_[i]))
+            continue;
+        const float v =
+            std::clamp(*gainPort_[i], static_cast<float>(kMinGain), static_cast<float>(kMaxGain));
+        gains_[i] = static_cast<int>(std::lround(v));
+    }
+    if (enabledPort_ && !std::isnan(*enabledPort_))
+        enabled_ = *enabledPort_ > 0.0f;
+}
+
+float Equalizer::CurrentFactor(int i) const {
+    return ramping_ ? RampFactor(ramp_, i, ramp_.done) : bank_.gainFactor[i];
+}
+
+void Equalizer::Run(uint32_t frameCount) {
+    if (!in_[0] || !in_[1] || !out_[0] || !out_[1])
+        return;
+    ReadControls();
+    if (fresh_) {
+        fresh_ = false;
+        for (int i = 0; i < kBandCount; i++)
+            bank_.gainFactor[i] = FactorOf(gains_[i]);
+        wet_ = enabled_ ? kFadeFrames : 0;
+    } else {
+        bool changed = false;
+        for (int i = 0; i < kBandCount; i++)
+            changed =
+                changed || FactorOf(gains_[i]) != (ramping_ ? ramp_.to[i] : bank_.gainFactor[i]);
+        if (changed) {
+            for (int i = 0; i < kBandCount; i++) {
+                ramp_.from[i] = CurrentFactor(i);
+                ramp_.to[i] = FactorOf(gains_[i]);
+            }
+            ramp_.done = 0;
+            ramping_ = true;
+        }
+    }
+
+    uint32_t offset = 0;
+    while (offset < frameCount) {
+        if (wet_ == 0 && !enabled_) {
+            // Bypassed: the input as it is; the filters rest, and a ramp ends at once.
+            for (int c = 0; c < 2; c++)
+                if (out_[c] != in_[c])
+                    std::memcpy(out_[c] + offset, in_[c] + offset,
+                                sizeof(float) * (frameCount - offset));
+            if (ramping_) {
+                std::memcpy(bank_.gainFactor, ramp_.to, sizeof ramp_.to);
+                ramping_ = false;
+            }
+            idle_ = true;
+            return;
+        }
+        if (idle_) {
+            ClearFilters();
+            idle_ = false;
+        }
+        int32_t count = static_cast<int32_t>(std::min<uint32_t>(frameCount - offset, 1u << 30));
+        if (ramping_)
+            count = std::min(count, kGainRampFrames - ramp_.done);
+        const bool fading = enabled_ ? wet_ < kFadeFrames : wet_ > 0;
+        if (fading)
+            count = std::min({count, kDryFrames, enabled_ ? kFadeFrames - wet_ : wet_});
+        Filter(offset, count);
+        offset += static_cast<uint32_t>(count);
+    }
+}
+
+void Equalizer::Filter(uint32_t offset, int32_t count) {
+    const bool fading = enabled_ ? wet_ < kFadeFrames : wet_ > 0;
+    if (fading)
+        for (int c = 0; c < 2; c++)
+            std::memcpy(dry_[c], in_[c] + offset, sizeof(float) * static_cast<size_t>(count));
+
+    const FloatBuffers io{in_[0] + offset, in_[1] + offset, out_[0] + offset, out_[1] + offset};
+    kernel_(bank_, rows_, io, count, ramping_ ? &ramp_ : nullptr);
+    if (ramping_) {
+        ramp_.done += count;
+        if (ramp_.done == kGainRampFrames) {
+            std::memcpy(bank_.gainFactor, ramp_.to, sizeof ramp_.to);
+            ramping_ = false;
+        }
+    }
+
+    if (!fading)
+        return;
+    // A linear fade, one step a frame; its ends give either signal exactly.
+    const int step = enabled_ ? 1 : -1;
+    for (int32_t f = 0; f < count; f++) {
+        wet_ += step;
+        for (int c = 0; c < 2; c++) {
+            float& out = out_[c][offset + static_cast<uint32_t>(f)];
+            const float dry = dry_[c][f];
+            if (wet_ == 0)
+                out = dry;
+            else if (wet_ < kFadeFrames) {
+                const float w = static_cast<float>(wet_) * (1.0f / kFadeFrames);
+                out = out * w + dry * (1.0f - w);
+            }
+        }
+    }
+}

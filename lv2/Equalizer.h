@@ -1,0 +1,63 @@
+// One instance of the LV2 plug-in: the filter bank at the host's rate over the host's
+// float buffers, its gains moved smoothly when the host changes them, and a bypass
+// that fades between the equalized and the plain signal.
+#ifndef LV2_EQUALIZER_H
+#define LV2_EQUALIZER_H
+
+#include "FilterBankState.h"
+#include "GainRamp.h"
+#include "Kernels.h"
+#include "Ports.h"
+
+#include <cstdint>
+
+class Equalizer {
+public:
+    // Frames over which the bypass fades from one signal to the other.
+    static constexpr int32_t kFadeFrames = 1024;
+
+    // A new instance for the rate, or null outside 22050 to 192000 Hz. Allocates.
+    static Equalizer* Create(double sampleRate);
+
+    void Connect(uint32_t port, void* data);
+    // Clears the filters; the next Run takes the controls as they are from its first
+    // frame, without a ramp or a fade.
+    void Activate();
+    // Equalizes frameCount frames. No allocation, lock or system call.
+    void Run(uint32_t frameCount);
+
+private:
+    explicit Equalizer(FloatKernelFunc kernel) : kernel_(kernel) {}
+
+    // The controls into gains_ and enabled_: a value that is not a number keeps the
+    // last one; others are clamped to the range (infinities to its ends) and rounded.
+    void ReadControls();
+    void ClearFilters();
+    // The factor band i has at the frame last processed.
+    float CurrentFactor(int i) const;
+    // frameCount frames (within one ramp segment and, when fading, within the dry
+    // buffers) from offset on.
+    void Filter(uint32_t offset, int32_t frameCount);
+
+    static constexpr int32_t kDryFrames = 256;
+
+    FloatKernelFunc kernel_;
+    Coef rows_[kBandCount] = {};
+    FilterBankState bank_ = {};
+
+    const float* in_[2] = {};
+    float* out_[2] = {};
+    const float* gainPort_[kBandCount] = {};
+    const float* enabledPort_ = nullptr;
+
+    int gains_[kBandCount] = {}; // the gains the factors are at or moving to
+    bool enabled_ = true;
+    bool fresh_ = true; // no Run since Activate
+    bool ramping_ = false;
+    GainRamp ramp_ = {};
+    int32_t wet_ = kFadeFrames; // the equalized share, in frames of the fade: 0 is bypassed
+    bool idle_ = false;         // the filters stopped while bypassed: cleared when resumed
+    float dry_[2][kDryFrames] = {};
+};
+
+#endif

@@ -1,0 +1,68 @@
+// A small LV2 host over lilv for the plug-in's tests: the bundle in the build folder
+// loaded into a world of its own, and instances driven one run() at a time.
+#ifndef TEST_LV2_HOST_H
+#define TEST_LV2_HOST_H
+
+#include <lilv/lilv.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr char kPluginUri[] = "https://example.org/lv2/graphical-equalizer";
+
+class Lv2World {
+public:
+    Lv2World();
+    ~Lv2World();
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
+
+    LilvWorld* world() const { return world_; }
+    const LilvPlugin* plugin() const { return plugin_; }
+
+private:
+    LilvWorld* world_;
+    const LilvPlugin* plugin_ = nullptr;
+};
+
+// Stereo float frames, one vector per channel.
+struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+    explicit Stereo(std::size_t frames = 0) : left(frames), right(frames) {}
+    std::size_t frames() const { return left.size(); }
+};
+
+class Lv2Instance {
+public:
+    // Instantiated at the rate and activated; ok() is false when the plug-in refused.
+    Lv2Instance(const Lv2World& world, double rate);
+    ~Lv2Instance();
+    Lv2Instance(const Lv2Instance&) = delete;
+    Lv2Instance& operator=(const Lv2Instance&) = delete;
+
+    bool ok() const { return instance_ != nullptr; }
+    // Sets a control port by its symbol; the value reaches the plug-in at the next run.
+    void Set(const std::string& symbol, float value);
+    void Activate();
+    // One run() of frames over the given channels (an output may be its input).
+    void Run(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
+    // Frames offset .. offset + frames of in into out, in runs of block frames.
+    void Process(const Stereo& in, Stereo& out, std::size_t offset, std::size_t frames,
+                 uint32_t block);
+
+private:
+    const LilvPlugin* plugin_;
+    LilvInstance* instance_;
+    std::vector<float> controls_;
+    std::vector<std::string> symbols_;
+};
+
+// The ten gain symbols in band order: gain_31 ... gain_16k.
+std::vector<std::string> GainSymbols();
+
+// Noise in -level..level on both channels, the channels independent.
+Stereo Noise(std::size_t frames, float level, unsigned seed);
+
+#endif
