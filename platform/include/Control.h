@@ -27,6 +27,9 @@ public:
     const char* Label() const { return fLabel.c_str(); }
     virtual void SetValue(int32 value);
     int32 Value() const { return fValue; }
+    // Sets the value without drawing anything again (the caller invalidates what
+    // changed).
+    void SetValueNoUpdate(int32 value) { fValue = value; }
 
     // Sends a copy of the message with the fields "when" (system_time) and
     // "be:value" (the control's value) added.

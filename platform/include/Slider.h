@@ -43,6 +43,8 @@ public:
 
     // Clamps the value to the limits.
     void SetValue(int32 value) override;
+    void SetLabel(const char* label) override;
+    void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
     // The window's thread: the arrow keys move the value by the key increment (up and
     // right raise it) and invoke the message when it changed.
     void KeyDown(const char* bytes, int32 numBytes) override;
@@ -102,6 +104,7 @@ private:
     thumb_style fThumbStyle;
     orientation fOrient;
     BMessage* fModificationMessage;
+    mutable float fLabelHeight; // measured once per label and font; below 0: not yet
     bool fTracking;
     int32 fValueAtPress;
     float fGrabOffset; // from the press to the thumb's centre, along the bar

@@ -131,7 +131,10 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
     WriteGains(stored);
     StartHost({"panel"}, 100, 40);
     PanelOnScreen panel = WaitForPanel();
-    ExpectClean(tmux->Capture(), panel, 100);
+    Screen first;
+    EXPECT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return CountLines(s, "Left/Right") == 1; }, &first));
+    ExpectClean(first, panel, 100);
 
     struct Size {
         int columns, rows;
@@ -143,8 +146,10 @@ TEST_F(TermTest, AResizedTerminalIsRedrawnWithoutGarbage) {
         // Wait for a panel drawn for the new size: its box centred in the new width.
         EXPECT_TRUE(tmux->WaitFor(
             [&](const Screen& s) {
+                // The key help is drawn last: a screen without it is a redraw in progress.
                 return static_cast<int>(s.size()) == size.rows && FindPanel(s, &panel) &&
-                       std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1;
+                       std::abs(panel.left - (size.columns - 1 - panel.right)) <= 1 &&
+                       CountLines(s, "Left/Right") == 1;
             },
             &screen))
             << Text(screen);

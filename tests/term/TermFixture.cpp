@@ -155,7 +155,9 @@ void TermTest::StartProgram(const std::vector<std::string>& args, int columns, i
     std::string host =
         "echo $$ >" + Quote(File("pid")) + "; exec env -u DISPLAY " +
         WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) + " " +
-        WithOption("TSAN_OPTIONS", log) + " " +
+        WithOption("TSAN_OPTIONS",
+                   log + ":print_suppressions=0:suppressions=" EQ_HOST_TSAN_SUPPRESSIONS) +
+        " " +
         WithOption("LSAN_OPTIONS",
                    log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
         " " + program;

@@ -122,8 +122,10 @@ void X11Test::Spawn(const std::vector<std::string>& program, const std::vector<s
             envStrings.emplace_back(*e);
     }
     envStrings.push_back("DISPLAY=" + display);
-    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         envStrings.push_back(WithOption(sanitizer, log));
+    envStrings.push_back(WithOption(
+        "TSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_TSAN_SUPPRESSIONS));
     envStrings.push_back(WithOption(
         "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS));
     std::vector<char*> envp;

@@ -115,8 +115,9 @@ std::vector<WindowCall> Calls(int32 window);
 // User actions, each delivered in the window's thread. They return once the window
 // has taken the action and handled every message it caused (false when the window
 // has gone, or did not answer within a few seconds). DragSlider and PressKey go the
-// way a person's input goes: a drag of the thumb (mouse down on it, a move, up at the
-// point for the value) and a posted key.
+// way a person's input goes, through the window's own handling of input messages: a
+// drag of the thumb (mouse down on it, a move, up at the point for the value) and a
+// key, handed to the window one message after the other in its thread.
 bool DragSlider(int32 window, int32 slider, int32 value);
 bool Focus(int32 window, int32 view);
 // A key to the window, e.g. B_UP_ARROW (false when no view has the focus, unless
@@ -176,10 +177,10 @@ void SetChangeListener(ChangeListener listener);
 bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers = 0);
 bool PostKey(int32 window, int32 byte, uint32 modifiers = 0);
 
-// A person dragging the focused slider's thumb (mouse down on the thumb, a move, up)
-// until it reads value, or its value plus delta; held at its limits. They return once
-// the window has handled the drag and what it caused; false when the window is gone
-// or no slider has the focus.
+// A person dragging the focused slider's thumb, as DragSlider does, until it reads
+// value, or its value plus delta; held at its limits. They return once the window has
+// handled the drag and what it caused; false when the window is gone or no slider has
+// the focus.
 bool DragFocusedSliderTo(int32 window, int32 value);
 bool DragFocusedSliderBy(int32 window, int32 delta);
 

@@ -170,47 +170,36 @@ bool PostTo(int32 window, BMessage* message) {
     return Post(window, std::move(entry)) == B_OK;
 }
 
+// Hands the window an input message as its loop would (the window's thread).
+void Deliver(BWindow& window, BMessage* message) {
+    window.DispatchMessage(message, &window);
+    delete message;
+}
+
 // A person's drag of the slider's thumb to the value: press on the thumb's centre, move
-// to the value's point, let go there. Posted from the window's thread or any other.
-void PostDrag(int32 window, const BSlider* slider, int32 value) {
+// to the value's point, let go there; one message after the other, in the window's
+// thread, through the window's own input handling.
+void DeliverDrag(BWindow& window, const BSlider* slider, int32 value) {
     int32 minimum, maximum;
     slider->GetLimits(&minimum, &maximum);
     value = std::clamp(value, minimum, maximum);
     BPoint from = slider->ConvertToWindow(DesktopAccess::PointForValue(slider, slider->Value()));
     BPoint to = slider->ConvertToWindow(DesktopAccess::PointForValue(slider, value));
-    PostTo(window, MouseMessage(B_MOUSE_DOWN, from, B_PRIMARY_MOUSE_BUTTON, 0));
-    PostTo(window, MouseMessage(B_MOUSE_MOVED, to, B_PRIMARY_MOUSE_BUTTON, 0));
-    PostTo(window, MouseMessage(B_MOUSE_UP, to, 0, 0));
+    Deliver(window, MouseMessage(B_MOUSE_DOWN, from, B_PRIMARY_MOUSE_BUTTON, 0));
+    Deliver(window, MouseMessage(B_MOUSE_MOVED, to, B_PRIMARY_MOUSE_BUTTON, 0));
+    Deliver(window, MouseMessage(B_MOUSE_UP, to, 0, 0));
 }
 
-// Waits until the window has handled what is queued and what that caused.
-bool SyncTwice(int32 window) {
-    if (!desktop::Sync(window))
-        return false;
-    return desktop::Sync(window); // what the first one's messages posted in turn
-}
-
-// The focused slider's drag, worked out and posted in the window's thread; value
-// gives the value to drag to from the slider's current one.
-bool DragFocused(int32 window, const std::function<int32(int32)>& value) {
-    auto found = std::make_shared<bool>(false);
-    bool ran = RunInLooper(
-        window,
-        [window, value, found] {
-            std::shared_ptr<LooperCore> core;
-            {
-                std::lock_guard guard(ServerLock());
-                core = FindLooper(window);
-            }
-            auto* w = core ? static_cast<BWindow*>(core->looper) : nullptr;
-            auto* slider = w ? dynamic_cast<BSlider*>(w->CurrentFocus()) : nullptr;
-            if (!slider)
-                return;
-            *found = true;
-            PostDrag(window, slider, value(slider->Value()));
-        },
-        kActionTimeout);
-    return ran && *found && SyncTwice(window);
+BMessage* KeyMessage(int32 byte, uint32 modifiers) {
+    auto* message = new BMessage(B_KEY_DOWN);
+    char bytes[2] = {static_cast<char>(byte), 0};
+    message->AddInt64("when", system_time());
+    message->AddInt32("modifiers", static_cast<int32>(modifiers));
+    message->AddInt32("key", byte);
+    message->AddInt32("raw_char", byte);
+    message->AddInt8("byte", static_cast<int8>(byte));
+    message->AddString("bytes", bytes);
+    return message;
 }
 
 // Runs the task in the window's thread, then waits until the window has handled
@@ -248,6 +237,18 @@ desktop::WindowCall DesktopCall(WindowCall call) {
         break;
     }
     return desktop::WindowCall::Unminimize;
+}
+
+// The focused slider's drag, in the window's thread; value gives the value to drag to
+// from the slider's current one.
+bool DragFocused(int32 window, const std::function<int32(int32)>& value) {
+    return Act(window, [value](BWindow& w) {
+        auto* slider = dynamic_cast<BSlider*>(w.CurrentFocus());
+        if (!slider)
+            return false;
+        DeliverDrag(w, slider, value(slider->Value()));
+        return true;
+    });
 }
 
 } // namespace
@@ -352,9 +353,7 @@ std::vector<WindowCall> Calls(int32 window) {
 }
 
 bool DragSlider(int32 window, int32 slider, int32 value) {
-    bool found = false;
-    // Worked out under the window's lock, then posted as a person's input would be.
-    bool alive = WithWindow(window, [&](BWindow&) {
+    return Act(window, [window, slider, value](BWindow& w) {
         BHandler* handler;
         {
             std::lock_guard guard(ServerLock());
@@ -362,11 +361,10 @@ bool DragSlider(int32 window, int32 slider, int32 value) {
         }
         auto* target = dynamic_cast<BSlider*>(handler);
         if (!target)
-            return;
-        found = true;
-        PostDrag(window, target, value);
+            return false;
+        DeliverDrag(w, target, value);
+        return true;
     });
-    return alive && found && SyncTwice(window);
 }
 
 bool DragFocusedSliderTo(int32 window, int32 value) {
@@ -396,12 +394,13 @@ bool Focus(int32 window, int32 view) {
 }
 
 bool PressKey(int32 window, char key, uint32 modifiers) {
-    // Tab moves the focus whether or not a view has it; other keys need the focus.
-    bool focus = false;
-    if (!WithWindow(window, [&](BWindow& w) { focus = w.CurrentFocus() != nullptr; }) ||
-        (!focus && key != B_TAB))
-        return false;
-    return PostKey(window, key, modifiers) && SyncTwice(window);
+    return Act(window, [key, modifiers](BWindow& w) {
+        // Tab moves the focus whether or not a view has it; other keys need the focus.
+        if (!w.CurrentFocus() && key != B_TAB)
+            return false;
+        Deliver(w, KeyMessage(key, modifiers));
+        return true;
+    });
 }
 
 bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers) {
@@ -411,15 +410,7 @@ bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 m
 }
 
 bool PostKey(int32 window, int32 byte, uint32 modifiers) {
-    auto* message = new BMessage(B_KEY_DOWN);
-    char bytes[2] = {static_cast<char>(byte), 0};
-    message->AddInt64("when", system_time());
-    message->AddInt32("modifiers", static_cast<int32>(modifiers));
-    message->AddInt32("key", byte);
-    message->AddInt32("raw_char", byte);
-    message->AddInt8("byte", static_cast<int8>(byte));
-    message->AddString("bytes", bytes);
-    return PostTo(window, message);
+    return PostTo(window, KeyMessage(byte, modifiers));
 }
 
 bool Snapshot(int32 window, Pixels* out) {

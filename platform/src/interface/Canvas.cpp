@@ -78,8 +78,10 @@ cairo_t* DrawingContext(const BView* view) {
 using namespace BPrivate;
 
 void BWindow::InvalidateWindowRect(BRect rect) {
-    rect = PixelsAround(rect) & Bounds();
-    if (!rect.IsValid() || !fCanvas)
+    if (!fCanvas)
+        return;
+    rect = PixelsAround(rect) & fCanvas->bounds;
+    if (!rect.IsValid())
         return;
     fCanvas->dirty = fCanvas->dirty | rect;
     // Unwatched, the window draws when a snapshot is asked for (DrawPending).
@@ -100,7 +102,7 @@ void BWindow::DrawPending() {
 void BWindow::Update() {
     WindowCanvas& canvas = *fCanvas;
     canvas.updatePending = false;
-    BRect bounds = Bounds();
+    BRect bounds = canvas.bounds;
     double scale = DesktopScale();
     int width = std::max(1, static_cast<int>(std::lround((bounds.Width() + 1) * scale)));
     int height = std::max(1, static_cast<int>(std::lround((bounds.Height() + 1) * scale)));

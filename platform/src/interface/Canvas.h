@@ -19,6 +19,7 @@ struct WindowCanvas {
     WindowCanvas& operator=(const WindowCanvas&) = delete;
 
     cairo_surface_t* surface = nullptr;
+    BRect bounds; // the window's, kept here so that invalidating takes no server lock
     double scale = 0;
     BRect dirty;                // window coordinates, whole pixels; invalid: nothing
     bool updatePending = false; // an update is queued for the window's thread

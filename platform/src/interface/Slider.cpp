@@ -35,7 +35,8 @@ BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* mes
     : BControl(frame, name, label, message, resizingMode, flags), fMinimum(minValue),
       fMaximum(std::max(minValue, maxValue)), fKeyIncrement(1), fHashMarks(B_HASH_MARKS_NONE),
       fHashMarkCount(0), fBarThickness(6.0f), fThumbStyle(thumbType), fOrient(posture),
-      fModificationMessage(nullptr), fTracking(false), fValueAtPress(0), fGrabOffset(0) {
+      fModificationMessage(nullptr), fLabelHeight(-1), fTracking(false), fValueAtPress(0),
+      fGrabOffset(0) {
     BControl::SetValue(fMinimum);
 }
 
@@ -44,7 +45,13 @@ BSlider::~BSlider() {
 }
 
 void BSlider::SetValue(int32 value) {
-    BControl::SetValue(std::clamp(value, fMinimum, fMaximum));
+    value = std::clamp(value, fMinimum, fMaximum);
+    if (value == Value())
+        return;
+    // Only the thumb's old and new places and the bar between them change.
+    BRect before = ThumbFrame();
+    SetValueNoUpdate(value);
+    Invalidate(before | ThumbFrame());
 }
 
 void BSlider::KeyDown(const char* bytes, int32 numBytes) {
@@ -109,14 +116,29 @@ void BSlider::SetModificationMessage(BMessage* message) {
     fModificationMessage = message;
 }
 
+void BSlider::SetLabel(const char* label) {
+    fLabelHeight = -1;
+    BControl::SetLabel(label);
+}
+
+void BSlider::SetFont(const BFont* font, uint32 mask) {
+    fLabelHeight = -1;
+    BControl::SetFont(font, mask);
+    Invalidate();
+}
+
 float BSlider::LabelHeight() const {
-    if (!*Label())
-        return 0;
-    BFont font;
-    GetFont(&font);
-    font_height h;
-    font.GetHeight(&h);
-    return std::ceil(h.ascent + h.descent);
+    if (fLabelHeight >= 0)
+        return fLabelHeight;
+    fLabelHeight = 0;
+    if (*Label()) {
+        BFont font;
+        GetFont(&font);
+        font_height h;
+        font.GetHeight(&h);
+        fLabelHeight = std::ceil(h.ascent + h.descent);
+    }
+    return fLabelHeight;
 }
 
 void BSlider::Travel(float* minimumEnd, float* maximumEnd, float* across) const {
@@ -241,7 +263,7 @@ void BSlider::MouseUp(BPoint where) {
         Invoke();
 }
 
-void BSlider::Draw(BRect) {
+void BSlider::Draw(BRect updateRect) {
     bool vertical = fOrient == B_VERTICAL;
     float minimumEnd, maximumEnd, across;
     Travel(&minimumEnd, &maximumEnd, &across);
@@ -252,7 +274,8 @@ void BSlider::Draw(BRect) {
 
     // The label, centred over a vertical bar, at the left of a horizontal one; the
     // focus underlines it.
-    if (*Label()) {
+    if (*Label() &&
+        updateRect.Intersects(BRect(Bounds().left, 0, Bounds().right, LabelHeight() - 1))) {
         BFont font;
         GetFont(&font);
         font_height h;

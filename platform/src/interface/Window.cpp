@@ -76,6 +76,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     }
     Core()->pixels = std::make_shared<PublishedPixels>();
     fCanvas = new WindowCanvas;
+    fCanvas->bounds = Bounds();
     fTop = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
     fTop->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     fTop->fWindow = this;
@@ -205,6 +206,7 @@ void BWindow::ResizeTo(float width, float height) {
         frame.bottom = frame.top + height;
     }
     fTop->fFrame = Bounds();
+    fCanvas->bounds = Bounds();
     InvalidateWindowRect(Bounds());
     Unlock();
     NotifyDesktopChange();
