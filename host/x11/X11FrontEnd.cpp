@@ -92,8 +92,10 @@ X11FrontEnd::End X11FrontEnd::Run() {
 
 void X11FrontEnd::Refresh() {
     std::vector<desktop::WindowInfo> windows = desktop::Windows();
-    std::vector<int32> alertList = desktop::Alerts();
-    std::set<int32> alerts(alertList.begin(), alertList.end());
+    // Which windows are alerts is asked only when one is new: the question takes each
+    // window's lock, which a window holds while it draws or handles input.
+    std::set<int32> alerts;
+    bool alertsKnown = false;
     std::set<int32> live;
     for (const desktop::WindowInfo& info : windows) {
         live.insert(info.id);
@@ -102,6 +104,11 @@ void X11FrontEnd::Refresh() {
         if (it == shown.end()) {
             if (!visible)
                 continue;
+            if (!alertsKnown) {
+                std::vector<int32> alertList = desktop::Alerts();
+                alerts.insert(alertList.begin(), alertList.end());
+                alertsKnown = true;
+            }
             Shown entry;
             entry.alert = alerts.count(info.id) > 0;
             XTopLevel::Kind kind = entry.alert                           ? XTopLevel::Kind::Dialog
@@ -135,9 +142,9 @@ void X11FrontEnd::Refresh() {
                 entry.window->Raise();
             entry.shows = shows;
         }
-        desktop::Pixels pixels;
-        if (visible && desktop::Snapshot(info.id, &pixels)) {
-            entry.window->Present(pixels, entry.exposed);
+        // The window's own pixels, kept: the snapshot copies only a new drawing.
+        if (visible && desktop::Snapshot(info.id, &entry.pixels)) {
+            entry.window->Present(entry.pixels, entry.exposed);
             entry.exposed = false;
         }
     }

@@ -50,7 +50,8 @@ public:
 private:
     struct Shown {
         std::unique_ptr<XTopLevel> window;
-        size_t shows = 0; // Show calls seen: a new one brings the window forward
+        desktop::Pixels pixels; // the latest snapshot of the platform window
+        size_t shows = 0;       // Show calls seen: a new one brings the window forward
         bool alert = false;
         bool exposed = true;
     };

@@ -133,7 +133,8 @@ bool PressAlertButton(int32 window, int32 index);
 // Sends the window a quit request as its close box does; returns at once. False when
 // the window is gone or has no close box.
 bool ClickCloseBox(int32 window);
-// Waits until the window has handled everything queued for it so far.
+// Waits until the window has handled everything queued for it so far and, while a
+// front end watches, drawn what that changed.
 bool Sync(int32 window);
 // Waits (bounded) until no window with this title is on screen.
 bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout = 10000000);
@@ -145,15 +146,18 @@ void SetScreenFrame(BRect frame);
 // What a window shows: 32-bit premultiplied ARGB pixels in native byte order (as
 // cairo's CAIRO_FORMAT_ARGB32), row by row, stride bytes apart. A window whose frame
 // is W wide and H high is round((W + 1) * scale) by round((H + 1) * scale) pixels.
-// serial grows with each complete drawing the window publishes.
+// serial names the drawing: unique in the process, and greater with each complete
+// drawing a window publishes.
 struct Pixels {
     int32 width = 0, height = 0, stride = 0;
     std::vector<uint8> data;
     uint64 serial = 0;
 };
 // Copies the window's latest complete drawing; false when the window is gone or has
-// not drawn yet. Without a change listener, windows draw only when asked: the
-// snapshot then has the window draw what changed first (and waits for it).
+// not drawn yet. Pixels that already hold that drawing (the same serial) are left as
+// they are, so a caller that keeps one Pixels per window copies only what is new.
+// Without a change listener, windows draw only when asked: the snapshot then has the
+// window draw what changed first (and waits for it).
 bool Snapshot(int32 window, Pixels* out);
 
 // Device pixels per platform pixel (1 at 96 dpi); every window draws itself again at

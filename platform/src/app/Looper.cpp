@@ -42,6 +42,11 @@ void RunLoop(std::shared_ptr<LooperCore> fCore) {
             fCore->queueReady.wait(queueGuard, [&] { return !fCore->queue.empty(); });
             entry = std::move(fCore->queue.front());
             fCore->queue.pop_front();
+            if (entry.yields && !fCore->queue.empty()) {
+                entry.yields = false;
+                fCore->queue.push_back(std::move(entry));
+                continue;
+            }
         }
 
         bool quit = false;

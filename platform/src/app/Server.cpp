@@ -59,7 +59,7 @@ bool Completion::Wait(bigtime_t timeout) {
 
 QueueEntry::QueueEntry(QueueEntry&& other) noexcept
     : message(other.message), handlerToken(other.handlerToken), task(std::move(other.task)),
-      done(std::move(other.done)) {
+      done(std::move(other.done)), yields(other.yields) {
     other.message = nullptr;
     other.task = nullptr;
 }
@@ -73,6 +73,7 @@ QueueEntry& QueueEntry::operator=(QueueEntry&& other) noexcept {
         handlerToken = other.handlerToken;
         task = std::move(other.task);
         done = std::move(other.done);
+        yields = other.yields;
         other.message = nullptr;
         other.task = nullptr;
     }

@@ -51,6 +51,10 @@ struct QueueEntry {
     int32 handlerToken = 0;      // 0: the looper itself
     std::function<void()> task;
     std::shared_ptr<Completion> done;
+    // Goes behind whatever is queued when it comes to the front, once: a window's
+    // drawing waits for the input and messages sent before it, and draws what they
+    // changed in one go.
+    bool yields = false;
 };
 
 // What a window was asked to do (the desktop's Calls).

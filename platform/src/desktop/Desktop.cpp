@@ -442,7 +442,9 @@ bool Snapshot(int32 window, Pixels* out) {
     std::lock_guard guard(pixels->lock);
     if (pixels->serial == 0)
         return false;
-    if (out) {
+    // Serials are unique in the process: pixels that already hold this drawing (a front
+    // end keeps one per window) need no copy.
+    if (out && out->serial != pixels->serial) {
         out->width = pixels->width;
         out->height = pixels->height;
         out->stride = pixels->stride;
@@ -553,8 +555,21 @@ bool ClickCloseBox(int32 window) {
 }
 
 bool Sync(int32 window) {
+    // A drawing still queued waits for what came after it: drawn here, so that what
+    // was handled shows too.
     return RunInLooper(
-        window, [] {}, kActionTimeout);
+        window,
+        [window] {
+            std::shared_ptr<LooperCore> core;
+            {
+                std::lock_guard guard(ServerLock());
+                core = FindLooper(window);
+            }
+            auto* w = core ? dynamic_cast<BWindow*>(core->looper) : nullptr;
+            if (w && DesktopWatched())
+                DesktopAccess::DrawPending(w);
+        },
+        kActionTimeout);
 }
 
 bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout) {

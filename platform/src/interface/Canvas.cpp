@@ -10,12 +10,17 @@
 #include <View.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace BPrivate {
 
 namespace {
+
+// The serial of the next drawing published by any window: unique in the process.
+std::atomic<uint64_t> gNextSerial{1};
 
 thread_local const BView* tDrawingView = nullptr;
 thread_local cairo_t* tDrawingContext = nullptr;
@@ -90,6 +95,7 @@ void BWindow::InvalidateWindowRect(BRect rect) {
     fCanvas->updatePending = true;
     QueueEntry entry;
     entry.task = [this] { Update(); };
+    entry.yields = true;
     if (Post(Core()->token, std::move(entry)) != B_OK)
         fCanvas->updatePending = false;
 }
@@ -136,12 +142,23 @@ void BWindow::Update() {
         std::lock_guard guard(published->lock);
         int stride = cairo_image_surface_get_stride(canvas.surface);
         const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
-        published->width = width;
-        published->height = height;
-        published->stride = stride;
-        published->data.assign(data,
-                               data + static_cast<size_t>(stride) * static_cast<size_t>(height));
-        published->serial++;
+        auto rowBytes = static_cast<size_t>(stride);
+        size_t size = rowBytes * static_cast<size_t>(height);
+        if (published->width == width && published->height == height &&
+            published->stride == stride && published->data.size() == size) {
+            // Only the rows drawn again: a moved thumb is a few rows, not the window.
+            auto first = static_cast<size_t>(std::clamp(static_cast<int>(y0), 0, height));
+            auto last = static_cast<size_t>(std::clamp(static_cast<int>(y1), 0, height));
+            if (last > first)
+                std::memcpy(published->data.data() + first * rowBytes, data + first * rowBytes,
+                            (last - first) * rowBytes);
+        } else {
+            published->width = width;
+            published->height = height;
+            published->stride = stride;
+            published->data.assign(data, data + size);
+        }
+        published->serial = gNextSerial.fetch_add(1, std::memory_order_relaxed);
     }
     NotifyDesktopChange();
 }
