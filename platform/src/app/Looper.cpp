@@ -1,4 +1,4 @@
-// Loopers: a queue, a lock and, once Run, a detached thread that handles the queue
+// Loopers: a queue, a lock and, once Run, a thread of its own that handles the queue
 // until the looper quits. The thread deletes the looper itself, under the looper's
 // lock and after taking it off the live list, so no messenger can reach a looper
 // that is being deleted.
@@ -9,13 +9,73 @@
 #include <Looper.h>
 #include <Message.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace BPrivate {
 
 namespace {
 thread_local LooperCore* tCurrentLooper = nullptr;
+
+// The threads that run loopers: each running looper has one to itself, from Run until
+// it quits. A thread whose looper quit waits a little for the next looper to run
+// before it ends, since windows come and go often and starting a thread is dear (far
+// more so under the sanitizers, which prepare each new thread's stack and storage).
+class LoopThreads {
+public:
+    // False when no thread could be started.
+    bool Start(std::shared_ptr<LooperCore> core) {
+        {
+            std::lock_guard guard(lock);
+            if (waiting.size() < idle) {
+                waiting.push_back(std::move(core));
+                ready.notify_one();
+                return true;
+            }
+        }
+        try {
+            std::thread([this, first = std::move(core)]() mutable {
+                Serve(std::move(first));
+            }).detach();
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr auto kLinger = std::chrono::seconds(2);
+
+    void Serve(std::shared_ptr<LooperCore> core) {
+        for (;;) {
+            RunLoop(std::move(core));
+            std::unique_lock guard(lock);
+            idle++;
+            bool next = ready.wait_for(guard, kLinger, [this] { return !waiting.empty(); });
+            idle--;
+            if (!next)
+                return;
+            core = std::move(waiting.front());
+            waiting.pop_front();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<std::shared_ptr<LooperCore>> waiting;
+    size_t idle = 0; // threads waiting for a looper
+};
+
+LoopThreads& TheLoopThreads() {
+    static auto* threads = new LoopThreads; // its threads may outlive static destruction
+    return *threads;
 }
+
+} // namespace
 
 void LockLooper(LooperCore& fCore) {
     fCore.lock.lock();
@@ -129,9 +189,7 @@ thread_id BLooper::Run() {
     thread_id id = NextThreadId();
     fCore->thread.store(id);
     LoopThreadStarted();
-    try {
-        std::thread(RunLoop, fCore).detach();
-    } catch (const std::system_error&) {
+    if (!TheLoopThreads().Start(fCore)) {
         LoopThreadEnded();
         fCore->running = false;
         fCore->thread.store(-1);

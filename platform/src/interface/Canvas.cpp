@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace BPrivate {
 
@@ -21,6 +23,80 @@ namespace {
 
 // The serial of the next drawing published by any window: unique in the process.
 std::atomic<uint64_t> gNextSerial{1};
+
+// Window images and published copies, kept for the windows to come: panels come and
+// go often, and memory of this size is dear to get fresh and to give back (a mapping
+// of its own for the allocator, and far dearer under the sanitizers).
+struct Spares {
+    std::mutex lock;
+    std::vector<cairo_surface_t*> surfaces;
+    std::vector<std::vector<unsigned char>> buffers;
+};
+constexpr size_t kMaxSpares = 4;
+
+Spares& TheSpares() {
+    static auto* spares = new Spares; // used until the process ends
+    return *spares;
+}
+
+// An image of the size, cleared as a new one is.
+cairo_surface_t* TakeSurface(int width, int height) {
+    cairo_surface_t* surface = nullptr;
+    {
+        Spares& spares = TheSpares();
+        std::lock_guard guard(spares.lock);
+        for (auto it = spares.surfaces.begin(); it != spares.surfaces.end(); ++it)
+            if (cairo_image_surface_get_width(*it) == width &&
+                cairo_image_surface_get_height(*it) == height) {
+                surface = *it;
+                spares.surfaces.erase(it);
+                break;
+            }
+    }
+    if (!surface)
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return surface;
+}
+
+void GiveSurface(cairo_surface_t* surface) {
+    if (!surface)
+        return;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        Spares& spares = TheSpares();
+        std::lock_guard guard(spares.lock);
+        if (spares.surfaces.size() < kMaxSpares) {
+            spares.surfaces.push_back(surface);
+            return;
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+// A buffer that holds size bytes without growing, or an empty one.
+std::vector<unsigned char> TakeBuffer(size_t size) {
+    Spares& spares = TheSpares();
+    std::lock_guard guard(spares.lock);
+    for (auto it = spares.buffers.begin(); it != spares.buffers.end(); ++it)
+        if (it->capacity() >= size) {
+            std::vector<unsigned char> buffer = std::move(*it);
+            spares.buffers.erase(it);
+            return buffer;
+        }
+    return {};
+}
+
+void GiveBuffer(std::vector<unsigned char>&& buffer) {
+    if (buffer.capacity() == 0)
+        return;
+    Spares& spares = TheSpares();
+    std::lock_guard guard(spares.lock);
+    if (spares.buffers.size() < kMaxSpares)
+        spares.buffers.push_back(std::move(buffer));
+}
 
 thread_local const BView* tDrawingView = nullptr;
 thread_local cairo_t* tDrawingContext = nullptr;
@@ -70,8 +146,13 @@ void DrawTree(cairo_t* cr, BView* view, BRect frame, BRect clip) {
 } // namespace
 
 WindowCanvas::~WindowCanvas() {
-    if (surface)
-        cairo_surface_destroy(surface);
+    GiveSurface(surface);
+    if (published) {
+        std::lock_guard guard(published->lock);
+        GiveBuffer(std::move(published->data));
+        published->data.clear();
+        published->serial = 0; // nothing to show any more
+    }
 }
 
 cairo_t* DrawingContext(const BView* view) {
@@ -115,9 +196,8 @@ void BWindow::Update() {
     if (!canvas.surface || canvas.scale != scale ||
         cairo_image_surface_get_width(canvas.surface) != width ||
         cairo_image_surface_get_height(canvas.surface) != height) {
-        if (canvas.surface)
-            cairo_surface_destroy(canvas.surface);
-        canvas.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        GiveSurface(canvas.surface);
+        canvas.surface = TakeSurface(width, height);
         canvas.scale = scale;
         canvas.dirty = bounds;
     }
@@ -153,6 +233,10 @@ void BWindow::Update() {
                 std::memcpy(published->data.data() + first * rowBytes, data + first * rowBytes,
                             (last - first) * rowBytes);
         } else {
+            if (published->data.capacity() < size) {
+                GiveBuffer(std::move(published->data));
+                published->data = TakeBuffer(size);
+            }
             published->width = width;
             published->height = height;
             published->stride = stride;

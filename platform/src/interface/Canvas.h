@@ -8,9 +8,13 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 class BView;
 
 namespace BPrivate {
+
+struct PublishedPixels;
 
 struct WindowCanvas {
     WindowCanvas() = default;
@@ -19,6 +23,8 @@ struct WindowCanvas {
     WindowCanvas& operator=(const WindowCanvas&) = delete;
 
     cairo_surface_t* surface = nullptr;
+    // What the desktop's snapshots copy; its memory is kept for later windows.
+    std::shared_ptr<PublishedPixels> published;
     BRect bounds; // the window's, kept here so that invalidating takes no server lock
     double scale = 0;
     BRect dirty;                // window coordinates, whole pixels; invalid: nothing

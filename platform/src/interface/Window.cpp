@@ -77,6 +77,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     Core()->pixels = std::make_shared<PublishedPixels>();
     fCanvas = new WindowCanvas;
     fCanvas->bounds = Bounds();
+    fCanvas->published = Core()->pixels;
     fTop = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
     fTop->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     fTop->fWindow = this;
