@@ -5,6 +5,7 @@
 // windows; every drag that reached the window is stored, and the audio ends up with
 // the stored gains.
 
+#include "DrawnRounds.h"
 #include "PanelFixture.h"
 #include "PanelUser.h"
 
@@ -107,6 +108,10 @@ TEST_P(PanelStress, NeverTwoWindowsAndNoLostGain) {
     int lost = 0;
     PanelUserPlan plan;
     plan.drags = 5000;
+#ifdef EQ_FRONT_END_ATTACHED
+    // A front end in this process draws every window as it changes.
+    plan.drags /= kDrawnRoundDivisor;
+#endif
     plan.maxTime = std::chrono::seconds(120); // only a broken build gets near
     if (GetParam()) {
         // Watched, every window draws as it changes and each new one draws all of

@@ -3,6 +3,7 @@
 // takes a few seconds at most, also under the sanitizers.
 
 #include "AddOnHost.h"
+#include "DrawnRounds.h"
 
 #include "MyPlugin.h"
 #include "Noise.h"
@@ -160,7 +161,12 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 // hold the last value dragged on every band (or, where the window went while a later
 // drag was under way, possibly that drag's value).
 TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
+#ifdef EQ_FRONT_END_ATTACHED
+    // A front end in this process draws every window as it changes.
+    constexpr int kRounds = 10000 / kDrawnRoundDivisor;
+#else
     constexpr int kRounds = 10000;
+#endif
     platform_testing::SetSnoozeDivisor(1000); // a deletion's 0.4 s wait for the window takes 0.4 ms
     platform_testing::ResetPeakWindowCount();
     TempDir dir;
