@@ -13,28 +13,9 @@
 #include <optional>
 #include <thread>
 
-namespace {
-
-int64_t TotalFrames(const std::vector<Job>& jobs) {
-    int64_t total = 0;
-    for (const Job& job : jobs) {
-        try {
-            AudioReader probe(job.input);
-            if (probe.Frames() < 0)
-                return -1;
-            total += probe.Frames();
-        } catch (const HostError&) {
-            // Reported when the file's turn comes.
-        }
-    }
-    return total;
-}
-
-} // namespace
-
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options) {
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
-    Progress progress(showProgress, showProgress ? TotalFrames(jobs) : -1, 44100.0);
+    Progress progress(showProgress, jobs.size());
 
     std::vector<std::optional<FileReport>> reports(jobs.size());
     std::atomic<size_t> next{0};
@@ -42,7 +23,9 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
     auto work = [&] {
         for (size_t i = next++; i < jobs.size() && !InterruptSignal(); i = next++) {
             try {
-                reports[i] = ProcessFile(addOn, jobs[i], options.preampGain, &progress);
+                reports[i] = ProcessFile(addOn, jobs[i], options, &progress);
+                if (!reports[i]->warning.empty())
+                    progress.Print(stderr, "eqhost: warning: " + reports[i]->warning);
             } catch (const Interrupted&) {
                 return;
             } catch (const std::exception& error) {

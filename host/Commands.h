@@ -19,6 +19,9 @@ struct ProcessArgs {
     std::string preamp = "0";
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
+    std::string bits;    // empty: the input's sample format
+    double quality = -1; // 0..10 for lossy codecs; -1: the codec's default
+    bool strict = false; // refuse truncated or damaged inputs
 };
 
 struct ResponseArgs {

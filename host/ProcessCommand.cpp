@@ -75,7 +75,17 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     const AudioFormat* format = args.format.empty() ? nullptr : FormatByName(args.format);
     double preampDb = 0;
     bool fixedPreamp = ParsePreamp(args.preamp, preampDb);
+    SampleBits bits = SampleBits::Keep;
+    if (!args.bits.empty() && !ParseSampleBits(args.bits, bits))
+        throw UsageError("--bits " + args.bits + ": give 8, 16, 24, 32, float or double");
     std::vector<Job> jobs = MakeJobs(args, format);
+    // An output name whose extension eqhost cannot write is refused before any work.
+    for (const Job& job : jobs)
+        if (!job.format && job.formatFromName && !ExtensionOf(job.output).empty() &&
+            !FormatByExtension(job.output))
+            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
+                             " files; name one of " + WritableExtensions() +
+                             ", or choose --format");
 
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     ScratchSettings settings;
@@ -93,6 +103,9 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     options.preampGain = std::pow(10.0, preampDb / 20);
     options.threads = args.jobs ? args.jobs : CoreCount();
     options.quiet = args.quiet;
+    options.bits = bits;
+    options.quality = args.quality;
+    options.strict = args.strict;
     std::fflush(stdout);
     return ProcessFiles(addOn, jobs, options);
 }

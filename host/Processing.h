@@ -27,24 +27,31 @@ struct FileReport {
     std::string output;
     double audioSeconds = 0;
     double wallSeconds = 0;
-    uint64_t clipped = 0; // output samples at full scale, +-32767
+    ClipCounts clipped;
+    std::vector<std::string> notes; // resampling, a container's rate, RF64 ...
+    std::string warning;            // what could not be read of a damaged input
 };
 
 struct ProcessOptions {
-    double preampGain = 1.0; // linear factor applied to the decoded input
+    double preampGain = 1.0; // linear factor applied to the input's own samples
     unsigned threads = 1;
     bool quiet = false;
+    SampleBits bits = SampleBits::Keep; // --bits
+    double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
+    bool strict = false;                // refuse a truncated or damaged input
 };
 
 // One file, start to end; throws HostError (naming the file) or Interrupted.
-FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress);
+FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
+                       Progress* progress);
 
 // Every job, up to options.threads at once, one plug-in object per file. Prints one
 // line per failed file on stderr and, at the end, one summary line per finished file
 // on stdout. Returns the exit status.
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options);
 
-// "IN -> OUT: 1.50 s of audio in 0.02 s (75.0x real time), 0 samples clipped"
+// "IN -> OUT: 1.50 s of audio in 0.02 s (75.0x real time), 0 samples clipped", then the
+// notes, each after "; ".
 std::string SummaryLine(const FileReport& report);
 
 #endif

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("process", "Equalize audio files with the current gains");
     process
         ->add_option("inputs", processArgs.inputs,
-                     "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo)")
+                     "Input files (WAV, FLAC, AIFF, OGG, MP3 ...: any rate, any channels)")
         ->required();
     CLI::Option* output = process->add_option("-o,--output", processArgs.output,
                                               "Output file (may be the input); its extension picks "
@@ -61,8 +61,18 @@ int main(int argc, char** argv) {
     output->excludes(outputDir);
     process
         ->add_option("--format", processArgs.format,
-                     "Output container (default: as the input), 16-bit PCM (Vorbis for ogg)")
+                     "Output container (default: by the output's extension, else as the input)")
         ->check(CLI::IsMember(AudioFormatNames(), CLI::ignore_case));
+    process->add_option("--bits", processArgs.bits,
+                        "Output samples: 8, 16, 24, 32, float or double (default: as the input "
+                        "where the container holds them)");
+    process
+        ->add_option("--quality", processArgs.quality,
+                     "Ogg Vorbis, Opus and MP3 outputs: 0 (smallest) to 10 (best); default: "
+                     "the codec's own")
+        ->check(CLI::Range(0.0, 10.0));
+    process->add_flag("--strict", processArgs.strict,
+                      "Refuse a truncated or damaged input instead of processing what it holds");
     process
         ->add_option("-j,--jobs", processArgs.jobs,
                      "Files processed at once (default: one per core)")
@@ -131,7 +141,7 @@ int main(int argc, char** argv) {
     PlayArgs playArgs;
     CLI::App* play = app.add_subcommand(
         "play", "Play files through ALSA with the add-on in the path and its panel on screen");
-    play->add_option("files", playArgs.files, "Audio files (44100 Hz stereo)")->required();
+    play->add_option("files", playArgs.files, "Audio files (any rate, any channels)")->required();
     play->add_option("--device", playArgs.device, "ALSA device (default: default)");
     AddSettingsDir(play, common);
     AddAddOn(play, common);
