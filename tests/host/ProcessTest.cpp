@@ -67,11 +67,25 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     std::vector<int16_t> expected = EqualizeInProcess(WithPreamp(in.samples, c.preampDb), kGains);
     EXPECT_TRUE(out.samples == expected);
 
-    // The summary counts the output samples at full scale.
+    // The summary counts the output samples at full scale and, apart, the samples the
+    // preamp saturated.
     size_t clipped = static_cast<size_t>(std::count_if(
         expected.begin(), expected.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }));
-    std::string count = ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples");
-    EXPECT_NE(run.out.find(count + " clipped\n"), std::string::npos) << run.out;
+    double gain = std::pow(10.0, c.preampDb / 20);
+    size_t saturated = static_cast<size_t>(std::count_if(
+        in.samples.begin(), in.samples.end(), [gain](int16_t s) {
+            double scaled = std::nearbyint(s * gain);
+            return scaled > 32767 || scaled < -32768;
+        }));
+    auto samples = [](size_t n) { return std::to_string(n) + (n == 1 ? " sample" : " samples"); };
+    std::string count = ", " + samples(clipped + saturated) + " clipped";
+    if (saturated)
+        count += ": " + std::to_string(saturated) + " on the way in" +
+                 (clipped ? ", " + std::to_string(clipped) + " by the equalizer" : "");
+    EXPECT_NE(run.out.find(count + "\n"), std::string::npos) << run.out;
+    if (c.name == std::string("preamp_saturates")) {
+        EXPECT_GT(saturated, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +102,9 @@ struct RefusalCase {
     const char* name;
     int rate;
     int channels;
+    const char* output;
     const char* expected;
+    int status;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -97,31 +113,32 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
+// Outputs eqhost cannot write are refused, naming the output and why, before any work.
+TEST_P(Refusal, NamesTheReasonAndLeavesTheOutputAlone) {
     const RefusalCase& c = GetParam();
     Audio in{c.rate, c.channels, kWav,
              std::vector<int16_t>(static_cast<size_t>(2000 * c.channels), 100)};
     WriteAudio(File("in.wav"), in);
-    WriteFileBytes(File("out.wav"), {'k', 'e', 'e', 'p'});
+    WriteFileBytes(File(c.output), {'k', 'e', 'e', 'p'});
     std::vector<std::string> before = Listing();
 
-    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav")});
-    EXPECT_EQ(run.status, 1);
+    RunResult run = Host({"process", File("in.wav"), "-o", File(c.output)});
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find(File("in.wav")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(File(c.output) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("44100 Hz stereo"), std::string::npos) << run.err;
     std::vector<unsigned char> kept;
-    ASSERT_TRUE(ReadFileBytes(File("out.wav"), kept));
+    ASSERT_TRUE(ReadFileBytes(File(c.output), kept));
     EXPECT_EQ(kept, (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(Listing(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Refusal,
-                         ::testing::Values(RefusalCase{"rate48000", 48000, 2,
-                                                       "48000 Hz, 2 channels"},
-                                           RefusalCase{"mono", 44100, 1, "44100 Hz, 1 channel"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Refusal,
+    ::testing::Values(
+        RefusalCase{"unknown_extension", 44100, 2, "out.xyz", "eqhost cannot write .xyz files", 2},
+        RefusalCase{"mp3_of_six_channels", 44100, 6, "out.mp3", "holds 1 or 2 channels", 1}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct BadInputCase {
     const char* name;
@@ -129,6 +146,8 @@ struct BadInputCase {
     void (*make)(const std::string& path);
     // Root would read what a person cannot: eqhost then runs as another user.
     bool asOtherUser = false;
+    // With --strict, which refuses what it would otherwise process as far as it goes.
+    bool strict = false;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) {
@@ -146,8 +165,11 @@ TEST_P(BadInput, IsReportedAndNothingIsWritten) {
 
     RunOptions options;
     options.asOtherUser = c.asOtherUser;
-    RunResult run = RunHost(
-        {"process", File("in"), "-o", File("out.wav"), "--settings-dir", Settings()}, options);
+    std::vector<std::string> args = {"process", File("in"), "-o", File("out.wav"),
+                                     "--settings-dir", Settings()};
+    if (c.strict)
+        args.push_back("--strict");
+    RunResult run = RunHost(args, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(File("in") + ": "), std::string::npos) << run.err;
@@ -180,10 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                                     std::filesystem::perms::none);
                                    },
                                    true},
-                      BadInputCase{"truncated_wav", "truncated",
-                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
-                      BadInputCase{"truncated_flac", "truncated",
-                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }},
+                      BadInputCase{"truncated_wav", "truncated: read 4795 of 8000 frames",
+                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); },
+                                   false, true},
+                      BadInputCase{"truncated_flac", "of 8000 frames",
+                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); },
+                                   false, true},
                       BadInputCase{"not_audio", "not an audio file",
                                    [](const std::string& p) {
                                        WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
@@ -239,12 +263,12 @@ TEST_F(HostTest, ParallelRunWritesWhatASerialRunWrites) {
 
 TEST_F(HostTest, OneBadFileAmongSeveralFailsOnlyThatFile) {
     WriteAudio(File("good.wav"), Audio{44100, 2, kWav, TestNoise(3000, 5)});
-    WriteAudio(File("mono.wav"), Audio{44100, 1, kWav, TestNoise(1500, 5)});
+    WriteFileBytes(File("bad.wav"), std::vector<unsigned char>(3000, 'x'));
     RunResult run = Host(
-        {"process", File("good.wav"), File("mono.wav"), "--output-dir", File("out"), "-j", "2"});
+        {"process", File("good.wav"), File("bad.wav"), "--output-dir", File("out"), "-j", "2"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find("mono.wav"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("bad.wav"), std::string::npos) << run.err;
     EXPECT_EQ(ListFolder(File("out")), std::vector<std::string>{"good.wav"});
 }
 
