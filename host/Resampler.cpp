@@ -25,6 +25,10 @@ Resampler::~Resampler() {
 }
 
 void Resampler::Process(const float* in, size_t frames, std::vector<float>& out) {
+    // libsoxr takes a null input as the end of the stream, and an empty vector's data
+    // may be null.
+    if (frames == 0)
+        return;
     // Enough room for what frames make, and libsoxr's buffered frames besides.
     size_t room = static_cast<size_t>(static_cast<double>(frames) * ratio) + 256;
     size_t used = 0;

@@ -50,7 +50,7 @@ bool Inspect(const std::string& path, FileInfo& info) {
 }
 
 int Shell(const std::string& command) {
-    return std::system(("set -e; " + command + " >/dev/null 2>&1").c_str());
+    return std::system(("{ set -e; " + command + "; } >/dev/null 2>&1").c_str());
 }
 
 int64_t Resampled(int64_t frames, int from, int to) {
@@ -157,4 +157,180 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"caf_88200_float_tagged",
                    "ffmpeg -f lavfi -i sine=500:d=0.3:r=88200 -ac 2 TAGS -c:a pcm_f32be IN",
                    "a.caf", 88200, 2, SF_FORMAT_CAF | SF_FORMAT_FLOAT, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+namespace {
+
+// N channels of noise, each its own.
+std::vector<int16_t> Channels(size_t frames, int channels) {
+    std::vector<int16_t> out(frames * static_cast<size_t>(channels));
+    for (int pair = 0; pair < (channels + 1) / 2; pair++) {
+        std::vector<int16_t> noise = TestNoise(frames, 20 + static_cast<unsigned>(pair), 0.6);
+        for (size_t f = 0; f < frames; f++)
+            for (int k = 0; k < 2 && 2 * pair + k < channels; k++)
+                out[f * static_cast<size_t>(channels) + static_cast<size_t>(2 * pair + k)] =
+                    noise[2 * f + static_cast<size_t>(k)];
+    }
+    return out;
+}
+
+} // namespace
+
+class ChannelCounts : public HostTest, public ::testing::WithParamInterface<int> {};
+
+// Each pair of channels goes through a plug-in object of its own, a lone last channel
+// through both inputs of one, of which the left result is kept: at 44100 Hz 16-bit,
+// exactly what the add-on makes of each.
+TEST_P(ChannelCounts, EachPairIsWhatTheAddOnMakesOfIt) {
+    int channels = GetParam();
+    WriteGainsFile(Settings(), kGains);
+    constexpr size_t kFrames = 6000;
+    Audio in{44100, channels, kWav16, Channels(kFrames, channels)};
+    WriteAudio(File("in.wav"), in);
+    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("resampled"), std::string::npos) << run.out;
+    Audio out;
+    ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+    ASSERT_EQ(out.channels, channels);
+    ASSERT_EQ(out.samples.size(), in.samples.size());
+    auto ch = static_cast<size_t>(channels);
+    for (size_t left = 0; left < ch; left += 2) {
+        size_t right = left + 1 < ch ? left + 1 : left;
+        std::vector<int16_t> pair(kFrames * 2);
+        for (size_t f = 0; f < kFrames; f++) {
+            pair[2 * f] = in.samples[f * ch + left];
+            pair[2 * f + 1] = in.samples[f * ch + right];
+        }
+        std::vector<int16_t> expected = EqualizeInProcess(pair, kGains);
+        size_t differing = 0;
+        for (size_t f = 0; f < kFrames; f++)
+            differing += out.samples[f * ch + left] != expected[2 * f] ||
+                         out.samples[f * ch + right] != expected[2 * f + (right != left)];
+        EXPECT_EQ(differing, 0u) << "channels " << left + 1 << "-" << right + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ChannelCounts, ::testing::Values(1, 3, 6),
+                         [](const auto& param) { return std::to_string(param.param) + "ch"; });
+
+namespace {
+
+// Tones at the band centres, 0.04 of full scale each.
+std::vector<int16_t> CentreTones(int rate, size_t frames) {
+    std::vector<int16_t> out(frames * 2);
+    for (size_t n = 0; n < frames; n++) {
+        double t = static_cast<double>(n) / rate, sum = 0;
+        for (double hz : kBandCentresHz)
+            sum += 0.04 * std::sin(2 * std::numbers::pi * hz * t);
+        out[2 * n] = out[2 * n + 1] = static_cast<int16_t>(std::lround(32767 * sum));
+    }
+    return out;
+}
+
+// The level of one frequency in the left channel's middle second, Hann windowed.
+double Level(const std::vector<int16_t>& samples, int rate, double hz) {
+    size_t frames = samples.size() / 2, length = static_cast<size_t>(rate);
+    size_t start = (frames - length) / 2;
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < length; n++) {
+        double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) /
+                                        static_cast<double>(length));
+        double phase = 2 * std::numbers::pi * hz * static_cast<double>(n) / rate;
+        sum += w * samples[2 * (start + n)] * std::polar(1.0, -phase);
+    }
+    return std::abs(sum);
+}
+
+} // namespace
+
+// Input at 48000 Hz goes to 44100 Hz for the add-on and back: its response at each
+// band centre is the one at 44100 Hz, within what resampling twice costs.
+TEST_F(HostTest, AnotherRateHasTheResponseOf44100Hz) {
+    WriteGainsFile(Settings(), kGains);
+    std::map<int, std::array<double, kBandCount>> gainDb;
+    for (int rate : {44100, 48000}) {
+        std::string in = File("in" + std::to_string(rate) + ".wav");
+        std::string out = File("out" + std::to_string(rate) + ".wav");
+        Audio audio{rate, 2, kWav16, CentreTones(rate, static_cast<size_t>(rate) * 2)};
+        WriteAudio(in, audio);
+        RunResult run = Host({"process", in, "-o", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Audio result;
+        ASSERT_TRUE(ReadAudio(out, result));
+        ASSERT_EQ(result.rate, rate);
+        for (size_t b = 0; b < kBandCount; b++)
+            gainDb[rate][b] = 20 * std::log10(Level(result.samples, rate, kBandCentresHz[b]) /
+                                              Level(audio.samples, rate, kBandCentresHz[b]));
+    }
+    // Measured: 0.00025 dB at 16 kHz, under 0.00006 dB elsewhere. The add-on run at 48000
+    // Hz with its 44100 Hz filters would be off by whole dB.
+    for (size_t b = 0; b < kBandCount; b++)
+        EXPECT_NEAR(gainDb[48000][b], gainDb[44100][b], 0.01) << kBandCentresHz[b] << " Hz";
+}
+
+struct PipeCase {
+    const char* name;
+    const char* make; // a shell command writing IN
+    const char* file;
+    int outFormat = 0; // 0: the input's
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Pipes : public HostTest, public ::testing::WithParamInterface<PipeCase> {};
+
+// A pipe is read once, from the front, to its end, whatever the container; the output
+// holds every frame and the tags.
+TEST_P(Pipes, AreReadToTheirEnd) {
+    const PipeCase& c = GetParam();
+    std::string in = File(c.file);
+    std::string command = c.make;
+    for (size_t at; (at = command.find("IN")) != std::string::npos;)
+        command.replace(at, 2, "'" + in + "'");
+    for (size_t at; (at = command.find("TAGS")) != std::string::npos;)
+        command.replace(at, 4, kTags);
+    ASSERT_EQ(Shell(command), 0) << command;
+    FileInfo before;
+    ASSERT_TRUE(Inspect(in, before));
+
+    std::string out = File(std::string("out-") + c.file);
+    std::string err = File("err.txt");
+    std::string run = "cat '" + in + "' | " + EQHOST_PATH + " process /dev/stdin -o '" + out +
+                      "' -q --settings-dir '" + Settings() + "' 2>'" + err + "'";
+    EXPECT_EQ(std::system(run.c_str()), 0) << run;
+    std::vector<unsigned char> message;
+    ASSERT_TRUE(ReadFileBytes(err, message));
+    EXPECT_EQ(std::string(message.begin(), message.end()), "");
+    FileInfo after;
+    ASSERT_TRUE(Inspect(out, after));
+    EXPECT_EQ(after.frames, before.frames);
+    EXPECT_EQ(after.format, c.outFormat ? c.outFormat : before.format) << std::hex << after.format;
+    EXPECT_EQ(after.tags, before.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Pipes,
+    ::testing::Values(
+        PipeCase{"wav", "sox -n -r 44100 -c 2 -b 16 IN synth 0.3 sine 300", "a.wav"},
+        // Sizes 0xFFFFFFFF, as ffmpeg writes to a pipe: read to the end, and written as
+        // RF64 that turns into WAV (with an extensible header) under 4 GiB.
+        PipeCase{"wav_of_unknown_length",
+                 "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 -f wav pipe:1 > IN", "a.wav",
+                 SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        PipeCase{"rf64", "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 TAGS -rf64 always IN",
+                 "a.wav"},
+        PipeCase{"flac_tagged", "ffmpeg -f lavfi -i sine=500:d=0.3:r=96000 -ac 2 TAGS IN",
+                 "a.flac"},
+        PipeCase{"ogg_tagged",
+                 "ffmpeg -f lavfi -i sine=500:d=0.3:r=44100 -ac 2 TAGS -c:a libvorbis IN",
+                 "a.ogg"},
+        PipeCase{"mp3_tagged",
+                 "ffmpeg -f lavfi -i sine=500:d=0.3:r=44100 -ac 2 TAGS -c:a libmp3lame IN",
+                 "a.mp3"},
+        PipeCase{"caf", "ffmpeg -f lavfi -i sine=500:d=0.3:r=44100 -ac 2 TAGS -c:a pcm_s16be IN",
+                 "a.caf"},
+        PipeCase{"aiff", "sox -n -r 22050 -c 1 -b 24 IN synth 0.3 sine 300", "a.aiff"}),
     [](const auto& param) { return std::string(param.param.name); });
