@@ -334,3 +334,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.caf"},
         PipeCase{"aiff", "sox -n -r 22050 -c 1 -b 24 IN synth 0.3 sine 300", "a.aiff"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+struct DamageCase {
+    const char* name;
+    const char* make; // a shell command writing IN
+    const char* file;
+    const char* warning; // in the warning; null: none
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Damaged : public HostTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// A damaged input is processed as far as it can be read, and the warning names the file
+// and how many frames of how many were read; an estimate is no promise, and a file
+// without frames gives an output without frames.
+TEST_P(Damaged, IsProcessedAsFarAsItGoes) {
+    const DamageCase& c = GetParam();
+    std::string in = File(c.file);
+    std::string command = c.make;
+    for (size_t at; (at = command.find("IN")) != std::string::npos;)
+        command.replace(at, 2, "'" + in + "'");
+    ASSERT_EQ(Shell(command), 0) << command;
+    FileInfo before;
+    ASSERT_TRUE(Inspect(in, before));
+
+    std::string out = File(std::string("out-") + c.file);
+    RunResult run = Host({"process", in, "-o", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    FileInfo after;
+    ASSERT_TRUE(Inspect(out, after));
+    if (!c.warning) {
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(after.frames, before.frames);
+        return;
+    }
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    std::string start = "eqhost: warning: " + in + ": ";
+    ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" of 8000 frames"), std::string::npos) << run.err;
+    long long read = -1;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + run.err.find(": read "), ": read %lld", &read), 1);
+    EXPECT_EQ(after.frames, read);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 8000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Damaged,
+    ::testing::Values(
+        DamageCase{"truncated_wav",
+                   "ffmpeg -f lavfi -i anoisesrc=r=44100 -ac 2 -af atrim=end_sample=8000 -f wav "
+                   "IN.full && head -c 20000 IN.full > IN",
+                   "a.wav", "truncated: read "},
+        DamageCase{"truncated_flac",
+                   "ffmpeg -f lavfi -i anoisesrc=r=44100 -ac 2 -af atrim=end_sample=8000 "
+                   "-sample_fmt s16 -f flac IN.full && head -c 20000 IN.full > IN",
+                   "a.flac", " of 8000 frames"},
+        // Its frame count is an estimate: no truncation.
+        DamageCase{"mp3_without_frame_index",
+                   "ffmpeg -f lavfi -i sine=500:d=0.5:r=44100 -ac 2 -c:a libmp3lame -write_xing 0 "
+                   "IN",
+                   "a.mp3", nullptr},
+        DamageCase{"wav_without_frames", "sox -n -r 44100 -c 2 -b 16 IN trim 0 0", "a.wav",
+                   nullptr},
+        DamageCase{"ogg_without_frames",
+                   "ffmpeg -f lavfi -i anullsrc=r=44100 -t 0 -c:a libvorbis IN", "a.ogg", nullptr}),
+    [](const auto& param) { return std::string(param.param.name); });
