@@ -188,8 +188,18 @@ bool AudioReader::Usable(sf_count_t got) {
     return got > 0;
 }
 
+size_t AudioReader::Limit(size_t maxFrames) const {
+    // A stream does not stop at the end of a WAV file's data chunk by itself: the chunks
+    // after it would be read as audio.
+    if (Stream() && exact && announced >= 0)
+        return static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(maxFrames), announced - framesRead));
+    return maxFrames;
+}
+
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
-    if (ended || !file)
+    maxFrames = Limit(maxFrames);
+    if (ended || !file || maxFrames == 0)
         return 0;
     size_t channels = static_cast<size_t>(info.channels);
     if (Int16Exact()) {
@@ -211,7 +221,8 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
 }
 
 size_t AudioReader::Read(float* samples, size_t maxFrames) {
-    if (ended || !file)
+    maxFrames = Limit(maxFrames);
+    if (ended || !file || maxFrames == 0)
         return 0;
     sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));
     if (!Usable(got))
