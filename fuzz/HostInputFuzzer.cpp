@@ -42,8 +42,8 @@ constexpr int64_t kFrameBudget = 1 << 14; // frames read per input, for speed
 constexpr int kMaxChannels = 8;           // plug-in objects per input, for speed
 // Rates whose resampling stays quick enough for fuzzing.
 constexpr int kMinRate = 4000, kMaxRate = 384000;
-const char* const kExtensions[] = {".wav", ".flac", ".aiff", ".au", ".caf", ".w64", ".rf64",
-                                   ".ogg", ".opus", ".mp3", ".raw", ""};
+const char* const kExtensions[] = {".wav",  ".flac", ".aiff", ".au",  ".caf", ".w64",
+                                   ".rf64", ".ogg",  ".opus", ".mp3", ".raw", ""};
 PluginConstructorStruct gRecord{0, "/nonexistent/eqfuzz-settings"};
 
 const std::string& Folder() {
@@ -181,8 +181,8 @@ void Roundtrip(const std::string& input) {
                 break;
         }
         // round(n * to / from) at each step, but for where libsoxr rounds a half down.
-        int64_t rule = ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100),
-                                       44100, spec.rate);
+        int64_t rule =
+            ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100), 44100, spec.rate);
         Check(!path.Ended() || std::llabs(written - rule) <= 2,
               "the pipeline's length breaks the resampler's rule");
         out.Close();

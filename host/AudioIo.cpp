@@ -59,8 +59,8 @@ uint32_t Le32(const unsigned char* p) {
 // when the file is no RIFF file or its data chunk is not among the first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header, "RIFF", 4) ||
-        std::memcmp(header + 8, "WAVE", 4))
+    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
         return false;
     int64_t at = 12;
     while (at + 8 <= InputBytes::kKept) {
@@ -68,7 +68,7 @@ bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
         if (bytes.ReadAt(at, chunk, 8) != 8)
             return false;
         int64_t chunkSize = Le32(chunk + 4);
-        if (!std::memcmp(chunk, "data", 4)) {
+        if (std::memcmp(chunk, "data", 4) == 0) {
             offset = at + 8;
             size = chunkSize;
             return true;
@@ -178,9 +178,8 @@ bool AudioReader::Usable(sf_count_t got) {
     if (got > 0)
         framesRead += got;
     if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR) {
-        damage = bytes->LostSeek()
-                     ? "its container needs to seek further back than a pipe allows"
-                     : Reason(file);
+        damage = bytes->LostSeek() ? "its container needs to seek further back than a pipe allows"
+                                   : Reason(file);
         ended = true;
     }
     if (got <= 0)
@@ -338,9 +337,8 @@ void AudioWriter::Write(const float* samples, size_t frames) {
                encoding == SF_FORMAT_ALAC_24 || encoding == SF_FORMAT_ALAC_32) {
         // Rounded at the file's own resolution; its noise floor is far below the
         // 16-bit samples the equalizer made.
-        double scale = encoding == SF_FORMAT_PCM_32 || encoding == SF_FORMAT_ALAC_32
-                           ? 2147483648.0
-                           : 8388608.0;
+        double scale = encoding == SF_FORMAT_PCM_32 || encoding == SF_FORMAT_ALAC_32 ? 2147483648.0
+                                                                                     : 8388608.0;
         int shift = scale == 8388608.0 ? 8 : 0;
         ints.resize(count);
         for (size_t i = 0; i < count; i++) {

@@ -4,9 +4,7 @@
 #include <cmath>
 
 std::string ClipSummary(const ClipCounts& c) {
-    auto samples = [](uint64_t n) {
-        return std::to_string(n) + (n == 1 ? " sample" : " samples");
-    };
+    auto samples = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " sample" : " samples"); };
     std::string text = samples(c.Total()) + " clipped";
     if (c.in == 0 && c.out == 0)
         return text;

@@ -131,8 +131,9 @@ sf_count_t DiscardLength(void* user) {
 }
 sf_count_t DiscardSeek(sf_count_t offset, int whence, void* user) {
     auto* d = static_cast<Discard*>(user);
-    d->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position + offset
-                                                                    : d->length + offset;
+    d->position = whence == SEEK_SET   ? offset
+                  : whence == SEEK_CUR ? d->position + offset
+                                       : d->length + offset;
     return d->position;
 }
 sf_count_t DiscardRead(void*, sf_count_t, void*) {
@@ -317,15 +318,14 @@ OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, in
                                 std::to_string(channels) + "; choose another --format");
             if (!OneOf(kMp3Rates, rate)) {
                 spec.rate = kAddOnRate;
-                spec.note = "MP3 does not take " + std::to_string(rate) +
-                            " Hz: written at 44100 Hz";
+                spec.note =
+                    "MP3 does not take " + std::to_string(rate) + " Hz: written at 44100 Hz";
             }
         }
     } else {
-        int wanted = bits != SampleBits::Keep ? BitsEncoding(bits)
-                     : container == inputContainer
-                         ? inputEncoding
-                         : PcmFor(inputEncoding);
+        int wanted = bits != SampleBits::Keep      ? BitsEncoding(bits)
+                     : container == inputContainer ? inputEncoding
+                                                   : PcmFor(inputEncoding);
         if (!IsLossy(wanted) && Accepts(container | wanted, rate, channels))
             encoding = wanted;
         else
@@ -336,9 +336,10 @@ OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, in
                             " Hz");
     }
 
-    int64_t frames = inputFrames < 0 ? -1
-                                     : ResampledFrames(ResampledFrames(inputFrames, rate, kAddOnRate),
-                                                       kAddOnRate, spec.rate);
+    int64_t frames = inputFrames < 0
+                         ? -1
+                         : ResampledFrames(ResampledFrames(inputFrames, rate, kAddOnRate),
+                                           kAddOnRate, spec.rate);
     if (spec.rate == rate)
         frames = inputFrames;
     int64_t bytes = frames * channels * std::max(1, SampleBytes(encoding));

@@ -28,8 +28,7 @@ bool InputBytes::StreamTo(int64_t offset) {
         if (got <= 0)
             return false;
         if (consumed < kKept)
-            kept.insert(kept.end(), scratch,
-                        scratch + std::min<int64_t>(got, kKept - consumed));
+            kept.insert(kept.end(), scratch, scratch + std::min<int64_t>(got, kKept - consumed));
         consumed += got;
     }
     return true;
@@ -106,8 +105,8 @@ sf_count_t InputBytes::Seek(sf_count_t offset, int whence, void* user) {
 sf_count_t InputBytes::Read(void* data, sf_count_t count, void* user) {
     auto* self = static_cast<InputBytes*>(user);
     if (!self->Stream())
-        count = std::max<int64_t>(0, std::min<int64_t>(count, self->length - self->base -
-                                                                  self->position));
+        count = std::max<int64_t>(
+            0, std::min<int64_t>(count, self->length - self->base - self->position));
     int64_t got = self->ReadAt(self->base + self->position, data, count);
     self->position += got;
     return got;

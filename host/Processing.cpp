@@ -1,7 +1,7 @@
 #include "Processing.h"
 
-#include "FramePipeline.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 #include "Progress.h"
 #include "Signals.h"
 #include "TempFile.h"
@@ -34,7 +34,8 @@ const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
 // "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"
 std::string ResamplingNote(int inRate, int outRate) {
     std::string rates = std::to_string(inRate) + " -> " +
-                        std::to_string(FramePipeline::kAddOnRate) + " -> " + std::to_string(outRate);
+                        std::to_string(FramePipeline::kAddOnRate) + " -> " +
+                        std::to_string(outRate);
     if (inRate == FramePipeline::kAddOnRate)
         rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
     else if (outRate == FramePipeline::kAddOnRate)

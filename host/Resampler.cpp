@@ -11,8 +11,8 @@ Resampler::Resampler(int from, int to, int channelCount)
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    resampler = soxr_create(from, to, static_cast<unsigned>(channelCount), &error, &io, &quality,
-                            nullptr);
+    resampler =
+        soxr_create(from, to, static_cast<unsigned>(channelCount), &error, &io, &quality, nullptr);
     if (error) {
         soxr_delete(resampler);
         throw HostError("cannot resample from " + std::to_string(from) + " Hz to " +

@@ -1,8 +1,8 @@
 #include "Player.h"
 
 #include "AudioIo.h"
-#include "FramePipeline.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 
 #include <filesystem>
 
@@ -112,8 +112,8 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
-        FramePipeline buffers(in, {&plugin}, kBufferFrames, 1.0,
-                              static_cast<int>(output.Rate()), true);
+        FramePipeline buffers(in, {&plugin}, kBufferFrames, 1.0, static_cast<int>(output.Rate()),
+                              true);
         while (WaitWhilePaused()) {
             size_t got = buffers.Next();
             std::string error;

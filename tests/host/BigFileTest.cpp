@@ -23,10 +23,10 @@ constexpr int64_t kFrames = 1200000000; // 16-bit stereo: 4.8 GB
 // A canonical 44-byte header with both sizes 0xFFFFFFFF, as ffmpeg writes past 4 GiB,
 // and a sparse file of kFrames frames behind it.
 void WriteLongWav(const std::string& path) {
-    unsigned char header[44] = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V',
-                                'E', 'f', 'm', 't', ' ', 16,   0,    0,    0,    1,   0,
-                                2,   0,   0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4,   0,
-                                16,  0,   'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+    unsigned char header[44] = {'R', 'I', 'F',  'F',  0xFF, 0xFF, 0xFF, 0xFF, 'W',  'A',  'V',
+                                'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,    0,
+                                2,   0,   0x44, 0xAC, 0,    0,    0x10, 0xB1, 0x02, 0,    4,
+                                0,   16,  0,    'd',  'a',  't',  'a',  0xFF, 0xFF, 0xFF, 0xFF};
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
@@ -68,9 +68,8 @@ TEST(BigFiles, AWavOutputPast4GiBIsWrittenAsRf64) {
                                     44100, 2, SampleBits::Keep, (int64_t{1} << 30) - 20000);
     EXPECT_EQ(small.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     // From 22050 Hz, the resampled length decides.
-    OutputSpec resampled =
-        ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, 2,
-                     SampleBits::Keep, 800000000);
+    OutputSpec resampled = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                                        22050, 2, SampleBits::Keep, 800000000);
     EXPECT_EQ(resampled.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
 
     int fd = open(dir.File("out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);

@@ -72,8 +72,8 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     size_t clipped = static_cast<size_t>(std::count_if(
         expected.begin(), expected.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }));
     double gain = std::pow(10.0, c.preampDb / 20);
-    size_t saturated = static_cast<size_t>(std::count_if(
-        in.samples.begin(), in.samples.end(), [gain](int16_t s) {
+    size_t saturated =
+        static_cast<size_t>(std::count_if(in.samples.begin(), in.samples.end(), [gain](int16_t s) {
             double scaled = std::nearbyint(s * gain);
             return scaled > 32767 || scaled < -32768;
         }));
@@ -133,12 +133,12 @@ TEST_P(Refusal, NamesTheReasonAndLeavesTheOutputAlone) {
     EXPECT_EQ(Listing(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, Refusal,
-    ::testing::Values(
-        RefusalCase{"unknown_extension", 44100, 2, "out.xyz", "eqhost cannot write .xyz files", 2},
-        RefusalCase{"mp3_of_six_channels", 44100, 6, "out.mp3", "holds 1 or 2 channels", 1}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, Refusal,
+                         ::testing::Values(RefusalCase{"unknown_extension", 44100, 2, "out.xyz",
+                                                       "eqhost cannot write .xyz files", 2},
+                                           RefusalCase{"mp3_of_six_channels", 44100, 6, "out.mp3",
+                                                       "holds 1 or 2 channels", 1}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct BadInputCase {
     const char* name;
@@ -165,8 +165,8 @@ TEST_P(BadInput, IsReportedAndNothingIsWritten) {
 
     RunOptions options;
     options.asOtherUser = c.asOtherUser;
-    std::vector<std::string> args = {"process", File("in"), "-o", File("out.wav"),
-                                     "--settings-dir", Settings()};
+    std::vector<std::string> args = {"process",       File("in"),       "-o",
+                                     File("out.wav"), "--settings-dir", Settings()};
     if (c.strict)
         args.push_back("--strict");
     RunResult run = RunHost(args, options);
@@ -191,27 +191,24 @@ void TruncatedCopy(const std::string& path, int format, double keep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadInput,
-    ::testing::Values(BadInputCase{"missing", "No such file", [](const std::string&) {}},
-                      BadInputCase{
-                          "folder", "is a folder",
-                          [](const std::string& p) { std::filesystem::create_directory(p); }},
-                      BadInputCase{"unreadable", "ermission denied",
-                                   [](const std::string& p) {
-                                       WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
-                                       std::filesystem::permissions(p,
-                                                                    std::filesystem::perms::none);
-                                   },
-                                   true},
-                      BadInputCase{"truncated_wav", "truncated: read 4795 of 8000 frames",
-                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); },
-                                   false, true},
-                      BadInputCase{"truncated_flac", "of 8000 frames",
-                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); },
-                                   false, true},
-                      BadInputCase{"not_audio", "not an audio file",
-                                   [](const std::string& p) {
-                                       WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
-                                   }}),
+    ::testing::Values(
+        BadInputCase{"missing", "No such file", [](const std::string&) {}},
+        BadInputCase{"folder", "is a folder",
+                     [](const std::string& p) { std::filesystem::create_directory(p); }},
+        BadInputCase{"unreadable", "ermission denied",
+                     [](const std::string& p) {
+                         WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
+                         std::filesystem::permissions(p, std::filesystem::perms::none);
+                     },
+                     true},
+        BadInputCase{"truncated_wav", "truncated: read 4795 of 8000 frames",
+                     [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }, false, true},
+        BadInputCase{"truncated_flac", "of 8000 frames",
+                     [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }, false, true},
+        BadInputCase{"not_audio", "not an audio file",
+                     [](const std::string& p) {
+                         WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
+                     }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HostTest, ProcessesAFileInPlace) {
