@@ -363,8 +363,15 @@ void AudioWriter::Write(const float* samples, size_t frames) {
 void AudioWriter::Close() {
     int status = sf_close(file);
     file = nullptr;
-    if (container == SF_FORMAT_FLAC && framesWritten == 0)
-        throw HostError(name + ": no audio to write: a FLAC file needs at least one frame");
+    // libsndfile leaves these unreadable without a frame (FLAC and MP3 empty, Opus
+    // without its end).
+    if (framesWritten == 0 &&
+        (container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG || encoding == SF_FORMAT_OPUS))
+        throw HostError(name + ": no audio to write: " +
+                        (container == SF_FORMAT_FLAC   ? "a FLAC"
+                         : container == SF_FORMAT_MPEG ? "an MP3"
+                                                       : "an Opus") +
+                        " file needs at least one frame");
     if (status != 0)
         throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
 }

@@ -99,8 +99,8 @@ public:
     // Samples clipped on the way to the file's sample format.
     uint64_t Clipped() const { return clipped; }
     int64_t FramesWritten() const { return framesWritten; }
-    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC file
-    // without a frame, which libsndfile leaves empty (0 bytes, unreadable).
+    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC, MP3
+    // or Opus file without a frame, which libsndfile leaves unreadable.
     void Close();
 
 private:

@@ -403,3 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ogg_without_frames",
                    "ffmpeg -f lavfi -i anullsrc=r=44100 -t 0 -c:a libvorbis IN", "a.ogg", nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Where a container cannot hold a file without frames, an input without frames is an
+// error and leaves nothing, rather than an output no program reads.
+TEST_F(HostTest, NoFramesIntoAContainerThatNeedsOne) {
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 '" + File("empty.wav") + "' trim 0 0"), 0);
+    for (const char* name : {"out.flac", "out.mp3", "out.opus"}) {
+        std::vector<std::string> before = Listing();
+        RunResult run = Host({"process", File("empty.wav"), "-o", File(name)});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.err.find("needs at least one frame"), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(), before) << name;
+    }
+}
