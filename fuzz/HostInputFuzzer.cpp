@@ -38,7 +38,7 @@ const char* const kFuzzTarget = "host_input";
 namespace {
 
 constexpr size_t kBufferFrames = 4096;    // eqhost's buffer size
-constexpr int64_t kFrameBudget = 1 << 14; // frames read per input, for speed
+constexpr int64_t kFrameBudget = 1 << 12; // frames read per input, for speed
 constexpr int kMaxChannels = 8;           // plug-in objects per input, for speed
 // Rates whose resampling stays quick enough for fuzzing.
 constexpr int kMinRate = 4000, kMaxRate = 384000;

@@ -416,3 +416,80 @@ TEST_F(HostTest, NoFramesIntoAContainerThatNeedsOne) {
         EXPECT_EQ(Listing(), before) << name;
     }
 }
+
+// --bits writes the equalizer's 16-bit samples exactly in a wider format, with none of
+// libsndfile's scaling (float written by 32767, read by 1/32768).
+TEST_F(HostTest, WiderOutputsHoldTheEqualizersSamplesExactly) {
+    WriteGainsFile(Settings(), kGains);
+    Audio in{44100, 2, kWav16, TestNoise(5000, 31, 0.9)};
+    WriteAudio(File("in.wav"), in);
+    std::vector<int16_t> expected = EqualizeInProcess(in.samples, kGains);
+    for (auto [bits, encoding] : {std::pair{"24", SF_FORMAT_PCM_24},
+                                  {"32", SF_FORMAT_PCM_32},
+                                  {"float", SF_FORMAT_FLOAT},
+                                  {"double", SF_FORMAT_DOUBLE}}) {
+        std::string out = File(std::string("out-") + bits + ".wav");
+        RunResult run = Host({"process", File("in.wav"), "-o", out, "--bits", bits});
+        ASSERT_EQ(run.status, 0) << run.err;
+        FileInfo result;
+        ASSERT_TRUE(Inspect(out, result));
+        EXPECT_EQ(result.format & SF_FORMAT_SUBMASK, encoding) << bits;
+        ASSERT_EQ(result.samples.size(), expected.size()) << bits;
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            differing += result.samples[i] != static_cast<float>(expected[i]) / 32768.0f;
+        EXPECT_EQ(differing, 0u) << bits;
+    }
+}
+
+// Float input above full scale is scaled by the preamp before anything clips it, and
+// what clips without the preamp is counted.
+TEST_F(HostTest, FloatAboveFullScaleIsScaledNotClipped) {
+    // (ffmpeg's -ac would clip it.)
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i "
+                    "'aevalsrc=1.4*sin(2*PI*1000*t)|1.4*sin(2*PI*1000*t):s=44100:d=0.5' -c:a "
+                    "pcm_f32le '" +
+                    File("loud.wav") + "'"),
+              0);
+    FileInfo in;
+    ASSERT_TRUE(Inspect(File("loud.wav"), in));
+    ASSERT_GT(*std::max_element(in.samples.begin(), in.samples.end()), 1.3f);
+
+    RunResult plain = Host({"process", File("loud.wav"), "-o", File("plain.wav")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("on the way in"), std::string::npos) << plain.out;
+
+    RunResult scaled =
+        Host({"process", File("loud.wav"), "-o", File("scaled.wav"), "--preamp", "-12"});
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    EXPECT_NE(scaled.out.find(", 0 samples clipped"), std::string::npos) << scaled.out;
+    FileInfo out;
+    ASSERT_TRUE(Inspect(File("scaled.wav"), out));
+    EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+    // A sine still: peak over rms is the square root of 2, where a clipped one has less.
+    float peak = 0;
+    double power = 0;
+    size_t from = out.samples.size() / 4, to = 3 * out.samples.size() / 4;
+    for (size_t i = from; i < to; i++) {
+        peak = std::max(peak, std::abs(out.samples[i]));
+        power += out.samples[i] * out.samples[i];
+    }
+    EXPECT_LT(peak, 0.9f);
+    EXPECT_NEAR(peak / std::sqrt(power / static_cast<double>(to - from)), std::sqrt(2.0), 0.01);
+}
+
+// --quality reaches the lossy codecs: 0 writes a smaller file than 10.
+TEST_F(HostTest, QualityChangesTheLossyCodecs) {
+    Audio in{44100, 2, kWav16, TestNoise(44100, 32, 0.5)};
+    WriteAudio(File("in.wav"), in);
+    for (const char* extension : {".ogg", ".opus", ".mp3"}) {
+        std::map<std::string, uintmax_t> size;
+        for (const char* quality : {"0", "10"}) {
+            std::string out = File(std::string("q") + quality + extension);
+            RunResult run = Host({"process", File("in.wav"), "-o", out, "--quality", quality});
+            ASSERT_EQ(run.status, 0) << run.err;
+            size[quality] = std::filesystem::file_size(out);
+        }
+        EXPECT_LT(size["0"] * 2, size["10"]) << extension;
+    }
+}
