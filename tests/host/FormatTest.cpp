@@ -493,3 +493,19 @@ TEST_F(HostTest, QualityChangesTheLossyCodecs) {
         EXPECT_LT(size["0"] * 2, size["10"]) << extension;
     }
 }
+
+// With a terminal on standard error the progress bar is drawn: it must learn each
+// input's length from the run itself, never by opening the input once more, which
+// would eat the front of a pipe.
+TEST_F(HostTest, TheProgressBarReadsNoInputTwice) {
+    Audio in{44100, 2, kWav16, TestNoise(30000, 33)};
+    WriteAudio(File("in.wav"), in);
+    std::string run = "cat " + File("in.wav") + " | " + EQHOST_PATH + " process /dev/stdin -o " +
+                      File("out.wav") + " --settings-dir " + Settings();
+    // script gives the run a terminal (a pseudo-terminal) on every stream.
+    std::string command = "script -qec " + std::string("'") + run + "' /dev/null";
+    ASSERT_EQ(Shell(command), 0) << command;
+    Audio out;
+    ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+    EXPECT_EQ(out.samples.size(), in.samples.size());
+}
