@@ -55,6 +55,29 @@ bool IsLossy(int encoding) {
            encoding == SF_FORMAT_MPEG_LAYER_III;
 }
 
+// Encodings an output of the same container keeps. The ADPCM codecs (G.721, IMA, GSM
+// ...) are left out: their blocks pad the end, so the frame count would not survive.
+bool Keepable(int encoding) {
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_ALAC_16:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_ALAC_32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The PCM sample format an input's encoding asks for in another container.
 int PcmFor(int encoding) {
     switch (encoding) {
@@ -323,9 +346,10 @@ OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, in
             }
         }
     } else {
-        int wanted = bits != SampleBits::Keep      ? BitsEncoding(bits)
-                     : container == inputContainer ? inputEncoding
-                                                   : PcmFor(inputEncoding);
+        int wanted = bits != SampleBits::Keep ? BitsEncoding(bits)
+                     : container == inputContainer && Keepable(inputEncoding)
+                         ? inputEncoding
+                         : PcmFor(inputEncoding);
         if (!IsLossy(wanted) && Accepts(container | wanted, rate, channels))
             encoding = wanted;
         else

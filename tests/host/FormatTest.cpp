@@ -69,9 +69,10 @@ struct FormatCase {
     const char* file; // the input's name, the output's the same in another folder
     int rate;
     int channels;
-    int format;      // expected of the input and the output
-    bool tagged;     // the input has a title, which must come out
-    int outRate = 0; // 0: the input's
+    int format;        // expected of the input and the output
+    bool tagged;       // the input has a title, which must come out
+    int outRate = 0;   // 0: the input's
+    int outFormat = 0; // 0: the input's
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -106,7 +107,7 @@ TEST_P(Formats, ComeOutAsTheyWentIn) {
     int outRate = c.outRate ? c.outRate : c.rate;
     EXPECT_EQ(after.rate, outRate);
     EXPECT_EQ(after.channels, c.channels);
-    EXPECT_EQ(after.format, c.format) << std::hex << after.format;
+    EXPECT_EQ(after.format, c.outFormat ? c.outFormat : c.format) << std::hex << after.format;
     int64_t expected = Resampled(Resampled(before.frames, c.rate, 44100), 44100, outRate);
     EXPECT_EQ(after.frames, expected);
     EXPECT_EQ(after.tags, before.tags);
@@ -152,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"mp3_44100_mono_tagged",
                    "ffmpeg -f lavfi -i sine=500:d=0.3:r=44100 -ac 1 TAGS -c:a libmp3lame IN",
                    "a.mp3", 44100, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true},
+        // ADPCM pads its last block: written as 16-bit PCM, the frames stay.
+        FormatCase{"wav_ima_adpcm", "sox -n -r 8000 -c 1 -e ima-adpcm IN synth 0.3 sine 300",
+                   "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, false, 0, kWav16},
         FormatCase{"aiff_32000_mono", "sox -n -r 32000 -c 1 -b 16 IN synth 0.3 sine 300", "a.aiff",
                    32000, 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false},
         FormatCase{"caf_88200_float_tagged",
