@@ -78,6 +78,26 @@ bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     return false;
 }
 
+// On a stream, libsndfile's WAV parser takes a chunk of any size before the audio on
+// trust, since the stream's length bounds nothing, and may never come back from a
+// damaged one: such a header must reach its data chunk within the bytes kept.
+bool DamagedStreamHeader(InputBytes& bytes) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12 ||
+        (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0))
+        return false;
+    int64_t at = 12;
+    while (at + 8 <= InputBytes::kKept) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            return false; // a short file: libsndfile says what is wrong with it
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return false;
+        at += 8 + static_cast<int64_t>(Le32(chunk + 4)) + (chunk[4] & 1);
+    }
+    return true;
+}
+
 } // namespace
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
@@ -111,6 +131,8 @@ void AudioReader::Open() {
     bool seekable = (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) && lseek(fd, 0, SEEK_CUR) >= 0;
     int64_t length = seekable ? static_cast<int64_t>(lseek(fd, 0, SEEK_END)) : -1;
     bytes = std::make_unique<InputBytes>(fd, length);
+    if (bytes->Stream() && DamagedStreamHeader(*bytes))
+        throw HostError(path + ": a damaged WAV header: no audio chunk in its first MiB");
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     if (!file) {
         int code = sf_error(nullptr);

@@ -513,3 +513,26 @@ TEST_F(HostTest, TheProgressBarReadsNoInputTwice) {
     ASSERT_TRUE(ReadAudio(File("out.wav"), out));
     EXPECT_EQ(out.samples.size(), in.samples.size());
 }
+
+// On a pipe, libsndfile never comes back from a WAV chunk whose size leads back into
+// the header (a fact chunk of 0xFFFFFFF7 bytes): eqhost refuses the header instead of
+// hanging.
+TEST_F(HostTest, ADamagedWavHeaderOnAPipeIsAnErrorNotAHang) {
+    std::vector<unsigned char> bytes = {
+        'R', 'I', 'F', 'F', 0x8C, 0,   0,   0,   'W',  'A',  'V',  'E',  'f',  'm',  't', ' ',
+        16,  0,   0,   0,   1,    0,   2,   0,   0x44, 0xAC, 0,    0,    0x10, 0xB1, 2,   0,
+        4,   0,   16,  0,   'f',  'a', 'c', 't', 0xF7, 0xFF, 0xFF, 0xFF, 0x5C, 0,    0,   0};
+    bytes.resize(bytes.size() + 100, 'x');
+    WriteFileBytes(File("loop.wav"), bytes);
+    std::string err = File("err.txt");
+    std::string run = "cat " + File("loop.wav") + " | timeout 20 " + EQHOST_PATH +
+                      " process /dev/stdin -o " + File("out.wav") + " --settings-dir " +
+                      Settings() + " 2>" + err;
+    int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::vector<unsigned char> message;
+    ASSERT_TRUE(ReadFileBytes(err, message));
+    EXPECT_NE(std::string(message.begin(), message.end()).find("damaged WAV header"),
+              std::string::npos);
+    EXPECT_FALSE(FileExists(File("out.wav")));
+}
