@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libcairo2-dev libasound2-dev libcli11-dev libncurses-dev
+    libsndfile1-dev libsoxr-dev libcairo2-dev libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
     clang libclang-rt-14-dev clang-format clang-tidy
     lv2-dev lilv-utils liblilv-dev sordi

@@ -1,0 +1,52 @@
+// An input file's bytes as libsndfile's virtual I/O, for a regular file and for a
+// descriptor that cannot seek (a pipe, standard input, a FIFO) alike. A stream is read
+// forwards once; its first MiB is kept so that the format probes and header parsers may
+// seek back into it, a seek forward reads and drops the bytes between, and its length
+// is unknown. A base offset makes the bytes from there on look like a file of their own.
+#ifndef EQHOST_INPUT_BYTES_H
+#define EQHOST_INPUT_BYTES_H
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <vector>
+
+class InputBytes {
+public:
+    static constexpr int64_t kKept = 1 << 20;
+
+    // fd stays the caller's. length: the file's size in bytes, negative for a stream.
+    InputBytes(int fd, int64_t length);
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+
+    // The callbacks for sf_open_virtual, with this object as their user data.
+    static SF_VIRTUAL_IO* Io();
+    bool Stream() const { return length < 0; }
+    // Where the file libsndfile sees begins, and its position back to 0.
+    void SetBase(int64_t offset);
+    // Bytes at an absolute offset, without moving the position; fewer at the end.
+    int64_t ReadAt(int64_t offset, void* data, int64_t count);
+    // True once a seek or read reached back before the bytes a stream still holds.
+    bool LostSeek() const { return lostSeek; }
+    // The file's size, negative for a stream.
+    int64_t Length() const { return length; }
+
+private:
+    static sf_count_t GetLength(void* user);
+    static sf_count_t Seek(sf_count_t offset, int whence, void* user);
+    static sf_count_t Read(void* data, sf_count_t count, void* user);
+    static sf_count_t Tell(void* user);
+    // Reads the stream on until consumed reaches offset; false at its end.
+    bool StreamTo(int64_t offset);
+
+    int fd;
+    int64_t length;
+    int64_t base = 0;
+    int64_t position = 0; // relative to base
+    int64_t consumed = 0; // a stream's bytes read so far
+    std::vector<char> kept;
+    bool lostSeek = false;
+};
+
+#endif
