@@ -227,13 +227,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decoded fromFile, fromStream;
     bool read = ReadFile(input, fromFile, kFrameBudget);
     bool streamed = ReadStream(contents, fromStream, kFrameBudget);
-    // What a stream yields, the file yields too: a pipe never invents audio.
+    // What a WAV stream of PCM samples yields, the file yields too: a pipe never reads
+    // other chunks as audio. (libsndfile's ADPCM decoders pad to the data size a header
+    // gives, which a stream cannot check against its length.)
+    int container = fromFile.format & SF_FORMAT_TYPEMASK;
     if (streamed && read && fromFile.complete && fromStream.complete &&
         fromFile.format == fromStream.format && fromFile.rate == fromStream.rate &&
-        fromFile.channels == fromStream.channels)
-        Check(fromStream.frames <= fromFile.frames ||
-                  (fromFile.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV,
-              "a stream gave more frames than the file");
+        fromFile.channels == fromStream.channels &&
+        (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
+        SampleBytes(fromFile.format & SF_FORMAT_SUBMASK) > 0)
+        Check(fromStream.frames <= fromFile.frames, "a stream gave more frames than the file");
     if (read)
         Roundtrip(input);
 

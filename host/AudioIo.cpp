@@ -179,6 +179,11 @@ void AudioReader::Open() {
             exact = true;
         }
     }
+    // A stream does not end with the data chunk: libsndfile would read the chunks after
+    // it as audio when the RIFF size promises more.
+    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) && bytes->Stream() && file &&
+        FindWavData(*bytes, dataOffset, dataSize) && dataSize != 0 && dataSize != kUnknownSize)
+        bytes->SetEnd(dataOffset + dataSize);
     if (bytes->Stream() && !exact)
         announced = -1;
 }
@@ -212,17 +217,7 @@ bool AudioReader::Usable(sf_count_t got) {
     return got > 0;
 }
 
-size_t AudioReader::Limit(size_t maxFrames) const {
-    // A stream does not stop at the end of a WAV file's data chunk by itself: the chunks
-    // after it would be read as audio.
-    if (Stream() && exact && announced >= 0)
-        return static_cast<size_t>(
-            std::min<int64_t>(static_cast<int64_t>(maxFrames), announced - framesRead));
-    return maxFrames;
-}
-
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
-    maxFrames = Limit(maxFrames);
     if (ended || !file || maxFrames == 0)
         return 0;
     size_t channels = static_cast<size_t>(info.channels);
@@ -245,7 +240,6 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
 }
 
 size_t AudioReader::Read(float* samples, size_t maxFrames) {
-    maxFrames = Limit(maxFrames);
     if (ended || !file || maxFrames == 0)
         return 0;
     sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));

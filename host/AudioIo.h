@@ -64,7 +64,6 @@ private:
     // read as raw samples to the end, past what the 32-bit sizes can tell.
     void ReadPast4GiB();
     bool Usable(sf_count_t got);
-    size_t Limit(size_t maxFrames) const;
 
     std::string path;
     int fd = -1;

@@ -107,6 +107,9 @@ sf_count_t InputBytes::Read(void* data, sf_count_t count, void* user) {
     if (!self->Stream())
         count = std::max<int64_t>(
             0, std::min<int64_t>(count, self->length - self->base - self->position));
+    if (self->stop >= 0)
+        count = std::max<int64_t>(
+            0, std::min<int64_t>(count, self->stop - self->base - self->position));
     int64_t got = self->ReadAt(self->base + self->position, data, count);
     self->position += got;
     return got;

@@ -25,6 +25,8 @@ public:
     bool Stream() const { return length < 0; }
     // Where the file libsndfile sees begins, and its position back to 0.
     void SetBase(int64_t offset);
+    // The absolute offset where reading stops, as at the end of a file.
+    void SetEnd(int64_t offset) { stop = offset; }
     // Bytes at an absolute offset, without moving the position; fewer at the end.
     int64_t ReadAt(int64_t offset, void* data, int64_t count);
     // True once a seek or read reached back before the bytes a stream still holds.
@@ -43,6 +45,7 @@ private:
     int fd;
     int64_t length;
     int64_t base = 0;
+    int64_t stop = -1;    // no end but the stream's
     int64_t position = 0; // relative to base
     int64_t consumed = 0; // a stream's bytes read so far
     std::vector<char> kept;
