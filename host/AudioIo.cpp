@@ -79,8 +79,9 @@ bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
 }
 
 // On a stream, libsndfile's WAV parser takes a chunk of any size before the audio on
-// trust, since the stream's length bounds nothing, and may never come back from a
-// damaged one: such a header must reach its data chunk within the bytes kept.
+// trust, since the stream's length bounds nothing, and never comes back from a damaged
+// header or one that ends before its data chunk: such a header must reach its data
+// chunk within the bytes kept.
 bool DamagedStreamHeader(InputBytes& bytes) {
     unsigned char header[12];
     if (bytes.ReadAt(0, header, 12) != 12 ||
@@ -90,7 +91,7 @@ bool DamagedStreamHeader(InputBytes& bytes) {
     while (at + 8 <= InputBytes::kKept) {
         unsigned char chunk[8];
         if (bytes.ReadAt(at, chunk, 8) != 8)
-            return false; // a short file: libsndfile says what is wrong with it
+            return true; // the stream ended before its audio
         if (std::memcmp(chunk, "data", 4) == 0)
             return false;
         at += 8 + static_cast<int64_t>(Le32(chunk + 4)) + (chunk[4] & 1);
