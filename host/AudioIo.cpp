@@ -55,6 +55,11 @@ uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint32_t Be32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
 // The offset of a RIFF/WAVE file's audio and the size its data chunk gives; false
 // when the file is no RIFF file or its data chunk is not among the first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
@@ -99,9 +104,7 @@ bool DamagedStreamHeader(InputBytes& bytes) {
             return true; // the stream ended before its audio
         if (std::memcmp(chunk, audio, 4) == 0)
             return false;
-        uint32_t size = riff ? Le32(chunk + 4)
-                             : static_cast<uint32_t>(chunk[4]) << 24 | chunk[5] << 16 |
-                                   chunk[6] << 8 | chunk[7];
+        uint32_t size = riff ? Le32(chunk + 4) : Be32(chunk + 4);
         at += 8 + static_cast<int64_t>(size) + (size & 1);
     }
     return true;
