@@ -51,6 +51,11 @@ uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint32_t Be32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
 // The offset of a RIFF/WAVE file's audio and the size its data chunk gives; false
 // when the file is no RIFF file or its data chunk is not among the first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
@@ -74,22 +79,29 @@ bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     return false;
 }
 
-// On a stream, libsndfile's WAV parser takes a chunk of any size before the audio on
-// trust, since the stream's length bounds nothing, and may never come back from a
-// damaged one: such a header must reach its data chunk within the bytes kept.
+// On a stream, libsndfile's WAV and AIFF parsers take a chunk of any size before the
+// audio on trust, since the stream's length bounds nothing, and never come back from a
+// damaged header or one that ends before its audio chunk: such a header must reach its
+// audio chunk (WAV's data, AIFF's SSND) within the bytes kept.
 bool DamagedStreamHeader(InputBytes& bytes) {
     unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12 ||
-        (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0))
+    if (bytes.ReadAt(0, header, 12) != 12)
         return false;
+    bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
+    bool aiff = std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 ||
+                                                        std::memcmp(header + 8, "AIFC", 4) == 0);
+    if (!riff && !aiff)
+        return false;
+    const char* audio = riff ? "data" : "SSND";
     int64_t at = 12;
     while (at + 8 <= InputBytes::kKept) {
         unsigned char chunk[8];
         if (bytes.ReadAt(at, chunk, 8) != 8)
-            return false; // a short file: libsndfile says what is wrong with it
-        if (std::memcmp(chunk, "data", 4) == 0)
+            return true; // the stream ended before its audio
+        if (std::memcmp(chunk, audio, 4) == 0)
             return false;
-        at += 8 + static_cast<int64_t>(Le32(chunk + 4)) + (chunk[4] & 1);
+        uint32_t size = riff ? Le32(chunk + 4) : Be32(chunk + 4);
+        at += 8 + static_cast<int64_t>(size) + (size & 1);
     }
     return true;
 }
@@ -135,7 +147,7 @@ void AudioReader::Open() {
     int64_t length = seekable ? static_cast<int64_t>(lseek(fd, 0, SEEK_END)) : -1;
     bytes = std::make_unique<InputBytes>(fd, length);
     if (bytes->Stream() && DamagedStreamHeader(*bytes))
-        throw HostError(path + ": a damaged WAV header: no audio chunk in its first MiB");
+        throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     if (!file) {
         int code = sf_error(nullptr);

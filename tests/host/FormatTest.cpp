@@ -514,25 +514,39 @@ TEST_F(HostTest, TheProgressBarReadsNoInputTwice) {
     EXPECT_EQ(out.samples.size(), in.samples.size());
 }
 
-// On a pipe, libsndfile never comes back from a WAV chunk whose size leads back into
-// the header (a fact chunk of 0xFFFFFFF7 bytes): eqhost refuses the header instead of
-// hanging.
-TEST_F(HostTest, ADamagedWavHeaderOnAPipeIsAnErrorNotAHang) {
-    std::vector<unsigned char> bytes = {
+// On a pipe, libsndfile never comes back from some damaged WAV and AIFF headers that it
+// refuses in a file (the stream's length bounds nothing): eqhost refuses them instead
+// of hanging.
+TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
+    std::vector<unsigned char> factLoop = {
         'R', 'I', 'F', 'F', 0x8C, 0,   0,   0,   'W',  'A',  'V',  'E',  'f',  'm',  't', ' ',
         16,  0,   0,   0,   1,    0,   2,   0,   0x44, 0xAC, 0,    0,    0x10, 0xB1, 2,   0,
         4,   0,   16,  0,   'f',  'a', 'c', 't', 0xF7, 0xFF, 0xFF, 0xFF, 0x5C, 0,    0,   0};
-    bytes.resize(bytes.size() + 100, 'x');
-    WriteFileBytes(File("loop.wav"), bytes);
-    std::string err = File("err.txt");
-    std::string run = "cat " + File("loop.wav") + " | timeout 20 " + EQHOST_PATH +
-                      " process /dev/stdin -o " + File("out.wav") + " --settings-dir " +
-                      Settings() + " 2>" + err;
-    int status = std::system(run.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    std::vector<unsigned char> message;
-    ASSERT_TRUE(ReadFileBytes(err, message));
-    EXPECT_NE(std::string(message.begin(), message.end()).find("damaged WAV header"),
-              std::string::npos);
-    EXPECT_FALSE(FileExists(File("out.wav")));
+    factLoop.resize(factLoop.size() + 100, 'x'); // a fact chunk of 0xFFFFFFF7 bytes
+    // An RF64 header that ends before its data chunk (found by the host_input fuzzer).
+    std::vector<unsigned char> noData = {
+        0x52, 0x46, 0x36, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x78,
+        0x73, 0x36, 0x34, 0x1C, 0x00, 0x00, 0x00, 0x14, 0x01, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFA, 0x28, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x66, 0x6D, 0x74, 0x20,
+        0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x00,
+        0x7D, 0x00, 0x00, 0x04, 0x00, 0x10, 0x00, 0x4C, 0x49, 0x53, 0x54, 0x24};
+    // An AIFF comment chunk of 0xFFFFFFF7 bytes (found by the host_input fuzzer).
+    std::vector<unsigned char> aiffComment = {0x46, 0x4F, 0x52, 0x4D, 0x00, 0x00, 0x00, 0x00, 0x41,
+                                              0x49, 0x46, 0x46, 0x43, 0x4F, 0x4D, 0x54, 0xFF, 0xFF,
+                                              0xFF, 0xF7, 0x57, 0x6F, 0x58, 0x43, 0x34, 0xEC};
+    for (const auto& bytes : {factLoop, noData, aiffComment}) {
+        WriteFileBytes(File("bad.wav"), bytes);
+        std::string err = File("err.txt");
+        std::string run = "cat " + File("bad.wav") + " | timeout 20 " + EQHOST_PATH +
+                          " process /dev/stdin -o " + File("out.wav") + " --settings-dir " +
+                          Settings() + " 2>" + err;
+        int status = std::system(run.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::vector<unsigned char> message;
+        ASSERT_TRUE(ReadFileBytes(err, message));
+        EXPECT_NE(std::string(message.begin(), message.end()).find("damaged header"),
+                  std::string::npos);
+        EXPECT_FALSE(FileExists(File("out.wav")));
+    }
 }
