@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "LibraryText.h"
+#include "RiffLists.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +149,7 @@ void AudioReader::Open() {
     bytes = std::make_unique<InputBytes>(fd, length);
     if (bytes->Stream() && DamagedStreamHeader(*bytes))
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
+    HideUnreadableLists(*bytes);
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     if (!file) {
         int code = sf_error(nullptr);

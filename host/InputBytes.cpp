@@ -34,7 +34,23 @@ bool InputBytes::StreamTo(int64_t offset) {
     return true;
 }
 
+void InputBytes::Rename(int64_t offset, const char (&id)[5]) {
+    Renamed entry{offset, {}};
+    std::memcpy(entry.id, id, 4);
+    renamed.push_back(entry);
+}
+
 int64_t InputBytes::ReadAt(int64_t offset, void* data, int64_t count) {
+    int64_t got = ReadRaw(offset, data, count);
+    for (const Renamed& entry : renamed) {
+        int64_t from = std::max(entry.offset, offset), to = std::min(entry.offset + 4, offset + got);
+        for (int64_t at = from; at < to; at++)
+            static_cast<char*>(data)[at - offset] = entry.id[at - entry.offset];
+    }
+    return got;
+}
+
+int64_t InputBytes::ReadRaw(int64_t offset, void* data, int64_t count) {
     auto* out = static_cast<char*>(data);
     if (!Stream()) {
         int64_t done = 0;

@@ -29,6 +29,9 @@ public:
     void SetEnd(int64_t offset) { stop = offset; }
     // Bytes at an absolute offset, without moving the position; fewer at the end.
     int64_t ReadAt(int64_t offset, void* data, int64_t count);
+    // From now on the four bytes at an absolute offset read as id (a chunk's name that
+    // libsndfile should see as another), for libsndfile and ReadAt alike.
+    void Rename(int64_t offset, const char (&id)[5]);
     // True once a seek or read reached back before the bytes a stream still holds.
     bool LostSeek() const { return lostSeek; }
     // The file's size, negative for a stream.
@@ -39,6 +42,8 @@ private:
     static sf_count_t Seek(sf_count_t offset, int whence, void* user);
     static sf_count_t Read(void* data, sf_count_t count, void* user);
     static sf_count_t Tell(void* user);
+    // ReadAt without the renamed chunks.
+    int64_t ReadRaw(int64_t offset, void* data, int64_t count);
     // Reads the stream on until consumed reaches offset; false at its end.
     bool StreamTo(int64_t offset);
 
@@ -49,6 +54,11 @@ private:
     int64_t position = 0; // relative to base
     int64_t consumed = 0; // a stream's bytes read so far
     std::vector<char> kept;
+    struct Renamed {
+        int64_t offset;
+        char id[4];
+    };
+    std::vector<Renamed> renamed;
     bool lostSeek = false;
 };
 

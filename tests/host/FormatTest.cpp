@@ -538,7 +538,7 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
     for (const auto& bytes : {factLoop, noData, aiffComment}) {
         WriteFileBytes(File("bad.wav"), bytes);
         std::string err = File("err.txt");
-        std::string run = "cat " + File("bad.wav") + " | timeout 20 " + EQHOST_PATH +
+        std::string run = "cat " + File("bad.wav") + " | timeout -s KILL 20 " + EQHOST_PATH +
                           " process /dev/stdin -o " + File("out.wav") + " --settings-dir " +
                           Settings() + " 2>" + err;
         int status = std::system(run.c_str());
@@ -548,5 +548,64 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
         EXPECT_NE(std::string(message.begin(), message.end()).find("damaged header"),
                   std::string::npos);
         EXPECT_FALSE(FileExists(File("out.wav")));
+    }
+}
+
+// libsndfile never comes back from some well-formed LIST chunks of kinds it does not read
+// (a "wavl" list holding a chunk named F7 FF FF FF, found by the host_input fuzzer),
+// before the audio or after it: eqhost hides such a list from it and equalizes the file,
+// from a file and from a pipe, exactly as the same file without the list.
+TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
+    auto le32 = [](std::vector<unsigned char>& out, uint32_t value) {
+        for (int i = 0; i < 4; i++)
+            out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    auto chunk = [&](std::vector<unsigned char>& out, const char* id,
+                     const std::vector<unsigned char>& data) {
+        out.insert(out.end(), id, id + 4);
+        le32(out, static_cast<uint32_t>(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
+    };
+    std::vector<unsigned char> fmt = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    std::vector<unsigned char> audio;
+    for (int16_t sample : TestNoise(2205, 7)) {
+        audio.push_back(static_cast<unsigned char>(sample & 0xFF));
+        audio.push_back(static_cast<unsigned char>((sample >> 8) & 0xFF));
+    }
+    std::vector<unsigned char> list = {'w', 'a', 'v', 'l', 0xF7, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0,
+                                       'a', 'b', 'c', 'd'};
+    auto wav = [&](bool listBefore, bool listAfter) {
+        std::vector<unsigned char> body = {'W', 'A', 'V', 'E'};
+        chunk(body, "fmt ", fmt);
+        if (listBefore)
+            chunk(body, "LIST", list);
+        chunk(body, "data", audio);
+        if (listAfter)
+            chunk(body, "LIST", list);
+        std::vector<unsigned char> file = {'R', 'I', 'F', 'F'};
+        le32(file, static_cast<uint32_t>(body.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        return file;
+    };
+    WriteGainsFile(Settings(), kGains);
+    WriteFileBytes(File("plain.wav"), wav(false, false));
+    ASSERT_EQ(Shell(std::string(EQHOST_PATH) + " process " + File("plain.wav") + " -o " +
+                    File("reference.wav") + " --settings-dir " + Settings()),
+              0);
+    Audio reference;
+    ASSERT_TRUE(ReadAudio(File("reference.wav"), reference));
+    ASSERT_FALSE(reference.samples.empty());
+    for (bool before : {true, false}) {
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(before ? "before" : "after") + (pipe ? ", pipe" : ", file"));
+            WriteFileBytes(File("listed.wav"), wav(before, !before));
+            std::string in = pipe ? "- < " + File("listed.wav") : File("listed.wav");
+            ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
+                            " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
+                      0);
+            Audio out;
+            ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+            EXPECT_EQ(out.samples, reference.samples);
+        }
     }
 }
