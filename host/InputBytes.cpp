@@ -43,7 +43,8 @@ void InputBytes::Rename(int64_t offset, const char (&id)[5]) {
 int64_t InputBytes::ReadAt(int64_t offset, void* data, int64_t count) {
     int64_t got = ReadRaw(offset, data, count);
     for (const Renamed& entry : renamed) {
-        int64_t from = std::max(entry.offset, offset), to = std::min(entry.offset + 4, offset + got);
+        int64_t from = std::max(entry.offset, offset),
+                to = std::min(entry.offset + 4, offset + got);
         for (int64_t at = from; at < to; at++)
             static_cast<char*>(data)[at - offset] = entry.id[at - entry.offset];
     }

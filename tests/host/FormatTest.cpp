@@ -572,8 +572,8 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
         audio.push_back(static_cast<unsigned char>(sample & 0xFF));
         audio.push_back(static_cast<unsigned char>((sample >> 8) & 0xFF));
     }
-    std::vector<unsigned char> list = {'w', 'a', 'v', 'l', 0xF7, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0,
-                                       'a', 'b', 'c', 'd'};
+    std::vector<unsigned char> list = {'w', 'a', 'v', 'l', 0xF7, 0xFF, 0xFF, 0xFF,
+                                       4,   0,   0,   0,   'a',  'b',  'c',  'd'};
     auto wav = [&](bool listBefore, bool listAfter) {
         std::vector<unsigned char> body = {'W', 'A', 'V', 'E'};
         chunk(body, "fmt ", fmt);
