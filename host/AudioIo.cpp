@@ -151,6 +151,7 @@ void AudioReader::Open() {
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
+    bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
     if (!file) {
         int code = sf_error(nullptr);
         if (bytes->LostSeek())

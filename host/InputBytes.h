@@ -32,6 +32,8 @@ public:
     // From now on the four bytes at an absolute offset read as id (a chunk's name that
     // libsndfile should see as another), for libsndfile and ReadAt alike.
     void Rename(int64_t offset, const char (&id)[5]);
+    // The renamed chunks read as they are again.
+    void ForgetRenames() { renamed.clear(); }
     // True once a seek or read reached back before the bytes a stream still holds.
     bool LostSeek() const { return lostSeek; }
     // The file's size, negative for a stream.

@@ -1,6 +1,8 @@
 #include "RiffLists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,26 @@ int HideUnreadableLists(InputBytes& bytes) {
             renamed++;
         }
         at += 8 + size + (size & 1);
+    }
+    // libsndfile's parsers do not keep to the chunks: after a chunk they do not know they
+    // look for the next one byte by byte. So every "LIST" among the header's bytes (up to
+    // a stream's audio, the first MiB of a file) is checked as well.
+    int64_t headerEnd =
+        bytes.Stream() ? std::min(at, InputBytes::kKept) : std::min(end, InputBytes::kKept);
+    if (headerEnd > 12) {
+        std::vector<unsigned char> head(static_cast<size_t>(headerEnd));
+        head.resize(static_cast<size_t>(bytes.ReadAt(0, head.data(), headerEnd)));
+        static const unsigned char kList[] = {'L', 'I', 'S', 'T'};
+        for (auto found = head.begin() + 12;
+             (found = std::search(found, head.end(), kList, kList + 4)) != head.end(); found++) {
+            int64_t offset = found - head.begin();
+            unsigned char size[4];
+            if (bytes.ReadAt(offset + 4, size, 4) == 4 &&
+                !Readable(bytes, offset, Le32(size), bytes.Stream() ? headerEnd : end)) {
+                bytes.Rename(offset, "JUNK");
+                renamed++;
+            }
+        }
     }
     return renamed;
 }
