@@ -19,6 +19,9 @@ namespace {
 constexpr int64_t kUnknownSize = 0xFFFFFFFFLL;
 // Room for the header and the tags of a file whose sizes are 32-bit fields.
 constexpr int64_t kHeaderRoom = 1 << 16;
+// A stream of at most this many bytes is read whole before libsndfile sees it: a
+// quarter of a second of CD audio, so a live stream starts without a noticeable wait.
+constexpr int64_t kWholeStream = 1 << 16;
 
 // libsndfile's message as the end of a sentence.
 std::string Reason(SNDFILE* file) {
@@ -147,6 +150,9 @@ void AudioReader::Open() {
     bool seekable = (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) && lseek(fd, 0, SEEK_CUR) >= 0;
     int64_t length = seekable ? static_cast<int64_t>(lseek(fd, 0, SEEK_END)) : -1;
     bytes = std::make_unique<InputBytes>(fd, length);
+    // libsndfile takes a stream's chunk sizes on trust and never comes back from some
+    // damaged ones; a short stream is read whole first and parsed as the file it is.
+    bytes->KeepWholeIfShort(kWholeStream);
     if (bytes->Stream() && DamagedStreamHeader(*bytes))
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);

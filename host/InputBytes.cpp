@@ -51,8 +51,24 @@ int64_t InputBytes::ReadAt(int64_t offset, void* data, int64_t count) {
     return got;
 }
 
+bool InputBytes::KeepWholeIfShort(int64_t limit) {
+    if (!Stream() || consumed > 0 || limit > kKept)
+        return false;
+    if (StreamTo(limit + 1))
+        return false;
+    length = consumed;
+    inMemory = true;
+    return true;
+}
+
 int64_t InputBytes::ReadRaw(int64_t offset, void* data, int64_t count) {
     auto* out = static_cast<char*>(data);
+    if (inMemory) {
+        int64_t got = std::max<int64_t>(0, std::min(count, length - offset));
+        if (got > 0)
+            std::memcpy(out, kept.data() + offset, static_cast<size_t>(got));
+        return got;
+    }
     if (!Stream()) {
         int64_t done = 0;
         while (done < count) {

@@ -2,7 +2,8 @@
 // descriptor that cannot seek (a pipe, standard input, a FIFO) alike. A stream is read
 // forwards once; its first MiB is kept so that the format probes and header parsers may
 // seek back into it, a seek forward reads and drops the bytes between, and its length
-// is unknown. A base offset makes the bytes from there on look like a file of their own.
+// is unknown (unless it is short enough to be read whole first). A base offset makes the bytes from
+// there on look like a file of their own.
 #ifndef EQHOST_INPUT_BYTES_H
 #define EQHOST_INPUT_BYTES_H
 
@@ -23,6 +24,10 @@ public:
     // The callbacks for sf_open_virtual, with this object as their user data.
     static SF_VIRTUAL_IO* Io();
     bool Stream() const { return length < 0; }
+    // Reads a stream ahead by up to limit bytes (at most kKept): one that ends within
+    // them is from then on a file of those bytes, whose length libsndfile's parsers can
+    // check the sizes in its header against. False when the stream goes on.
+    bool KeepWholeIfShort(int64_t limit);
     // Where the file libsndfile sees begins, and its position back to 0.
     void SetBase(int64_t offset);
     // The absolute offset where reading stops, as at the end of a file.
@@ -62,6 +67,7 @@ private:
     };
     std::vector<Renamed> renamed;
     bool lostSeek = false;
+    bool inMemory = false; // a short stream, all of it in kept
 };
 
 #endif

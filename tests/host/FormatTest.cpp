@@ -320,9 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PipeCase{"wav", "sox -n -r 44100 -c 2 -b 16 IN synth 0.3 sine 300", "a.wav"},
         // Sizes 0xFFFFFFFF, as ffmpeg writes to a pipe: read to the end, and written as
-        // RF64 that turns into WAV (with an extensible header) under 4 GiB.
+        // RF64 that turns into WAV (with an extensible header) under 4 GiB. (Long enough
+        // not to be read whole first.)
         PipeCase{"wav_of_unknown_length",
-                 "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 -f wav pipe:1 > IN", "a.wav",
+                 "ffmpeg -f lavfi -i sine=500:d=1:r=48000 -ac 2 -f wav pipe:1 > IN", "a.wav",
                  SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
         PipeCase{"rf64", "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 TAGS -rf64 always IN",
                  "a.wav"},
@@ -516,7 +517,7 @@ TEST_F(HostTest, TheProgressBarReadsNoInputTwice) {
 
 // On a pipe, libsndfile never comes back from some damaged WAV and AIFF headers that it
 // refuses in a file (the stream's length bounds nothing): eqhost refuses them instead
-// of hanging.
+// of hanging, a short stream as the file it is, a long one by its chunks.
 TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
     std::vector<unsigned char> factLoop = {
         'R', 'I', 'F', 'F', 0x8C, 0,   0,   0,   'W',  'A',  'V',  'E',  'f',  'm',  't', ' ',
@@ -535,7 +536,14 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
     std::vector<unsigned char> aiffComment = {0x46, 0x4F, 0x52, 0x4D, 0x00, 0x00, 0x00, 0x00, 0x41,
                                               0x49, 0x46, 0x46, 0x43, 0x4F, 0x4D, 0x54, 0xFF, 0xFF,
                                               0xFF, 0xF7, 0x57, 0x6F, 0x58, 0x43, 0x34, 0xEC};
+    std::vector<std::vector<unsigned char>> inputs;
     for (const auto& bytes : {factLoop, noData, aiffComment}) {
+        inputs.push_back(bytes); // short: read whole and parsed as a file
+        inputs.push_back(bytes);
+        inputs.back().resize(100000, 'x'); // long: parsed as a stream
+    }
+    for (const auto& bytes : inputs) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
         WriteFileBytes(File("bad.wav"), bytes);
         std::string err = File("err.txt");
         std::string run = "cat " + File("bad.wav") + " | timeout -s KILL 20 " + EQHOST_PATH +
@@ -545,8 +553,12 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         std::vector<unsigned char> message;
         ASSERT_TRUE(ReadFileBytes(err, message));
-        EXPECT_NE(std::string(message.begin(), message.end()).find("damaged header"),
-                  std::string::npos);
+        std::string text(message.begin(), message.end());
+        // A long stream's header is refused by eqhost; a short one by libsndfile, in its
+        // own words ("channel count is zero").
+        EXPECT_NE(text.find(bytes.size() > 65536 ? "damaged header" : "eqhost: /dev/stdin: "),
+                  std::string::npos)
+            << text;
         EXPECT_FALSE(FileExists(File("out.wav")));
     }
 }
