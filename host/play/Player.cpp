@@ -205,6 +205,10 @@ bool Player::WaitWhilePaused() {
         status.paused = true;
         wake.wait(guard, [this] { return !paused || skip || stop; });
         status.paused = paused;
+    } else if (!paused) {
+        // A resume that came before this file reached the wait (during a skip) still
+        // clears the pause the status shows.
+        status.paused = false;
     }
     if (skip || stop) {
         guard.unlock();
