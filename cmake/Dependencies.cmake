@@ -1,6 +1,8 @@
 # Libraries that more than one part of the build uses, found once: libsndfile reads and
-# writes audio files for eqhost, its tests and the host input fuzzer; cairo and pango
-# draw the platform's windows (the platform library in either build).
+# writes audio files, libsoxr converts sample rates, for eqhost, its tests and the host
+# input fuzzer; cairo and pango draw the platform's windows (the platform library in
+# either build).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo)

@@ -1,9 +1,13 @@
 // eqhost's input files: any bytes under any of the extensions it knows, read the way
-// eqhost reads them and, when the stream is 44100 Hz stereo, equalized and written in
-// the input's container through a temporary file. Each file either fails with the
-// host's error (never a crash) or is read to the end: every frame the header announces
-// arrives, the output holds exactly the frames written (bit for bit, for the lossless
-// containers), and the input's bytes never change.
+// eqhost reads them (a file, or a stream that cannot seek) and, at any rate and channel
+// count, equalized through eqhost's frame pipeline (one plug-in object per pair of
+// channels, resampling where the rate is not 44100 Hz) and written in the input's
+// container and sample format with its tags, through a temporary file. Each file either
+// fails with the host's error (never a crash) or is read to its end: a file and the
+// same bytes as a stream give the same frames, every frame the header promises arrives
+// or the reader says what is missing, the output holds the frames the pipeline made
+// (bit for bit where nothing was converted, for the lossless containers) at the rate
+// and channel count chosen, and the input's bytes never change.
 //
 // Input: an extension selector byte, then the file's bytes.
 
@@ -12,17 +16,21 @@
 
 #include "AudioIo.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 #include "MyPlugin.h"
 #include "Preferences.h"
 #include "TempFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 const char* const kFuzzTarget = "host_input";
@@ -30,9 +38,12 @@ const char* const kFuzzTarget = "host_input";
 namespace {
 
 constexpr size_t kBufferFrames = 4096;    // eqhost's buffer size
-constexpr int64_t kFrameBudget = 1 << 15; // frames equalized per input, for speed
-const char* const kExtensions[] = {".wav", ".flac", ".aiff", ".au",  ".caf",
-                                   ".w64", ".rf64", ".ogg",  ".raw", ""};
+constexpr int64_t kFrameBudget = 1 << 12; // frames read per input, for speed
+constexpr int kMaxChannels = 8;           // plug-in objects per input, for speed
+// Rates whose resampling stays quick enough for fuzzing.
+constexpr int kMinRate = 4000, kMaxRate = 384000;
+const char* const kExtensions[] = {".wav",  ".flac", ".aiff", ".au",  ".caf", ".w64",
+                                   ".rf64", ".ogg",  ".opus", ".mp3", ".raw", ""};
 PluginConstructorStruct gRecord{0, "/nonexistent/eqfuzz-settings"};
 
 const std::string& Folder() {
@@ -50,32 +61,152 @@ const std::string& Folder() {
     return *folder;
 }
 
-// Reads the whole file as eqhost does; false when the host reports an error.
-bool ReadFrames(const std::string& path, std::vector<int16_t>& samples, int& rate, int& channels,
-                int& container, int64_t limit) {
+struct Decoded {
+    std::vector<float> samples;
+    int rate = 0, channels = 0, format = 0;
+    int64_t frames = 0;
+    bool complete = false; // read to the end
+};
+
+// Reads up to limit frames as float, as eqhost does; false when the host reports an
+// error.
+bool ReadFrames(AudioReader& in, Decoded& out, int64_t limit) {
+    out.rate = in.Rate();
+    out.channels = in.Channels();
+    out.format = in.Format();
+    Check(out.channels > 0 && out.rate > 0, "a stream without channels or rate was accepted");
+    std::vector<float> buffer(kBufferFrames * static_cast<size_t>(out.channels));
+    while (size_t got = in.Read(buffer.data(), kBufferFrames)) {
+        Check(got <= kBufferFrames, "Read returned more frames than asked for");
+        out.frames += static_cast<int64_t>(got);
+        out.samples.insert(out.samples.end(), buffer.begin(),
+                           buffer.begin() + static_cast<long>(got) * out.channels);
+        if (out.frames >= limit)
+            return true; // enough of a long stream
+    }
+    out.complete = true;
+    if (in.FramesExact() && in.Shortfall().empty())
+        Check(out.frames == in.Frames(), "frames differ from those announced, unreported");
+    return true;
+}
+
+bool ReadFile(const std::string& path, Decoded& out, int64_t limit) {
     try {
         AudioReader in(path);
-        rate = in.Rate();
-        channels = in.Channels();
-        container = in.Container();
-        Check(channels > 0 && rate > 0, "a stream without channels or rate was accepted");
-        std::vector<int16_t> buffer(kBufferFrames * static_cast<size_t>(channels));
-        int64_t frames = 0;
-        while (size_t got = in.Read(buffer.data(), kBufferFrames)) {
-            Check(got <= kBufferFrames, "Read returned more frames than asked for");
-            frames += static_cast<int64_t>(got);
-            samples.insert(samples.end(), buffer.begin(),
-                           buffer.begin() + static_cast<long>(got) * channels);
-            if (frames >= limit)
-                return true; // enough of a long stream
-        }
-        if (in.Frames() >= 0)
-            Check(frames == in.Frames(), "the frames read differ from the frames announced");
-        return true;
+        return ReadFrames(in, out, limit);
     } catch (const HostError&) {
-        samples.clear();
         return false;
     }
+}
+
+// The same bytes through a pipe, written by a thread of its own.
+bool ReadStream(const std::vector<uint8_t>& bytes, Decoded& out, int64_t limit) {
+    int ends[2];
+    Check(pipe(ends) == 0, "cannot make a pipe");
+    std::thread writer([&] {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            ssize_t put = write(ends[1], bytes.data() + at, bytes.size() - at);
+            if (put <= 0)
+                break;
+            at += static_cast<size_t>(put);
+        }
+        close(ends[1]);
+    });
+    bool ok;
+    try {
+        AudioReader in(ends[0], "pipe");
+        ok = ReadFrames(in, out, limit);
+    } catch (const HostError&) {
+        ok = false;
+    }
+    close(ends[0]); // a writer still writing gets EPIPE
+    writer.join();
+    return ok;
+}
+
+// Equalizes and writes the input as eqhost's process does, then reads the output back.
+void Roundtrip(const std::string& input) {
+    std::unique_ptr<AudioReader> in;
+    try {
+        in = std::make_unique<AudioReader>(input);
+    } catch (const HostError&) {
+        return;
+    }
+    if (in->Channels() > kMaxChannels || in->Rate() < kMinRate || in->Rate() > kMaxRate)
+        return;
+    const AudioFormat* format = FormatByContainer(in->Container(), in->Encoding());
+    if (!format)
+        return;
+    const std::string output = Folder() + "/output" + format->extension;
+    OutputSpec spec;
+    try {
+        spec = ChooseOutput(output, *format, in->Format(), in->Rate(), in->Channels(),
+                            SampleBits::Keep, in->Frames());
+    } catch (const HostError&) {
+        return;
+    } catch (const UsageError&) {
+        Check(false, "a usage error without --bits");
+    }
+    Check(spec.channels == in->Channels(), "the output's channels differ");
+    std::vector<std::unique_ptr<MyPlugin>> objects;
+    std::vector<DSPPlugin*> plugins;
+    for (size_t p = 0; p < FramePipeline::PairsFor(in->Channels()); p++) {
+        objects.push_back(std::make_unique<MyPlugin>(&gRecord));
+        Check(objects.back()->Init(44100, 2, false), "44100 Hz stereo was refused");
+        plugins.push_back(objects.back().get());
+    }
+
+    int64_t written = 0;
+    bool wrote = false;
+    // No conversion on the way: the output holds the add-on's samples themselves.
+    bool exact = in->Rate() == 44100 && spec.rate == 44100 && in->Int16Exact() &&
+                 spec.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::vector<int16_t> made;
+    try {
+        TempFile temporary(output);
+        AudioWriter out(temporary.Fd(), output, spec, in->FileTags());
+        FramePipeline path(*in, plugins, kBufferFrames, 1.0, spec.rate);
+        for (;;) {
+            size_t got = path.Next();
+            if (path.Int16Output()) {
+                out.Write(path.Int16Samples(), got);
+                if (exact)
+                    made.insert(made.end(), path.Int16Samples(),
+                                path.Int16Samples() + got * static_cast<size_t>(spec.channels));
+            } else
+                out.Write(path.FloatSamples(), got);
+            written += static_cast<int64_t>(got);
+            if (path.Ended() || in->FramesRead() >= kFrameBudget)
+                break;
+        }
+        // round(n * to / from) at each step, but for where libsoxr rounds a half down.
+        int64_t rule =
+            ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100), 44100, spec.rate);
+        Check(!path.Ended() || std::llabs(written - rule) <= 2,
+              "the pipeline's length breaks the resampler's rule");
+        out.Close();
+        temporary.Commit();
+        wrote = true;
+    } catch (const HostError&) {
+    }
+    in.reset();
+    if (wrote) {
+        Decoded back;
+        Check(ReadFile(output, back, INT64_MAX), "eqhost cannot read its own output");
+        Check(back.rate == spec.rate && back.channels == spec.channels,
+              "the output's rate or channels differ");
+        Check(back.frames == written, "the output's length differs");
+        if (exact) {
+            Check(back.samples.size() == made.size(), "the output's samples differ in number");
+            for (size_t i = 0; i < made.size(); i++)
+                Check(back.samples[i] == static_cast<float>(made[i]) / 32768.0f,
+                      "the output's samples differ");
+        }
+    }
+    std::remove(output.c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+        Check(entry.path() == input, "a temporary file was left");
 }
 
 } // namespace
@@ -93,45 +224,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "cannot write the input");
     }
 
-    std::vector<int16_t> samples;
-    int rate = 0, channels = 0, container = 0;
-    bool read = ReadFrames(input, samples, rate, channels, container, kFrameBudget);
-    const AudioFormat* format = read ? FormatByContainer(container) : nullptr;
-    if (read && rate == 44100 && channels == 2 && format) {
-        // Equalized in eqhost's buffers, then written and read back.
-        MyPlugin plugin(&gRecord);
-        Check(plugin.Init(rate, 2, false), "44100 Hz stereo was refused");
-        for (size_t at = 0; at < samples.size(); at += kBufferFrames * 2) {
-            size_t count = std::min(samples.size() - at, kBufferFrames * 2);
-            plugin.Process(reinterpret_cast<char*>(samples.data() + at),
-                           static_cast<int32>(count * 2));
-        }
-        const std::string output = Folder() + "/output" + format->extension;
-        bool written = false;
-        try {
-            TempFile temporary(output);
-            AudioWriter out(temporary.Fd(), output, *format, rate, channels);
-            out.Write(samples.data(), samples.size() / 2);
-            out.Close();
-            temporary.Commit();
-            written = true;
-        } catch (const HostError&) {
-        }
-        if (written) {
-            std::vector<int16_t> back;
-            int backRate = 0, backChannels = 0, backContainer = 0;
-            Check(ReadFrames(output, back, backRate, backChannels, backContainer, INT64_MAX),
-                  "eqhost cannot read its own output");
-            Check(backRate == rate && backChannels == channels && backContainer == container,
-                  "the output's format differs");
-            Check(back.size() == samples.size(), "the output's length differs");
-            if (format->encoding == SF_FORMAT_PCM_16)
-                Check(back == samples, "the output's samples differ");
-        }
-        std::remove(output.c_str());
-        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-            Check(entry.path() == input, "a temporary file was left");
-    }
+    Decoded fromFile, fromStream;
+    bool read = ReadFile(input, fromFile, kFrameBudget);
+    bool streamed = ReadStream(contents, fromStream, kFrameBudget);
+    // What a WAV stream of PCM samples yields, the file yields too: a pipe never reads
+    // other chunks as audio. (libsndfile's ADPCM decoders pad to the data size a header
+    // gives, which a stream cannot check against its length.)
+    int container = fromFile.format & SF_FORMAT_TYPEMASK;
+    if (streamed && read && fromFile.complete && fromStream.complete &&
+        fromFile.format == fromStream.format && fromFile.rate == fromStream.rate &&
+        fromFile.channels == fromStream.channels &&
+        (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
+        SampleBytes(fromFile.format & SF_FORMAT_SUBMASK) > 0)
+        Check(fromStream.frames <= fromFile.frames, "a stream gave more frames than the file");
+    if (read)
+        Roundtrip(input);
 
     std::vector<uint8_t> after;
     Check(ReadAll(input, after) && after == contents, "the input changed");

@@ -2,7 +2,9 @@
 
 #include "Errors.h"
 #include "LibraryText.h"
+#include "RiffLists.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,37 +12,26 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 namespace {
 
-const std::vector<AudioFormat> kFormats = {
-    {"wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, ".wav"},
-    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, ".flac"},
-    {"aiff", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, ".aiff"},
-    {"aif", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, ".aif"},
-    {"au", SF_FORMAT_AU, SF_FORMAT_PCM_16, ".au"},
-    {"caf", SF_FORMAT_CAF, SF_FORMAT_PCM_16, ".caf"},
-    {"w64", SF_FORMAT_W64, SF_FORMAT_PCM_16, ".w64"},
-    {"rf64", SF_FORMAT_RF64, SF_FORMAT_PCM_16, ".rf64"},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg"},
-};
+constexpr int64_t kUnknownSize = 0xFFFFFFFFLL;
+// Room for the header and the tags of a file whose sizes are 32-bit fields.
+constexpr int64_t kHeaderRoom = 1 << 16;
+// A stream of at most this many bytes is read whole before libsndfile sees it: a
+// quarter of a second of CD audio, so a live stream starts without a noticeable wait.
+constexpr int64_t kWholeStream = 1 << 16;
 
 // libsndfile's message as the end of a sentence.
 std::string Reason(SNDFILE* file) {
     return SndfileSentence(sf_strerror(file));
 }
 
-std::string ToLower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // libsndfile accepts a WAV or AIFF file whose audio chunk is shorter than its header
-// says, noting "data : N (should be M)" in its log; such a file lost its end.
-bool HeaderPromisesMore(SNDFILE* file) {
+// says, noting "data : N (should be M)" in its log; such a file lost its end. The bytes
+// the header claims, or 0.
+int64_t ClaimedAudioBytes(SNDFILE* file) {
     char log[4096] = {};
     sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
     std::istringstream lines(log);
@@ -53,147 +44,280 @@ bool HeaderPromisesMore(SNDFILE* file) {
             continue;
         bool audioChunk = !std::strcmp(chunk, "data") || !std::strcmp(chunk, "SSND");
         // 0 and 0xFFFFFFFF mark a stream whose length was not known when written.
-        bool unknownLength = claimed == 0 || claimed == 0xFFFFFFFFLL || claimed == 0x7FFFF000LL;
+        bool unknownLength = claimed == 0 || claimed == kUnknownSize || claimed == 0x7FFFF000LL;
         if (audioChunk && !unknownLength && claimed > present)
+            return claimed;
+    }
+    return 0;
+}
+
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint32_t Be32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The offset of a RIFF/WAVE file's audio and the size its data chunk gives; false
+// when the file is no RIFF file or its data chunk is not among the first bytes.
+bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    int64_t at = 12;
+    while (at + 8 <= InputBytes::kKept) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            return false;
+        int64_t chunkSize = Le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            offset = at + 8;
+            size = chunkSize;
             return true;
+        }
+        at += 8 + chunkSize + (chunkSize & 1);
     }
     return false;
 }
 
+// On a stream, libsndfile's WAV and AIFF parsers take a chunk of any size before the
+// audio on trust, since the stream's length bounds nothing, and never come back from a
+// damaged header or one that ends before its audio chunk: such a header must reach its
+// audio chunk (WAV's data, AIFF's SSND) within the bytes kept.
+bool DamagedStreamHeader(InputBytes& bytes) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12)
+        return false;
+    bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
+    bool aiff = std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 ||
+                                                        std::memcmp(header + 8, "AIFC", 4) == 0);
+    if (!riff && !aiff)
+        return false;
+    const char* audio = riff ? "data" : "SSND";
+    int64_t at = 12;
+    while (at + 8 <= InputBytes::kKept) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            return true; // the stream ended before its audio
+        if (std::memcmp(chunk, audio, 4) == 0)
+            return false;
+        uint32_t size = riff ? Le32(chunk + 4) : Be32(chunk + 4);
+        at += 8 + static_cast<int64_t>(size) + (size & 1);
+    }
+    return true;
+}
+
 } // namespace
-
-std::vector<std::string> AudioFormatNames() {
-    std::vector<std::string> names;
-    for (const AudioFormat& f : kFormats)
-        names.push_back(f.name);
-    return names;
-}
-
-const AudioFormat* FormatByName(const std::string& name) {
-    for (const AudioFormat& f : kFormats)
-        if (ToLower(name) == f.name)
-            return &f;
-    return nullptr;
-}
-
-const AudioFormat* FormatByExtension(const std::string& path) {
-    std::string ext = ToLower(std::filesystem::path(path).extension().string());
-    if (ext == ".oga")
-        ext = ".ogg";
-    for (const AudioFormat& f : kFormats)
-        if (ext == f.extension)
-            return &f;
-    return nullptr;
-}
-
-const AudioFormat* FormatByContainer(int container) {
-    for (const AudioFormat& f : kFormats)
-        if (f.container == container)
-            return &f;
-    return nullptr;
-}
 
 AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
     if (filePath == "-") {
-        // What sf_open_fd makes of a pipe; the container decides how far that goes.
+        // Standard input, read once as a stream whatever it is; it stays open.
         path = "standard input";
-        file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
-        CheckOpened();
+        fd = STDIN_FILENO;
+        Open();
         return;
     }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    ownFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ownFd;
+    if (ownFd < 0)
         throw HostError(path + ": cannot read: " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        throw HostError(path + ": is a folder, not an audio file");
-    file = sf_open(path.c_str(), SFM_READ, &info);
-    CheckOpened();
-}
-
-AudioReader::AudioReader(int fd, const std::string& name) : path(name), ownedFd(fd) {
-    file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     try {
-        CheckOpened();
+        Open();
     } catch (...) {
         Close();
         throw;
     }
 }
 
-void AudioReader::CheckOpened() {
+AudioReader::AudioReader(int descriptor, const std::string& name) : path(name), fd(descriptor) {
+    try {
+        Open();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void AudioReader::Open() {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        throw HostError(path + ": cannot read: " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw HostError(path + ": is a folder, not an audio file");
+    bool seekable = (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) && lseek(fd, 0, SEEK_CUR) >= 0;
+    int64_t length = seekable ? static_cast<int64_t>(lseek(fd, 0, SEEK_END)) : -1;
+    bytes = std::make_unique<InputBytes>(fd, length);
+    // libsndfile takes a stream's chunk sizes on trust and never comes back from some
+    // damaged ones; a short stream is read whole first and parsed as the file it is.
+    bytes->KeepWholeIfShort(kWholeStream);
+    if (bytes->Stream() && DamagedStreamHeader(*bytes))
+        throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
+    HideUnreadableLists(*bytes);
+    file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
+    bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
     if (!file) {
         int code = sf_error(nullptr);
+        if (bytes->LostSeek())
+            throw HostError(path + ": this file cannot be read from a pipe: its container needs "
+                                   "to seek further back than eqhost keeps; give it as a file");
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
                        code == SF_ERR_UNSUPPORTED_ENCODING;
         throw HostError(path + (unknown ? ": not an audio file eqhost can read: " : ": ") +
                         Reason(nullptr));
     }
-    if (info.channels <= 0 || info.samplerate <= 0) {
-        Close();
+    if (info.channels <= 0 || info.samplerate <= 0)
         throw HostError(path + ": the file announces no audio");
+    container = info.format & SF_FORMAT_TYPEMASK;
+    encoding = info.format & SF_FORMAT_SUBMASK;
+    tags = ReadTags(file);
+
+    bool mpeg = container == SF_FORMAT_MPEG;
+    announced = info.frames == SF_COUNT_MAX ? -1 : static_cast<int64_t>(info.frames);
+    // A frame count of an MP3 file without a frame index is an estimate, and so is any
+    // count a stream's header gives, except a WAV file's real data size.
+    exact = announced >= 0 && !mpeg && !bytes->Stream();
+    int64_t block = static_cast<int64_t>(info.channels) * SampleBytes(encoding);
+    if (int64_t claimed = ClaimedAudioBytes(file)) {
+        announced = block > 0 ? claimed / block : announced;
+        exact = block > 0;
+        if (block == 0)
+            damage = "the header promises more audio than the file holds";
     }
-    if (HeaderPromisesMore(file)) {
-        Close();
-        throw HostError(path +
-                        ": the file is truncated: its header promises more audio than it holds");
+    int64_t dataOffset = 0, dataSize = 0;
+    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) && block > 0 &&
+        FindWavData(*bytes, dataOffset, dataSize)) {
+        if (dataSize == kUnknownSize &&
+            (bytes->Stream() || bytes->Length() - dataOffset > kUnknownSize)) {
+            sf_close(file);
+            file = nullptr;
+            bytes->SetBase(dataOffset);
+            ReadPast4GiB();
+        } else if (bytes->Stream() && dataSize != 0 && dataSize != kUnknownSize) {
+            announced = dataSize / block;
+            exact = true;
+        }
     }
+    // A stream does not end with the data chunk: libsndfile would read the chunks after
+    // it as audio when the RIFF size promises more.
+    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) && bytes->Stream() && file &&
+        FindWavData(*bytes, dataOffset, dataSize) && dataSize != 0 && dataSize != kUnknownSize)
+        bytes->SetEnd(dataOffset + dataSize);
+    if (bytes->Stream() && !exact)
+        announced = -1;
+}
+
+void AudioReader::ReadPast4GiB() {
+    SF_INFO raw = {};
+    raw.samplerate = info.samplerate;
+    raw.channels = info.channels;
+    raw.format = SF_FORMAT_RAW | encoding | SF_ENDIAN_LITTLE;
+    file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
+    if (!file)
+        throw HostError(path + ": cannot read the audio past 4 GiB: " + Reason(nullptr));
+    announced = bytes->Stream() ? -1 : static_cast<int64_t>(raw.frames);
+    exact = !bytes->Stream();
 }
 
 AudioReader::~AudioReader() {
     Close();
 }
 
-int64_t AudioReader::Frames() const {
-    return info.frames == SF_COUNT_MAX ? -1 : static_cast<int64_t>(info.frames);
+bool AudioReader::Usable(sf_count_t got) {
+    if (got > 0)
+        framesRead += got;
+    if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR) {
+        damage = bytes->LostSeek() ? "its container needs to seek further back than a pipe allows"
+                                   : Reason(file);
+        ended = true;
+    }
+    if (got <= 0)
+        ended = true;
+    return got > 0;
 }
 
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
+    if (ended || !file || maxFrames == 0)
+        return 0;
     size_t channels = static_cast<size_t>(info.channels);
-    // 16-bit PCM decodes to its own samples: read them straight, with no conversion.
-    bool direct = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    if (!direct)
-        decoded.resize(maxFrames * channels);
-    sf_count_t got = direct
-                         ? sf_readf_short(file, samples, static_cast<sf_count_t>(maxFrames))
-                         : sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
-    if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR)
-        throw HostError(path + ": damaged or truncated: " + Reason(file));
-    if (got == 0 && Frames() >= 0 && framesRead < Frames())
-        throw HostError(path + ": the file is truncated: it ends after " +
-                        std::to_string(framesRead) + " of " + std::to_string(Frames()) + " frames");
-    // Decoded samples are -1..1 with 16-bit PCM mapped exactly onto s / 32768.
-    size_t count = direct ? 0 : static_cast<size_t>(got) * channels;
+    if (Int16Exact()) {
+        sf_count_t got = sf_readf_short(file, samples, static_cast<sf_count_t>(maxFrames));
+        return Usable(got) ? static_cast<size_t>(got) : 0;
+    }
+    decoded.resize(maxFrames * channels);
+    sf_count_t got = sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
+    if (!Usable(got))
+        return 0;
+    size_t count = static_cast<size_t>(got) * channels;
     for (size_t i = 0; i < count; i++) {
         float scaled = std::nearbyint(decoded[i] * 32768.0f);
         if (std::isnan(scaled))
             scaled = 0.0f;
         samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
     }
-    framesRead += got;
     return static_cast<size_t>(got);
+}
+
+size_t AudioReader::Read(float* samples, size_t maxFrames) {
+    if (ended || !file || maxFrames == 0)
+        return 0;
+    sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));
+    if (!Usable(got))
+        return 0;
+    size_t count = static_cast<size_t>(got) * static_cast<size_t>(info.channels);
+    for (size_t i = 0; i < count; i++)
+        if (std::isnan(samples[i]))
+            samples[i] = 0.0f;
+    return static_cast<size_t>(got);
+}
+
+std::string AudioReader::Shortfall() const {
+    std::string of = announced >= 0 && exact ? " of " + std::to_string(announced) : "";
+    if (!damage.empty())
+        return path + ": damaged: read " + std::to_string(framesRead) + of +
+               " frames, then: " + damage;
+    if (exact && framesRead < announced)
+        return path + ": truncated: read " + std::to_string(framesRead) + of +
+               " frames the header announces";
+    return {};
 }
 
 void AudioReader::Close() {
     if (file)
         sf_close(file);
     file = nullptr;
-    if (ownedFd >= 0)
-        close(ownedFd);
-    ownedFd = -1;
+    if (ownFd >= 0)
+        close(ownFd);
+    ownFd = -1;
 }
 
-AudioWriter::AudioWriter(int fd, const std::string& fileName, const AudioFormat& format, int rate,
-                         int channels)
-    : name(fileName), container(format.container) {
+AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputSpec& outputSpec,
+                         const Tags& tags, double quality)
+    : name(fileName), spec(outputSpec), container(spec.format & SF_FORMAT_TYPEMASK),
+      encoding(spec.format & SF_FORMAT_SUBMASK) {
     SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format.container | format.encoding;
+    info.samplerate = spec.rate;
+    info.channels = spec.channels;
+    info.format = spec.format;
     if (!sf_format_check(&info))
-        throw HostError(name + ": libsndfile cannot write " + format.name + " files");
+        throw HostError(name + ": libsndfile cannot write this format");
     file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file)
         throw HostError(name + ": cannot write: " + Reason(nullptr));
+    if (spec.rf64Downgrade)
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    bool lossy = encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
+                 encoding == SF_FORMAT_MPEG_LAYER_III;
+    if (lossy && quality >= 0) {
+        // The codecs' one common setting: 0 is the best quality, 1 the smallest file;
+        // LAME refuses 1 in its variable bitrate mode.
+        double level = std::clamp(1.0 - quality / 10.0, 0.0,
+                                  encoding == SF_FORMAT_MPEG_LAYER_III ? 0.99 : 1.0);
+        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    }
+    WriteTags(file, tags);
 }
 
 AudioWriter::~AudioWriter() {
@@ -201,8 +325,76 @@ AudioWriter::~AudioWriter() {
         sf_close(file);
 }
 
+void AudioWriter::CheckRoom(size_t frames) {
+    bool sizes32 = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                   container == SF_FORMAT_AIFF || container == SF_FORMAT_AU;
+    int64_t block = static_cast<int64_t>(spec.channels) * std::max(1, SampleBytes(encoding));
+    if (sizes32 &&
+        (framesWritten + static_cast<int64_t>(frames)) * block + kHeaderRoom >= (int64_t{1} << 32))
+        throw HostError(name + ": the output would pass 4 GiB, more than its header can "
+                               "describe; choose --format rf64, w64 or flac");
+}
+
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
-    sf_count_t put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
+    CheckRoom(frames);
+    size_t count = frames * static_cast<size_t>(spec.channels);
+    sf_count_t put;
+    if (SampleBytes(encoding) >= 3 && !IsFloatEncoding(encoding)) {
+        // libsndfile's int samples are left-justified 32-bit ones.
+        ints.resize(count);
+        for (size_t i = 0; i < count; i++)
+            ints[i] = static_cast<int>(static_cast<uint32_t>(samples[i]) << 16);
+        put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
+    } else if (IsFloatEncoding(encoding) || encoding == SF_FORMAT_VORBIS ||
+               encoding == SF_FORMAT_OPUS || encoding == SF_FORMAT_MPEG_LAYER_III) {
+        floats.resize(count);
+        Int16ToFloat(samples, floats.data(), count);
+        put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
+    } else {
+        put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
+    }
+    if (put != static_cast<sf_count_t>(frames))
+        throw HostError(name + ": cannot write: " + Reason(file));
+    framesWritten += put;
+}
+
+void AudioWriter::Write(const float* samples, size_t frames) {
+    CheckRoom(frames);
+    size_t count = frames * static_cast<size_t>(spec.channels);
+    sf_count_t put;
+    if (IsFloatEncoding(encoding)) {
+        put = sf_writef_float(file, samples, static_cast<sf_count_t>(frames));
+    } else if (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
+               encoding == SF_FORMAT_MPEG_LAYER_III) {
+        floats.assign(samples, samples + count);
+        for (float& s : floats)
+            if (s > 1.0f || s < -1.0f) {
+                s = std::clamp(s, -1.0f, 1.0f);
+                clipped++;
+            }
+        put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
+    } else if (SampleBytes(encoding) >= 3 || encoding == SF_FORMAT_ALAC_20 ||
+               encoding == SF_FORMAT_ALAC_24 || encoding == SF_FORMAT_ALAC_32) {
+        // Rounded at the file's own resolution; its noise floor is far below the
+        // 16-bit samples the equalizer made.
+        double scale = encoding == SF_FORMAT_PCM_32 || encoding == SF_FORMAT_ALAC_32 ? 2147483648.0
+                                                                                     : 8388608.0;
+        int shift = scale == 8388608.0 ? 8 : 0;
+        ints.resize(count);
+        for (size_t i = 0; i < count; i++) {
+            double y = std::nearbyint(static_cast<double>(samples[i]) * scale);
+            if (y >= scale || y < -scale) {
+                clipped++;
+                y = std::clamp(y, -scale, scale - 1);
+            }
+            ints[i] = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(y)) << shift);
+        }
+        put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
+    } else {
+        shorts.resize(count);
+        clipped += FloatToInt16(samples, shorts.data(), count, dither);
+        put = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(frames));
+    }
     if (put != static_cast<sf_count_t>(frames))
         throw HostError(name + ": cannot write: " + Reason(file));
     framesWritten += put;
@@ -211,24 +403,15 @@ void AudioWriter::Write(const int16_t* samples, size_t frames) {
 void AudioWriter::Close() {
     int status = sf_close(file);
     file = nullptr;
-    if (container == SF_FORMAT_FLAC && framesWritten == 0)
-        throw HostError(name + ": no audio to write: a FLAC file needs at least one frame");
+    // libsndfile leaves these unreadable without a frame (FLAC and MP3 empty, Opus
+    // without its end).
+    if (framesWritten == 0 &&
+        (container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG || encoding == SF_FORMAT_OPUS))
+        throw HostError(name + ": no audio to write: " +
+                        (container == SF_FORMAT_FLAC   ? "a FLAC"
+                         : container == SF_FORMAT_MPEG ? "an MP3"
+                                                       : "an Opus") +
+                        " file needs at least one frame");
     if (status != 0)
         throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
-}
-
-size_t CountClipped(const int16_t* samples, size_t count) {
-    // In blocks of a fixed length, which the compiler turns into vector compares.
-    constexpr size_t kBlock = 16;
-    size_t clipped = 0;
-    size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        unsigned block = 0;
-        for (size_t k = 0; k < kBlock; k++)
-            block += (samples[i + k] >= 32767) | (samples[i + k] <= -32767);
-        clipped += block;
-    }
-    for (; i < count; i++)
-        clipped += (samples[i] >= 32767) | (samples[i] <= -32767);
-    return clipped;
 }

@@ -1,38 +1,30 @@
-// Audio files through libsndfile: any file it reads, decoded to 16-bit frames, and
-// 16-bit output in a chosen container.
+// Audio files through libsndfile: any file it reads, at any rate and channel count, in
+// buffers of 16-bit or float samples, from a file or from a stream; and output in any
+// container and sample format it writes.
 #ifndef EQHOST_AUDIO_IO_H
 #define EQHOST_AUDIO_IO_H
+
+#include "Conversion.h"
+#include "FormatTable.h"
+#include "InputBytes.h"
+#include "Tags.h"
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct AudioFormat {
-    const char* name;      // as given to --format
-    int container;         // SF_FORMAT_WAV ...
-    int encoding;          // SF_FORMAT_PCM_16, or the container's own codec where PCM cannot go
-    const char* extension; // with the dot
-};
-
-std::vector<std::string> AudioFormatNames();
-// Null when unknown.
-const AudioFormat* FormatByName(const std::string& name);
-const AudioFormat* FormatByExtension(const std::string& path);
-const AudioFormat* FormatByContainer(int container);
-
-// How many of the samples are at full scale (32767, -32767 or -32768): the equalizer's
-// output saturates at +-32767, so these are the samples that may have been clipped.
-size_t CountClipped(const int16_t* samples, size_t count);
-
-// Reads a file as interleaved 16-bit samples, in buffers. Every failure is a
-// HostError naming the file.
+// Reads a file as interleaved samples, in buffers. Every failure to open is a
+// HostError naming the file; a file that cannot be read to the end it announced ends
+// early, and Shortfall says so.
 class AudioReader {
 public:
     // path "-" reads standard input; messages then call it "standard input".
     explicit AudioReader(const std::string& path);
-    // An open descriptor, closed with the reader; name is the file in messages.
+    // Reads a descriptor the caller keeps open, such as standard input; name is the
+    // file's name in messages.
     AudioReader(int fd, const std::string& name);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
@@ -40,47 +32,92 @@ public:
 
     int Rate() const { return info.samplerate; }
     int Channels() const { return info.channels; }
-    int Container() const { return info.format & SF_FORMAT_TYPEMASK; }
+    int Format() const { return container | encoding; }
+    int Container() const { return container; }
+    int Encoding() const { return encoding; }
     // Frames the header announces; negative when unknown.
-    int64_t Frames() const;
+    int64_t Frames() const { return announced; }
+    // False where the count is an estimate (MP3 without a frame index, most streams).
+    bool FramesExact() const { return exact; }
+    // True when the input cannot seek: read once, from the front.
+    bool Stream() const { return bytes->Stream(); }
+    const Tags& FileTags() const { return tags; }
     const std::string& Path() const { return path; }
+    // True when the samples are at most 16 bits wide, so that Read(int16_t*) gives them
+    // exactly; wider ones are read as float.
+    bool Int16Exact() const { return FitsInt16(encoding); }
 
-    // Up to maxFrames frames, rounded and saturated to 16 bits; 0 at the end. Throws
-    // when the decoder fails or the file ends before the frames it announced.
+    // Up to maxFrames frames; 0 at the end, also where the file cannot be read on.
+    // 16-bit samples are rounded and saturated from wider ones.
     size_t Read(int16_t* samples, size_t maxFrames);
+    // On the -1..1 scale, 16-bit sample s as s / 32768; float files may pass 1.
+    size_t Read(float* samples, size_t maxFrames);
+    int64_t FramesRead() const { return framesRead; }
+    // Once Read gave 0: empty when the whole file was read, else what was missing:
+    // "PATH: truncated: read 100 of 8000 frames the header announces".
+    std::string Shortfall() const;
     void Close();
 
 private:
-    // The checks after opening; throws HostError.
-    void CheckOpened();
+    void Open();
+    // A WAV file whose data chunk says 0xFFFFFFFF bytes, longer than that: its audio
+    // read as raw samples to the end, past what the 32-bit sizes can tell.
+    void ReadPast4GiB();
+    bool Usable(sf_count_t got);
 
     std::string path;
+    int fd = -1;
+    int ownFd = -1; // opened here, closed by Close
+    std::unique_ptr<InputBytes> bytes;
     SF_INFO info = {};
     SNDFILE* file = nullptr;
+    int container = 0;
+    int encoding = 0;
+    int64_t announced = -1;
+    bool exact = false;
+    bool ended = false;
+    std::string damage; // the decoder's reason for stopping early
+    Tags tags;
     std::vector<float> decoded;
     int64_t framesRead = 0;
-    int ownedFd = -1; // closed with the reader
 };
 
-// Writes interleaved 16-bit samples into an open file descriptor, which it does not
-// close. name is the file's name in messages.
+// Writes interleaved samples into an open file descriptor, which it does not close:
+// 16-bit samples as the equalizer made them, or float ones after resampling, each
+// converted to the file's sample format here. name is the file's name in messages.
 class AudioWriter {
 public:
-    AudioWriter(int fd, const std::string& name, const AudioFormat& format, int rate, int channels);
+    // quality: 0..10 for the lossy codecs (10 best), negative for the codec's default.
+    AudioWriter(int fd, const std::string& name, const OutputSpec& spec, const Tags& tags = {},
+                double quality = -1);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     void Write(const int16_t* samples, size_t frames);
-    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC file
-    // without a frame, which libsndfile leaves empty (0 bytes, unreadable).
+    void Write(const float* samples, size_t frames);
+    // Samples clipped on the way to the file's sample format.
+    uint64_t Clipped() const { return clipped; }
+    int64_t FramesWritten() const { return framesWritten; }
+    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC, MP3
+    // or Opus file without a frame, which libsndfile leaves unreadable.
     void Close();
 
 private:
+    // Throws before a file whose sizes are 32-bit fields would pass them.
+    void CheckRoom(size_t frames);
+
     std::string name;
     SNDFILE* file = nullptr;
+    OutputSpec spec;
     int container;
+    int encoding;
     int64_t framesWritten = 0;
+    uint64_t clipped = 0;
+    Tpdf dither;
+    std::vector<int16_t> shorts;
+    std::vector<int> ints;
+    std::vector<float> floats;
 };
 
 #endif

@@ -8,39 +8,15 @@
 #include "Progress.h"
 #include "Signals.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <optional>
 #include <thread>
 
-namespace {
-
-int64_t TotalFrames(const std::vector<Job>& jobs) {
-    int64_t total = 0;
-    for (const Job& job : jobs) {
-        // A pipe or a device can be read only once: its length stays unknown.
-        struct stat st;
-        if (job.input == "-" || stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return -1;
-        try {
-            AudioReader probe(job.input);
-            if (probe.Frames() < 0)
-                return -1;
-            total += probe.Frames();
-        } catch (const HostError&) {
-            // Reported when the file's turn comes.
-        }
-    }
-    return total;
-}
-
-} // namespace
-
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options) {
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
-    Progress progress(showProgress, showProgress ? TotalFrames(jobs) : -1, 44100.0);
+    Progress progress(showProgress, jobs.size());
 
     std::vector<std::optional<FileReport>> reports(jobs.size());
     std::atomic<size_t> next{0};
@@ -62,7 +38,9 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
             if (!check.message.empty())
                 progress.Print(stderr, "eqhost: " + check.message);
             try {
-                reports[i] = ProcessFile(addOn, jobs[i], options.preampGain, &progress);
+                reports[i] = ProcessFile(addOn, jobs[i], options, &progress);
+                if (!reports[i]->warning.empty())
+                    progress.Print(stderr, "eqhost: warning: " + reports[i]->warning);
             } catch (const Interrupted&) {
                 return;
             } catch (const std::exception& error) {
@@ -91,7 +69,7 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
             if (report) {
                 progress.Print(options.report, SummaryLine(*report));
                 finished++;
-                clippedFiles += report->clipped > 0;
+                clippedFiles += report->clipped.Total() > 0;
             }
         if (!options.gainsLine.empty())
             progress.Print(options.report, options.gainsLine);

@@ -22,6 +22,9 @@ struct ProcessArgs {
     bool overwrite = false;   // -y: replace existing outputs
     bool noOverwrite = false; // -n: leave them and skip those files
     bool inPlace = false;     // an output may be its own input
+    std::string bits;         // empty: the input's sample format
+    double quality = -1;      // 0..10 for lossy codecs; -1: the codec's default
+    bool strict = false;      // refuse truncated or damaged inputs
 };
 
 struct ResponseArgs {

@@ -58,9 +58,9 @@ bool IsStandardOutput(const std::string& output) {
             !S_ISREG(out.st_mode) && out.st_dev == std.st_dev && out.st_ino == std.st_ino);
 }
 
-OutputTarget::OutputTarget(const std::string& output, const AudioFormat& format, int rate,
-                           int channels, int64_t frames)
-    : name(OutputName(output)) {
+OutputTarget::OutputTarget(const std::string& output, const OutputSpec& spec, const Tags& tags,
+                           double quality, int64_t frames)
+    : name(OutputName(output)), channels(spec.channels) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
     } else {
@@ -74,7 +74,12 @@ OutputTarget::OutputTarget(const std::string& output, const AudioFormat& format,
             file.emplace(output);
         }
     }
-    bool wavStream = Streams() && format.container == SF_FORMAT_WAV;
+    // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
+    // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF.
+    int container = spec.format & SF_FORMAT_TYPEMASK;
+    bool wavStream = Streams() && (spec.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+                     (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                      (container == SF_FORMAT_RF64 && spec.rf64Downgrade));
     if (Streams() && !wavStream) {
         spoolFd = OpenScratchFile();
         if (spoolFd < 0)
@@ -82,9 +87,9 @@ OutputTarget::OutputTarget(const std::string& output, const AudioFormat& format,
                             ": cannot make a scratch file for the output: " + std::strerror(errno));
     }
     if (wavStream)
-        wav.emplace(streamFd, name, rate, channels, frames);
+        wav.emplace(streamFd, name, spec.rate, spec.channels, frames);
     else
-        writer.emplace(file ? file->Fd() : spoolFd, name, format, rate, channels);
+        writer.emplace(file ? file->Fd() : spoolFd, name, spec, tags, quality);
 }
 
 OutputTarget::~OutputTarget() {
@@ -100,6 +105,17 @@ void OutputTarget::Write(const int16_t* samples, size_t frames) {
         wav->Write(samples, frames);
     else
         writer->Write(samples, frames);
+}
+
+void OutputTarget::Write(const float* samples, size_t frames) {
+    if (!wav) {
+        writer->Write(samples, frames);
+        return;
+    }
+    size_t count = frames * static_cast<size_t>(channels);
+    shorts.resize(count);
+    clipped += FloatToInt16(samples, shorts.data(), count, dither);
+    wav->Write(shorts.data(), frames);
 }
 
 void OutputTarget::Finish() {

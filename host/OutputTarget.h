@@ -1,21 +1,24 @@
 // Where one output of process goes, and the writer that fills it.
 //
 // - "-": standard output. An existing FIFO, device or socket: opened and written as it
-//   is, never replaced. Both are streams: a WAV output is written as it comes (see
-//   WavStream); any other container, which libsndfile can only write to a file it can
-//   seek in, is written into an unnamed scratch file and copied out at the end.
+//   is, never replaced. Both are streams: a 16-bit WAV output is written as it comes
+//   (see WavStream); any other container or sample format, which libsndfile can only
+//   write to a file it can seek in, is written into an unnamed scratch file and copied
+//   out at the end.
 // - Anything else: a file, through a TempFile (links followed, hard links kept, a
 //   target the user may not write refused), put in place when complete.
 #ifndef EQHOST_OUTPUT_TARGET_H
 #define EQHOST_OUTPUT_TARGET_H
 
 #include "AudioIo.h"
+#include "Conversion.h"
 #include "TempFile.h"
 #include "WavStream.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // "standard output" for "-", else the path.
 std::string OutputName(const std::string& output);
@@ -25,15 +28,21 @@ bool IsStandardOutput(const std::string& output);
 
 class OutputTarget {
 public:
-    // frames: what the output will hold, negative when not known. Waits for a FIFO's
-    // reader (a signal ends the wait with Interrupted); throws HostError.
-    OutputTarget(const std::string& output, const AudioFormat& format, int rate, int channels,
-                 int64_t frames);
+    // spec: the container, sample format, rate and channels; tags and quality as for
+    // AudioWriter; frames: what the output will hold, negative when not known. Waits
+    // for a FIFO's reader (a signal ends the wait with Interrupted); throws HostError.
+    OutputTarget(const std::string& output, const OutputSpec& spec, const Tags& tags,
+                 double quality, int64_t frames);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
+    // Samples as AudioWriter takes them: 16-bit ones as the equalizer made them, float
+    // ones after resampling.
     void Write(const int16_t* samples, size_t frames);
+    void Write(const float* samples, size_t frames);
+    // Samples clipped on the way to the output's sample format.
+    uint64_t Clipped() const { return writer ? writer->Clipped() : clipped; }
     // Finishes the container (headers, codec flush); throws HostError.
     void Finish();
     // Puts the finished output in place; mark, when not empty, is kept with a file
@@ -43,17 +52,24 @@ public:
 
     const std::string& Name() const { return name; }
     bool Streams() const { return streamFd >= 0; }
+    // True when the output is a WAV stream written as it comes, sizes unknown or not.
+    bool WavStreamed() const { return wav.has_value(); }
 
 private:
     void CopySpoolToStream();
 
     std::string name;
+    int channels;
     std::optional<TempFile> file;
     int streamFd = -1;
     bool ownStream = false;
     int spoolFd = -1;
     std::optional<AudioWriter> writer;
     std::optional<WavStream> wav;
+    // Float samples on their way into the WAV stream.
+    Tpdf dither;
+    std::vector<int16_t> shorts;
+    uint64_t clipped = 0;
 };
 
 // The extended attribute an output carries: what eqhost wrote into it.

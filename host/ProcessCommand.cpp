@@ -108,7 +108,17 @@ unsigned CoreCount() {
 int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     const AudioFormat* format = args.format.empty() ? nullptr : FormatByName(args.format);
     PreampChoice preamp = ParsePreamp(args.preamp);
+    SampleBits bits = SampleBits::Keep;
+    if (!args.bits.empty() && !ParseSampleBits(args.bits, bits))
+        throw UsageError("--bits " + args.bits + ": give 8, 16, 24, 32, float or double");
     std::vector<Job> jobs = MakeJobs(args, format);
+    // An output name whose extension eqhost cannot write is refused before any work.
+    for (const Job& job : jobs)
+        if (!job.format && job.formatFromName && !ExtensionOf(job.output).empty() &&
+            !FormatByExtension(job.output))
+            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
+                             " files; name one of " + WritableExtensions() +
+                             ", or choose --format");
     // Audio on standard output: every message goes to standard error.
     FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 
@@ -131,6 +141,9 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
                                : args.noOverwrite ? ExistingOutput::Keep
                                                   : ExistingOutput::Refuse;
     options.clobber.inPlace = args.inPlace;
+    options.bits = bits;
+    options.quality = args.quality;
+    options.strict = args.strict;
     std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
 }

@@ -1,8 +1,8 @@
 #include "Processing.h"
 
-#include "BufferPath.h"
 #include "Duration.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 #include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -19,44 +19,111 @@ constexpr size_t kBufferFrames = 4096;
 const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
     if (job.format)
         return *job.format;
-    if (job.formatFromName)
+    // Standard output has no name to tell a container by: WAV, which streams.
+    if (job.output == "-")
+        return *FormatByName("wav");
+    if (job.formatFromName) {
         if (const AudioFormat* byName = FormatByExtension(job.output))
             return *byName;
-    if (const AudioFormat* same = FormatByContainer(in.Container()))
+        if (!ExtensionOf(job.output).empty())
+            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
+                             " files; name one of " + WritableExtensions() +
+                             ", or choose --format");
+    }
+    if (const AudioFormat* same = FormatByContainer(in.Container(), in.Encoding()))
         return *same;
-    throw HostError(job.input + ": eqhost cannot write this container; choose one with --format");
+    throw HostError(in.Path() + ": eqhost cannot write this container; choose one with --format");
+}
+
+// "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"
+std::string ResamplingNote(int inRate, int outRate) {
+    std::string rates = std::to_string(inRate) + " -> " +
+                        std::to_string(FramePipeline::kAddOnRate) + " -> " +
+                        std::to_string(outRate);
+    if (inRate == FramePipeline::kAddOnRate)
+        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
+    else if (outRate == FramePipeline::kAddOnRate)
+        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
+    return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
+}
+
+// The frames the output will hold, as the resamplers on the way make them; negative
+// where the input's count is only an estimate.
+int64_t OutputFrames(const AudioReader& in, int outputRate) {
+    if (!in.FramesExact())
+        return -1;
+    int64_t frames = in.Frames();
+    if (in.Rate() != FramePipeline::kAddOnRate)
+        frames = ResampledFrames(frames, in.Rate(), FramePipeline::kAddOnRate);
+    if (outputRate != FramePipeline::kAddOnRate)
+        frames = ResampledFrames(frames, FramePipeline::kAddOnRate, outputRate);
+    return frames;
 }
 
 } // namespace
 
-FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress) {
+FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
+                       Progress* progress) {
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input);
-    AddOn::Plugin plugin = addOn.NewPlugin();
-    int16_t channels = static_cast<int16_t>(std::min(in.Channels(), 32767));
-    if (!plugin->Init(in.Rate(), channels, false))
-        throw HostError(RefusedFormat(in));
     const AudioFormat& format = OutputFormat(job, in);
+    OutputSpec spec = ChooseOutput(OutputName(job.output), format, in.Format(), in.Rate(),
+                                   in.Channels(), options.bits, in.Frames());
+    if (progress)
+        progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
 
-    OutputTarget out(job.output, format, in.Rate(), in.Channels(), in.Frames());
-    BufferPath path(in, *plugin, kBufferFrames, preampGain);
-    FileReport report{in.Path(), out.Name()};
-    int64_t frames = 0;
-    while (size_t got = path.Next()) {
-        ThrowIfInterrupted();
-        out.Write(path.Samples(), got);
-        frames += static_cast<int64_t>(got);
-        if (progress)
-            progress->Add(static_cast<int64_t>(got));
+    // A plug-in object for each pair of channels.
+    std::vector<AddOn::Plugin> objects;
+    std::vector<DSPPlugin*> plugins;
+    for (size_t p = 0; p < FramePipeline::PairsFor(in.Channels()); p++) {
+        objects.push_back(addOn.NewPlugin());
+        if (!objects.back()->Init(FramePipeline::kAddOnRate, 2, false))
+            throw HostError(in.Path() + ": the equalizer refused 44100 Hz stereo");
+        plugins.push_back(objects.back().get());
     }
+
+    OutputTarget out(job.output, spec, in.FileTags(), options.quality, OutputFrames(in, spec.rate));
+    // A stream of unknown length is no RF64 file: its sizes of 0xFFFFFFFF say "to the end".
+    if (out.WavStreamed() && spec.rf64Downgrade)
+        spec.note.clear();
+    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, spec.rate);
+    FileReport report;
+    report.input = in.Path();
+    report.output = out.Name();
+    int64_t frames = 0;
+    int64_t counted = 0;
+    for (;;) {
+        ThrowIfInterrupted();
+        size_t got = path.Next();
+        if (path.Int16Output())
+            out.Write(path.Int16Samples(), got);
+        else
+            out.Write(path.FloatSamples(), got);
+        frames += static_cast<int64_t>(got);
+        if (progress) {
+            progress->Add(static_cast<double>(in.FramesRead() - counted) / in.Rate());
+            counted = in.FramesRead();
+        }
+        if (path.Ended())
+            break;
+    }
+    std::string shortfall = in.Shortfall();
+    if (!shortfall.empty() && options.strict)
+        throw HostError(shortfall + "; with --strict nothing is written");
     out.Finish();
     in.Close();
     ThrowIfInterrupted();
     out.Commit(job.mark);
 
     report.clipped = path.Clipped();
-    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(in.Channels());
-    report.audioSeconds = static_cast<double>(frames) / in.Rate();
+    report.clipped.out = out.Clipped();
+    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(spec.channels);
+    if (in.Rate() != FramePipeline::kAddOnRate || spec.rate != FramePipeline::kAddOnRate)
+        report.notes.push_back(ResamplingNote(in.Rate(), spec.rate));
+    if (!spec.note.empty())
+        report.notes.push_back(spec.note);
+    report.warning = shortfall;
+    report.audioSeconds = static_cast<double>(in.FramesRead()) / in.Rate();
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;
@@ -71,15 +138,18 @@ std::string SummaryLine(const FileReport& r) {
         std::snprintf(speed, sizeof speed, " (%.1fx real time)", r.audioSeconds / r.wallSeconds);
         line += speed;
     }
-    line +=
-        ", " + std::to_string(r.clipped) + (r.clipped == 1 ? " sample" : " samples") + " clipped";
-    if (r.clipped > 0 && r.samples > 0) {
+    uint64_t clipped = r.clipped.Total();
+    line += ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples") + " clipped";
+    if (clipped > 0 && r.samples > 0) {
         char share[48];
         std::snprintf(share, sizeof share, " (%.2g%% of %llu)",
-                      100.0 * static_cast<double>(r.clipped) / static_cast<double>(r.samples),
+                      100.0 * static_cast<double>(clipped) / static_cast<double>(r.samples),
                       static_cast<unsigned long long>(r.samples));
         line += share;
     }
+    line += ClipStages(r.clipped);
+    for (const std::string& note : r.notes)
+        line += "; " + note;
     return line;
 }
 

@@ -30,23 +30,29 @@ struct FileReport {
     std::string output;
     double audioSeconds = 0;
     double wallSeconds = 0;
-    uint64_t clipped = 0; // output samples at full scale, +-32767
-    uint64_t samples = 0; // output samples in all
+    ClipCounts clipped;             // samples clipped at each stage
+    uint64_t samples = 0;           // output samples in all
+    std::vector<std::string> notes; // resampling, a container's rate, RF64 ...
+    std::string warning;            // what could not be read of a damaged input
 };
 
 struct ProcessOptions {
-    double preampGain = 1.0; // linear factor applied to the decoded input
+    double preampGain = 1.0; // linear factor applied to the input's own samples
     double preampDb = 0;     // the same in dB, for the summary
     bool automaticPreamp = false;
     std::string gainsLine; // the gains used, shown after the summary lines
     unsigned threads = 1;
     bool quiet = false;
     ClobberPolicy clobber;
-    FILE* report = stdout; // summaries and the tally: stderr when audio goes to stdout
+    FILE* report = stdout;              // summaries and the tally: stderr when audio goes to stdout
+    SampleBits bits = SampleBits::Keep; // --bits
+    double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
+    bool strict = false;                // refuse a truncated or damaged input
 };
 
 // One file, start to end; throws HostError (naming the file) or Interrupted.
-FileReport ProcessFile(AddOn& addOn, const Job& job, double preampGain, Progress* progress);
+FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
+                       Progress* progress);
 
 // Every job, up to options.threads at once, one plug-in object per file. Prints one
 // line per failed, refused or skipped file on stderr and, at the end, one summary
@@ -58,7 +64,8 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
 constexpr double kMinTimedSeconds = 0.1;
 
 // "IN -> OUT: 0:01:30.0 of audio in 1.20 s (75.0x real time), 0 samples clipped", the
-// share of the samples after a non-zero count, the speed only from kMinTimedSeconds.
+// share of the samples after a non-zero count and the stages where they clipped, the
+// speed only from kMinTimedSeconds; then the notes, each after "; ".
 std::string SummaryLine(const FileReport& report);
 // What to do when outputs clipped (empty when none did): --preamp auto, or, where that
 // was the preamp, a lower one.

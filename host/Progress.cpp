@@ -13,8 +13,8 @@ constexpr int kBarWidth = 30;
 
 } // namespace
 
-Progress::Progress(bool on, int64_t totalFrames, double sampleRate)
-    : enabled(on), total(totalFrames), rate(sampleRate), start(std::chrono::steady_clock::now()) {
+Progress::Progress(bool on, size_t fileCount)
+    : enabled(on), files(fileCount), start(std::chrono::steady_clock::now()) {
     if (enabled)
         drawer = std::thread([this] { Run(); });
 }
@@ -31,9 +31,18 @@ Progress::~Progress() {
     ClearLocked();
 }
 
-void Progress::Add(int64_t frames) {
+void Progress::Announce(double seconds) {
     std::lock_guard guard(lock);
-    done += frames;
+    announced++;
+    if (seconds < 0)
+        unknown = true;
+    else
+        announcedSeconds += seconds;
+}
+
+void Progress::Add(double seconds) {
+    std::lock_guard guard(lock);
+    done += seconds;
 }
 
 void Progress::Print(FILE* stream, const std::string& line) {
@@ -56,14 +65,18 @@ void Progress::Run() {
 void Progress::DrawLocked() {
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double audio = static_cast<double>(done) / rate;
+    double audio = done;
     double speed = elapsed > 0 ? audio / elapsed : 0;
+    // The inputs not opened yet count as long as the average of those that are.
+    double total = announced ? announcedSeconds * static_cast<double>(std::max(files, announced)) /
+                                   static_cast<double>(announced)
+                             : 0;
     char text[160];
-    if (total > 0) {
-        double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    if (!unknown && total > 0) {
+        double fraction = std::min(1.0, done / total);
         auto filled = static_cast<size_t>(fraction * kBarWidth);
         std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
-        double left = speed > 0 ? (static_cast<double>(total - done) / rate) / speed : 0;
+        double left = speed > 0 ? std::max(0.0, total - done) / speed : 0;
         std::snprintf(text, sizeof text, "\r[%s] %3d%%  %.1fx real time  %s left\x1b[K",
                       bar.c_str(), static_cast<int>(fraction * 100), speed,
                       Clock(left, false).c_str());

@@ -14,15 +14,19 @@
 
 class Progress {
 public:
-    // totalFrames < 0 when unknown; rate turns frames into seconds of audio.
-    Progress(bool enabled, int64_t totalFrames, double rate);
+    // files: how many inputs the work has; each announces its length once it is open,
+    // so that no input is opened twice (a pipe can be read only once).
+    Progress(bool enabled, size_t files);
     // Stops drawing and clears the bar.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // Any thread: frames finished since the last call.
-    void Add(int64_t frames);
+    // Any thread: the seconds of audio of an input just opened, negative when unknown
+    // (then the bar shows no share and no time left).
+    void Announce(double seconds);
+    // Any thread: seconds of audio finished since the last call.
+    void Add(double seconds);
     // Any thread: prints one line to stream, above the bar.
     void Print(FILE* stream, const std::string& line);
 
@@ -32,9 +36,11 @@ private:
     void ClearLocked();
 
     bool enabled;
-    int64_t total;
-    double rate;
-    int64_t done = 0;
+    size_t files;
+    size_t announced = 0;
+    double announcedSeconds = 0;
+    bool unknown = false;
+    double done = 0;
     bool drawn = false;
     bool stopping = false;
     std::chrono::steady_clock::time_point start;

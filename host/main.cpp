@@ -63,6 +63,21 @@ CLI::Validator JobsCheck() {
     });
 }
 
+CLI::Validator QualityCheck() {
+    return Check([](const std::string& text) {
+        size_t used = 0;
+        double quality = -1;
+        try {
+            quality = std::stod(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || !(quality >= 0 && quality <= 10))
+            return "--quality wants a number from 0 (smallest) to 10 (best), not \"" + text + "\"";
+        return std::string();
+    });
+}
+
 CLI::Validator FormatCheck() {
     return Check([](const std::string& text) {
         if (FormatByName(text))
@@ -150,9 +165,9 @@ int main(int argc, char** argv) {
     CLI::App* process =
         app.add_subcommand("process", "Equalize audio files with the current gains");
     process
-        ->add_option(
-            "inputs", processArgs.inputs,
-            "Input files (WAV, FLAC, AIFF, OGG ...: 44100 Hz stereo); - reads standard input")
+        ->add_option("inputs", processArgs.inputs,
+                     "Input files (WAV, FLAC, AIFF, OGG, MP3 ...: any rate, any channels); - "
+                     "reads standard input")
         ->required();
     process->get_option("inputs")->type_name("FILE");
     CLI::Option* output = process->add_option("-o,--output", processArgs.output,
@@ -164,9 +179,22 @@ int main(int argc, char** argv) {
     output->excludes(outputDir);
     process
         ->add_option("--format", processArgs.format,
-                     "Output container (default: as the input), 16-bit PCM (Vorbis for ogg)")
+                     "Output container (default: by the output's extension, else as the input)")
         ->type_name("NAME")
         ->check(FormatCheck());
+    process
+        ->add_option("--bits", processArgs.bits,
+                     "Output samples: 8, 16, 24, 32, float or double (default: as the input "
+                     "where the container holds them)")
+        ->type_name("BITS");
+    process
+        ->add_option("--quality", processArgs.quality,
+                     "Ogg Vorbis, Opus and MP3 outputs: 0 (smallest) to 10 (best); default: "
+                     "the codec's own")
+        ->type_name("Q")
+        ->check(QualityCheck());
+    process->add_flag("--strict", processArgs.strict,
+                      "Refuse a truncated or damaged input instead of processing what it holds");
     process
         ->add_option("-j,--jobs", processArgs.jobs,
                      "Files processed at once, 1 to 1024 (default: one per core)")
@@ -268,7 +296,7 @@ int main(int argc, char** argv) {
     PlayArgs playArgs;
     CLI::App* play = app.add_subcommand(
         "play", "Play files through ALSA with the add-on in the path and its panel on screen");
-    play->add_option("files", playArgs.files, "Audio files (44100 Hz stereo)")->required();
+    play->add_option("files", playArgs.files, "Audio files (any rate, any channels)")->required();
     play->get_option("files")->type_name("FILE");
     play->add_option("--device", playArgs.device,
                      "ALSA device: default, null (silence), a card as plughw:0 (aplay -l lists "

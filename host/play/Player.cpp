@@ -1,8 +1,8 @@
 #include "Player.h"
 
 #include "AudioIo.h"
-#include "BufferPath.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -130,11 +130,16 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
         int fd = OpenInput(path, outcome);
         if (fd < 0)
             return;
-        AudioReader in(fd, path);
-        int16_t channels = static_cast<int16_t>(std::min(in.Channels(), 32767));
-        if (in.Rate() != static_cast<int>(output.Rate()) || channels != 2 ||
-            !plugin.Init(in.Rate(), channels, false)) {
-            outcome.error = RefusedFormat(in);
+        // Closed once the reader is done with it.
+        struct Descriptor {
+            int fd;
+            ~Descriptor() { close(fd); }
+        } input{fd};
+        AudioReader in(input.fd, path);
+        // Any rate and channel count, brought to the device's 44100 Hz stereo in this
+        // thread, never in the sound card's.
+        if (!plugin.Init(FramePipeline::kAddOnRate, 2, false)) {
+            outcome.error = path + ": the equalizer refused 44100 Hz stereo";
             return;
         }
         {
@@ -142,26 +147,25 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
-        BufferPath buffers(in, plugin, kBufferFrames, preampGain);
-        int64_t frames = 0;
+        FramePipeline buffers(in, {&plugin}, kBufferFrames, preampGain,
+                              static_cast<int>(output.Rate()), true);
         while (WaitWhilePaused()) {
             size_t got = buffers.Next();
-            if (got == 0)
-                break;
             std::string error;
-            if (!output.Write(buffers.Samples(), got, error)) {
+            if (got && !output.Write(buffers.Int16Samples(), got, error)) {
                 std::lock_guard guard(lock);
                 failure = error;
                 break;
             }
-            frames += static_cast<int64_t>(got);
             std::lock_guard guard(lock);
-            status.position = static_cast<double>(frames) / in.Rate();
-            status.clipped = buffers.Clipped();
+            status.position = static_cast<double>(in.FramesRead()) / in.Rate();
+            status.clipped = buffers.Clipped().Total();
+            if (buffers.Ended())
+                break;
         }
         outcome.played = true;
-        outcome.seconds = static_cast<double>(frames) / in.Rate();
-        outcome.clipped = buffers.Clipped();
+        outcome.seconds = static_cast<double>(in.FramesRead()) / in.Rate();
+        outcome.clipped = buffers.Clipped().Total();
     } catch (const HostError& e) {
         outcome.error = e.what();
     }
@@ -215,6 +219,10 @@ bool Player::WaitWhilePaused() {
         status.paused = true;
         wake.wait(guard, [this] { return !paused || skip || stop; });
         status.paused = paused;
+    } else if (!paused) {
+        // A resume that came before this file reached the wait (during a skip) still
+        // clears the pause the status shows.
+        status.paused = false;
     }
     if (skip || stop) {
         guard.unlock();

@@ -92,7 +92,9 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
         {{"process", in, "-o", out, "-j", "1025"},
          "-j wants a number of jobs from 1 to 1024, not \"1025\""},
         {{"process", in, "-o", out, "--format", "flak"},
-         "--format flak: eqhost writes wav flac aiff aif au caf w64 rf64 ogg; did you mean flac?"},
+         "--format flak: eqhost writes wav flac aiff aif au caf w64 rf64 ogg opus mp3; did you "
+         "mean "
+         "flac?"},
         {{"gains", "set"},
          "eqhost gains set needs its assignments: BAND=GAIN ... (see eqhost help gains set)"},
         {{"gains", "preset"},

@@ -66,14 +66,37 @@ TEST_P(BitExact, OutputMatchesTheImageFedTheSameFrames) {
     std::vector<int16_t> expected = EqualizeInProcess(WithPreamp(in.samples, c.preampDb), kGains);
     EXPECT_TRUE(out.samples == expected);
 
-    // The summary counts the output samples at full scale.
+    // The summary counts the output samples at full scale and, apart, the samples the
+    // preamp saturated.
     size_t clipped = static_cast<size_t>(std::count_if(
         expected.begin(), expected.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }));
-    std::string count = ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples");
-    EXPECT_NE(run.out.find(count + (clipped ? " clipped (" : " clipped\n")), std::string::npos)
-        << run.out;
+    double gain = std::pow(10.0, c.preampDb / 20);
+    size_t saturated =
+        static_cast<size_t>(std::count_if(in.samples.begin(), in.samples.end(), [gain](int16_t s) {
+            double scaled = std::nearbyint(s * gain);
+            return scaled > 32767 || scaled < -32768;
+        }));
+    auto samples = [](size_t n) { return std::to_string(n) + (n == 1 ? " sample" : " samples"); };
+    size_t total = clipped + saturated;
+    std::string count = ", " + samples(total) + " clipped";
+    std::string stages;
+    if (saturated)
+        stages = ": " + std::to_string(saturated) + " on the way in" +
+                 (clipped ? ", " + std::to_string(clipped) + " by the equalizer" : "");
+    if (total) {
+        // The share of all output samples between the count and the stages.
+        EXPECT_NE(run.out.find(count + " ("), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("% of " + std::to_string(in.samples.size()) + ")" + stages + "\n"),
+                  std::string::npos)
+            << run.out;
+    } else {
+        EXPECT_NE(run.out.find(count + "\n"), std::string::npos) << run.out;
+    }
+    if (c.name == std::string("preamp_saturates")) {
+        EXPECT_GT(saturated, 0u);
+    }
     // The summary, the gains it used and, where the output clipped, what to do about it.
-    EXPECT_EQ(Lines(run.out), clipped ? 3 : 2) << run.out;
+    EXPECT_EQ(Lines(run.out), total ? 3 : 2) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +113,9 @@ struct RefusalCase {
     const char* name;
     int rate;
     int channels;
+    const char* output;
     const char* expected;
+    int status;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -99,30 +124,32 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class Refusal : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(Refusal, NamesTheFormatAndLeavesTheOutputAlone) {
+// Outputs eqhost cannot write are refused, naming the output and why, before any work.
+TEST_P(Refusal, NamesTheReasonAndLeavesTheOutputAlone) {
     const RefusalCase& c = GetParam();
     Audio in{c.rate, c.channels, kWav,
              std::vector<int16_t>(static_cast<size_t>(2000 * c.channels), 100)};
     WriteAudio(File("in.wav"), in);
-    WriteFileBytes(File("out.wav"), {'k', 'e', 'e', 'p'});
+    WriteFileBytes(File(c.output), {'k', 'e', 'e', 'p'});
     std::vector<std::string> before = Listing();
 
-    RunResult run = Host({"process", File("in.wav"), "-o", File("out.wav"), "-y"});
-    EXPECT_EQ(run.status, 1);
+    // An existing output is replaced only with -y.
+    RunResult run = Host({"process", File("in.wav"), "-o", File(c.output), "-y"});
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find(File("in.wav")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(File(c.output) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("44100 Hz stereo"), std::string::npos) << run.err;
     std::vector<unsigned char> kept;
-    ASSERT_TRUE(ReadFileBytes(File("out.wav"), kept));
+    ASSERT_TRUE(ReadFileBytes(File(c.output), kept));
     EXPECT_EQ(kept, (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(Listing(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Refusal,
-                         ::testing::Values(RefusalCase{"rate48000", 48000, 2,
-                                                       "48000 Hz, 2 channels"},
-                                           RefusalCase{"mono", 44100, 1, "44100 Hz, 1 channel"}),
+                         ::testing::Values(RefusalCase{"unknown_extension", 44100, 2, "out.xyz",
+                                                       "eqhost cannot write .xyz files", 2},
+                                           RefusalCase{"mp3_of_six_channels", 44100, 6, "out.mp3",
+                                                       "holds 1 or 2 channels", 1}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 struct BadInputCase {
@@ -131,6 +158,8 @@ struct BadInputCase {
     void (*make)(const std::string& path);
     // Root would read what a person cannot: eqhost then runs as another user.
     bool asOtherUser = false;
+    // With --strict, which refuses what it would otherwise process as far as it goes.
+    bool strict = false;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) {
@@ -148,8 +177,11 @@ TEST_P(BadInput, IsReportedAndNothingIsWritten) {
 
     RunOptions options;
     options.asOtherUser = c.asOtherUser;
-    RunResult run = RunHost(
-        {"process", File("in"), "-o", File("out.wav"), "--settings-dir", Settings()}, options);
+    std::vector<std::string> args = {"process",       File("in"),       "-o",
+                                     File("out.wav"), "--settings-dir", Settings()};
+    if (c.strict)
+        args.push_back("--strict");
+    RunResult run = RunHost(args, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(File("in") + ": "), std::string::npos) << run.err;
@@ -171,25 +203,24 @@ void TruncatedCopy(const std::string& path, int format, double keep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadInput,
-    ::testing::Values(BadInputCase{"missing", "No such file", [](const std::string&) {}},
-                      BadInputCase{
-                          "folder", "is a folder",
-                          [](const std::string& p) { std::filesystem::create_directory(p); }},
-                      BadInputCase{"unreadable", "ermission denied",
-                                   [](const std::string& p) {
-                                       WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
-                                       std::filesystem::permissions(p,
-                                                                    std::filesystem::perms::none);
-                                   },
-                                   true},
-                      BadInputCase{"truncated_wav", "truncated",
-                                   [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }},
-                      BadInputCase{"truncated_flac", "truncated",
-                                   [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }},
-                      BadInputCase{"not_audio", "not an audio file",
-                                   [](const std::string& p) {
-                                       WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
-                                   }}),
+    ::testing::Values(
+        BadInputCase{"missing", "No such file", [](const std::string&) {}},
+        BadInputCase{"folder", "is a folder",
+                     [](const std::string& p) { std::filesystem::create_directory(p); }},
+        BadInputCase{"unreadable", "ermission denied",
+                     [](const std::string& p) {
+                         WriteAudio(p, Audio{44100, 2, kWav, TestNoise(100, 1)});
+                         std::filesystem::permissions(p, std::filesystem::perms::none);
+                     },
+                     true},
+        BadInputCase{"truncated_wav", "truncated: read 4795 of 8000 frames",
+                     [](const std::string& p) { TruncatedCopy(p, kWav, 0.6); }, false, true},
+        BadInputCase{"truncated_flac", "of 8000 frames",
+                     [](const std::string& p) { TruncatedCopy(p, kFlac, 0.6); }, false, true},
+        BadInputCase{"not_audio", "not an audio file",
+                     [](const std::string& p) {
+                         WriteFileBytes(p, std::vector<unsigned char>(5000, 'x'));
+                     }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HostTest, ProcessesAFileInPlace) {
@@ -245,12 +276,12 @@ TEST_F(HostTest, ParallelRunWritesWhatASerialRunWrites) {
 
 TEST_F(HostTest, OneBadFileAmongSeveralFailsOnlyThatFile) {
     WriteAudio(File("good.wav"), Audio{44100, 2, kWav, TestNoise(3000, 5)});
-    WriteAudio(File("mono.wav"), Audio{44100, 1, kWav, TestNoise(1500, 5)});
+    WriteFileBytes(File("bad.wav"), std::vector<unsigned char>(3000, 'x'));
     RunResult run = Host(
-        {"process", File("good.wav"), File("mono.wav"), "--output-dir", File("out"), "-j", "2"});
+        {"process", File("good.wav"), File("bad.wav"), "--output-dir", File("out"), "-j", "2"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find("mono.wav"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("bad.wav"), std::string::npos) << run.err;
     EXPECT_EQ(ListFolder(File("out")), std::vector<std::string>{"good.wav"});
 }
 

@@ -57,6 +57,8 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
     ASSERT_NE(processed, original);
     std::remove(out.c_str());
 
+    std::string scratch = dir.File("scratch");
+    std::filesystem::create_directories(scratch);
     std::mt19937 rng(5);
     int old = 0, complete = 0, killed = 0;
     size_t leftovers = 0;
@@ -68,8 +70,12 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
         WriteFileBytes(copy, original);
         std::remove(out.c_str());
         std::string target = inPlace ? song : out;
+        // A killed eqhost leaves its scratch settings folder too: in scratch, not in /tmp.
+        RunOptions options;
+        options.env["TMPDIR"] = scratch;
         pid_t pid = StartHost({"process", inPlace ? song : copy, "-o", target, "--in-place",
-                               "--quiet", "--settings-dir", settings});
+                               "--quiet", "--settings-dir", settings},
+                              options);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % spread));
         ::kill(pid, SIGKILL);
@@ -86,7 +92,8 @@ TEST(HostOutputFaults, KillsAtRandomMomentsLeaveTheOldOrTheWholeNewFile) {
         }
         complete += now == processed;
         // A kill leaves eqhost's temporary file; it never takes the target's name.
-        leftovers += Leftovers(dir.Path(), {"settings", "song.wav", "copy.wav", "out.wav"});
+        leftovers +=
+            Leftovers(dir.Path(), {"settings", "scratch", "song.wav", "copy.wav", "out.wav"});
         for (const auto& name : ListFolder(dir.Path()))
             if (name.find(".eqhost-") != std::string::npos)
                 std::remove(dir.File(name).c_str());

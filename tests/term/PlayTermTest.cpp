@@ -90,14 +90,14 @@ TEST_F(TermTest, PlayPlaysToTheEndAndAKeyChangesTheGainInTheAudioThatFollows) {
 
 TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
     WriteFileBytes(File("notes.txt"), {'h', 'i', '\n'});
-    WriteTone(File("mono.wav"), 0.5, 44100, 1);
+    // Another rate and one channel play too, brought to the device's 44100 Hz stereo.
+    WriteTone(File("mono.wav"), 0.5, 22050, 1);
     WriteTone(File("tone.wav"), 1.5);
     StartHost({"play", "--device", "null", File("notes.txt"), File("mono.wav"), File("tone.wav")});
     Screen screen;
     EXPECT_TRUE(tmux->WaitFor(
         [](const Screen& s) {
-            return Contains(s, "mono.wav: 44100 Hz, 1 channel: the equalizer takes only 44100 Hz "
-                               "stereo (skipped)") &&
+            return Contains(s, "notes.txt: not an audio file") &&
                    Contains(s, "Playing 3/3 tone.wav");
         },
         &screen))
@@ -106,6 +106,7 @@ TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
     EXPECT_EQ(WaitForExit(), 1);
     screen = tmux->Capture();
     EXPECT_TRUE(Contains(screen, "notes.txt: not an audio file")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "mono.wav: played 0:00:00.5")) << Text(screen);
     EXPECT_TRUE(Contains(screen, "tone.wav: played 0:00:01.5")) << Text(screen);
 }
 

@@ -1,0 +1,31 @@
+// Streaming sample-rate conversion of interleaved float frames with libsoxr at its very
+// high quality setting. The output is time-aligned with the input and, once Finish has
+// been called, holds round(frames * to / from) frames.
+#ifndef EQHOST_RESAMPLER_H
+#define EQHOST_RESAMPLER_H
+
+#include <cstddef>
+#include <vector>
+
+struct soxr;
+
+class Resampler {
+public:
+    // Throws HostError when libsoxr refuses the rates.
+    Resampler(int from, int to, int channels);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Appends the output that frames of input make available to out.
+    void Process(const float* in, size_t frames, std::vector<float>& out);
+    // The input has ended: appends the rest of the output.
+    void Finish(std::vector<float>& out);
+
+private:
+    soxr* resampler = nullptr;
+    double ratio;
+    size_t channels;
+};
+
+#endif

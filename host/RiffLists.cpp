@@ -1,0 +1,105 @@
+#include "RiffLists.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Walks stop after this many chunks: a file of tiny chunks is no reason to read it all.
+constexpr int kMaxChunks = 4096;
+
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t Le64(const unsigned char* p) {
+    return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
+}
+
+bool Printable(const unsigned char* id) {
+    for (int i = 0; i < 4; i++)
+        if (id[i] < 0x20 || id[i] > 0x7e)
+            return false;
+    return true;
+}
+
+// An INFO or adtl list at offset at with size bytes, each of its chunks named in
+// printable characters and within the list, the list within the bytes there are.
+bool Readable(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
+    int64_t listEnd = at + 8 + size;
+    unsigned char type[4];
+    if (size < 4 || listEnd > end || bytes.ReadAt(at + 8, type, 4) != 4)
+        return false;
+    if (std::memcmp(type, "INFO", 4) != 0 && std::memcmp(type, "adtl", 4) != 0)
+        return false;
+    int64_t pos = at + 12;
+    for (int n = 0; pos + 8 <= listEnd; n++) {
+        unsigned char chunk[8];
+        if (n == kMaxChunks || bytes.ReadAt(pos, chunk, 8) != 8 || !Printable(chunk))
+            return false;
+        int64_t chunkSize = Le32(chunk + 4);
+        if (pos + 8 + chunkSize > listEnd)
+            return false;
+        pos += 8 + chunkSize + (chunkSize & 1);
+    }
+    return true;
+}
+
+} // namespace
+
+int HideUnreadableLists(InputBytes& bytes) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return 0;
+    bool rf64 = std::memcmp(header, "RF64", 4) == 0;
+    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0)
+        return 0;
+    // A stream's parser stops at the audio; within a file it reads the chunks after it too.
+    int64_t end = bytes.Stream() ? InputBytes::kKept : bytes.Length();
+    int64_t rf64DataSize = -1;
+    int renamed = 0;
+    int64_t at = 12;
+    for (int n = 0; n < kMaxChunks && at + 8 <= end; n++) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            break;
+        int64_t size = Le32(chunk + 4);
+        if (rf64 && n == 0 && std::memcmp(chunk, "ds64", 4) == 0) {
+            unsigned char sizes[16];
+            if (size >= 16 && bytes.ReadAt(at + 8, sizes, 16) == 16 &&
+                Le64(sizes + 8) < static_cast<uint64_t>(INT64_MAX / 2))
+                rf64DataSize = static_cast<int64_t>(Le64(sizes + 8));
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (bytes.Stream())
+                break;
+            if (rf64 && size == 0xFFFFFFFFLL && rf64DataSize >= 0)
+                size = rf64DataSize;
+        } else if (std::memcmp(chunk, "LIST", 4) == 0 && !Readable(bytes, at, size, end)) {
+            bytes.Rename(at, "JUNK");
+            renamed++;
+        }
+        at += 8 + size + (size & 1);
+    }
+    // libsndfile's parsers do not keep to the chunks: after a chunk they do not know they
+    // look for the next one byte by byte. So every "LIST" among the header's bytes (up to
+    // a stream's audio, the first MiB of a file) is checked as well.
+    int64_t headerEnd =
+        bytes.Stream() ? std::min(at, InputBytes::kKept) : std::min(end, InputBytes::kKept);
+    if (headerEnd > 12) {
+        std::vector<unsigned char> head(static_cast<size_t>(headerEnd));
+        head.resize(static_cast<size_t>(bytes.ReadAt(0, head.data(), headerEnd)));
+        static const unsigned char kList[] = {'L', 'I', 'S', 'T'};
+        for (auto found = head.begin() + 12;
+             (found = std::search(found, head.end(), kList, kList + 4)) != head.end(); found++) {
+            int64_t offset = found - head.begin();
+            unsigned char size[4];
+            if (bytes.ReadAt(offset + 4, size, 4) == 4 &&
+                !Readable(bytes, offset, Le32(size), bytes.Stream() ? headerEnd : end)) {
+                bytes.Rename(offset, "JUNK");
+                renamed++;
+            }
+        }
+    }
+    return renamed;
+}

@@ -1,0 +1,14 @@
+// LIST chunks of a RIFF or RF64 WAVE file that libsndfile cannot be trusted with.
+#ifndef EQHOST_RIFF_LISTS_H
+#define EQHOST_RIFF_LISTS_H
+
+#include "InputBytes.h"
+
+// libsndfile's WAV and RF64 parsers never come back from some LIST chunks of kinds they
+// do not read (a "wavl" list holding a chunk named F7 FF FF FF, for one). Every LIST
+// chunk that is not an INFO or adtl list whose chunks fill it is renamed JUNK for
+// libsndfile, which skips such a chunk; eqhost reads no other list (the tags it copies
+// are INFO's). Returns how many were renamed.
+int HideUnreadableLists(InputBytes& bytes);
+
+#endif
