@@ -61,6 +61,24 @@ const char* const kTags = "-metadata title='A title' -metadata artist=Someone "
                           "-metadata album='An album' -metadata date=2024 -metadata genre=Jazz "
                           "-metadata track=7";
 
+// The command with IN made the quoted input path and TAGS the tag options, in one pass:
+// what was put in is never searched again (a scratch path may hold "IN" itself).
+std::string MakeCommand(const std::string& command, const std::string& in) {
+    std::string out;
+    for (size_t at = 0; at < command.size();) {
+        if (command.compare(at, 2, "IN") == 0) {
+            out += "'" + in + "'";
+            at += 2;
+        } else if (command.compare(at, 4, "TAGS") == 0) {
+            out += kTags;
+            at += 4;
+        } else {
+            out += command[at++];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 struct FormatCase {
@@ -85,11 +103,7 @@ TEST_P(Formats, ComeOutAsTheyWentIn) {
     const FormatCase& c = GetParam();
     WriteGainsFile(Settings(), kGains);
     std::string in = File(c.file);
-    std::string command = c.make;
-    for (size_t at; (at = command.find("IN")) != std::string::npos;)
-        command.replace(at, 2, "'" + in + "'");
-    for (size_t at; (at = command.find("TAGS")) != std::string::npos;)
-        command.replace(at, 4, kTags);
+    std::string command = MakeCommand(c.make, in);
     ASSERT_EQ(Shell(command), 0) << command;
     FileInfo before;
     ASSERT_TRUE(Inspect(in, before));
@@ -291,11 +305,7 @@ class Pipes : public HostTest, public ::testing::WithParamInterface<PipeCase> {}
 TEST_P(Pipes, AreReadToTheirEnd) {
     const PipeCase& c = GetParam();
     std::string in = File(c.file);
-    std::string command = c.make;
-    for (size_t at; (at = command.find("IN")) != std::string::npos;)
-        command.replace(at, 2, "'" + in + "'");
-    for (size_t at; (at = command.find("TAGS")) != std::string::npos;)
-        command.replace(at, 4, kTags);
+    std::string command = MakeCommand(c.make, in);
     ASSERT_EQ(Shell(command), 0) << command;
     FileInfo before;
     ASSERT_TRUE(Inspect(in, before));
@@ -358,9 +368,7 @@ class Damaged : public HostTest, public ::testing::WithParamInterface<DamageCase
 TEST_P(Damaged, IsProcessedAsFarAsItGoes) {
     const DamageCase& c = GetParam();
     std::string in = File(c.file);
-    std::string command = c.make;
-    for (size_t at; (at = command.find("IN")) != std::string::npos;)
-        command.replace(at, 2, "'" + in + "'");
+    std::string command = MakeCommand(c.make, in);
     ASSERT_EQ(Shell(command), 0) << command;
     FileInfo before;
     ASSERT_TRUE(Inspect(in, before));
