@@ -139,16 +139,16 @@ void Roundtrip(const std::string& input) {
     if (!format)
         return;
     const std::string output = Folder() + "/output" + format->extension;
-    OutputSpec spec;
+    OutputChoice choice;
     try {
-        spec = ChooseOutput(output, *format, in->Format(), in->Rate(), in->Channels(),
-                            SampleBits::Keep, in->Frames());
+        choice = ChooseOutput(output, *format, in->Format(), in->Rate(), in->Channels(),
+                              SampleBits::Keep, in->Frames());
     } catch (const HostError&) {
         return;
     } catch (const UsageError&) {
         Check(false, "a usage error without --bits");
     }
-    Check(spec.channels == in->Channels(), "the output's channels differ");
+    Check(choice.channels == in->Channels(), "the output's channels differ");
     std::vector<std::unique_ptr<MyPlugin>> objects;
     std::vector<DSPPlugin*> plugins;
     for (size_t p = 0; p < FramePipeline::PairsFor(in->Channels()); p++) {
@@ -160,20 +160,20 @@ void Roundtrip(const std::string& input) {
     int64_t written = 0;
     bool wrote = false;
     // No conversion on the way: the output holds the add-on's samples themselves.
-    bool exact = in->Rate() == 44100 && spec.rate == 44100 && in->Int16Exact() &&
-                 spec.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    bool exact = in->Rate() == 44100 && choice.rate == 44100 && in->Int16Exact() &&
+                 choice.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::vector<int16_t> made;
     try {
         TempFile temporary(output);
-        AudioWriter out(temporary.Fd(), output, spec, in->FileTags());
-        FramePipeline path(*in, plugins, kBufferFrames, 1.0, spec.rate);
+        AudioWriter out(temporary.Fd(), output, choice, in->FileTags());
+        FramePipeline path(*in, plugins, kBufferFrames, 1.0, choice.rate);
         for (;;) {
             size_t got = path.Next();
             if (path.Int16Output()) {
                 out.Write(path.Int16Samples(), got);
                 if (exact)
                     made.insert(made.end(), path.Int16Samples(),
-                                path.Int16Samples() + got * static_cast<size_t>(spec.channels));
+                                path.Int16Samples() + got * static_cast<size_t>(choice.channels));
             } else
                 out.Write(path.FloatSamples(), got);
             written += static_cast<int64_t>(got);
@@ -181,8 +181,8 @@ void Roundtrip(const std::string& input) {
                 break;
         }
         // round(n * to / from) at each step, but for where libsoxr rounds a half down.
-        int64_t rule =
-            ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100), 44100, spec.rate);
+        int64_t rule = ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100), 44100,
+                                       choice.rate);
         Check(!path.Ended() || std::llabs(written - rule) <= 2,
               "the pipeline's length breaks the resampler's rule");
         out.Close();
@@ -194,7 +194,7 @@ void Roundtrip(const std::string& input) {
     if (wrote) {
         Decoded back;
         Check(ReadFile(output, back, INT64_MAX), "eqhost cannot read its own output");
-        Check(back.rate == spec.rate && back.channels == spec.channels,
+        Check(back.rate == choice.rate && back.channels == choice.channels,
               "the output's rate or channels differ");
         Check(back.frames == written, "the output's length differs");
         if (exact) {

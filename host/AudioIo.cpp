@@ -293,20 +293,20 @@ void AudioReader::Close() {
     ownFd = -1;
 }
 
-AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputSpec& outputSpec,
+AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice& outputChoice,
                          const Tags& tags, double quality)
-    : name(fileName), spec(outputSpec), container(spec.format & SF_FORMAT_TYPEMASK),
-      encoding(spec.format & SF_FORMAT_SUBMASK) {
+    : name(fileName), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),
+      encoding(choice.format & SF_FORMAT_SUBMASK) {
     SF_INFO info = {};
-    info.samplerate = spec.rate;
-    info.channels = spec.channels;
-    info.format = spec.format;
+    info.samplerate = choice.rate;
+    info.channels = choice.channels;
+    info.format = choice.format;
     if (!sf_format_check(&info))
         throw HostError(name + ": libsndfile cannot write this format");
     file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file)
         throw HostError(name + ": cannot write: " + Reason(nullptr));
-    if (spec.rf64Downgrade)
+    if (choice.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     bool lossy = encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
                  encoding == SF_FORMAT_MPEG_LAYER_III;
@@ -328,7 +328,7 @@ AudioWriter::~AudioWriter() {
 void AudioWriter::CheckRoom(size_t frames) {
     bool sizes32 = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
                    container == SF_FORMAT_AIFF || container == SF_FORMAT_AU;
-    int64_t block = static_cast<int64_t>(spec.channels) * std::max(1, SampleBytes(encoding));
+    int64_t block = static_cast<int64_t>(choice.channels) * std::max(1, SampleBytes(encoding));
     if (sizes32 &&
         (framesWritten + static_cast<int64_t>(frames)) * block + kHeaderRoom >= (int64_t{1} << 32))
         throw HostError(name + ": the output would pass 4 GiB, more than its header can "
@@ -337,7 +337,7 @@ void AudioWriter::CheckRoom(size_t frames) {
 
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
     CheckRoom(frames);
-    size_t count = frames * static_cast<size_t>(spec.channels);
+    size_t count = frames * static_cast<size_t>(choice.channels);
     sf_count_t put;
     if (SampleBytes(encoding) >= 3 && !IsFloatEncoding(encoding)) {
         // libsndfile's int samples are left-justified 32-bit ones.
@@ -360,7 +360,7 @@ void AudioWriter::Write(const int16_t* samples, size_t frames) {
 
 void AudioWriter::Write(const float* samples, size_t frames) {
     CheckRoom(frames);
-    size_t count = frames * static_cast<size_t>(spec.channels);
+    size_t count = frames * static_cast<size_t>(choice.channels);
     sf_count_t put;
     if (IsFloatEncoding(encoding)) {
         put = sf_writef_float(file, samples, static_cast<sf_count_t>(frames));

@@ -88,7 +88,7 @@ private:
 class AudioWriter {
 public:
     // quality: 0..10 for the lossy codecs (10 best), negative for the codec's default.
-    AudioWriter(int fd, const std::string& name, const OutputSpec& spec, const Tags& tags = {},
+    AudioWriter(int fd, const std::string& name, const OutputChoice& choice, const Tags& tags = {},
                 double quality = -1);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
@@ -109,7 +109,7 @@ private:
 
     std::string name;
     SNDFILE* file = nullptr;
-    OutputSpec spec;
+    OutputChoice choice;
     int container;
     int encoding;
     int64_t framesWritten = 0;

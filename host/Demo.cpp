@@ -53,11 +53,11 @@ std::vector<int16_t> TestSignal() {
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
     TempFile file(path);
-    OutputSpec spec;
-    spec.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    spec.rate = kRate;
-    spec.channels = 2;
-    AudioWriter writer(file.Fd(), path, spec);
+    OutputChoice choice;
+    choice.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    choice.rate = kRate;
+    choice.channels = 2;
+    AudioWriter writer(file.Fd(), path, choice);
     writer.Write(samples.data(), samples.size() / 2);
     writer.Close();
     file.Commit();

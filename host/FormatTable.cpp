@@ -306,13 +306,13 @@ int64_t ResampledFrames(int64_t frames, int from, int to) {
     return std::llround(static_cast<double>(frames) * to / from);
 }
 
-OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
-                        int rate, int channels, SampleBits bits, int64_t inputFrames) {
+OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
+                          int rate, int channels, SampleBits bits, int64_t inputFrames) {
     int inputContainer = inputFormat & SF_FORMAT_TYPEMASK;
     int inputEncoding = inputFormat & SF_FORMAT_SUBMASK;
-    OutputSpec spec;
-    spec.rate = rate;
-    spec.channels = channels;
+    OutputChoice choice;
+    choice.rate = rate;
+    choice.channels = channels;
     int container = format.container;
     // A WAV file keeps the extensible header of a WAVEX input, and the 64-bit sizes of
     // an RF64 one.
@@ -332,16 +332,16 @@ OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, in
             ExtensionOf(output) != ".ogg")
             encoding = SF_FORMAT_OPUS;
         if (encoding == SF_FORMAT_OPUS && !OneOf(kOpusRates, rate)) {
-            spec.rate = 48000;
-            spec.note = "Opus takes 48000 Hz: written at 48000 Hz";
+            choice.rate = 48000;
+            choice.note = "Opus takes 48000 Hz: written at 48000 Hz";
         }
         if (encoding == SF_FORMAT_MPEG_LAYER_III) {
             if (channels > 2)
                 throw HostError(output + ": an MP3 file holds 1 or 2 channels, the input has " +
                                 std::to_string(channels) + "; choose another --format");
             if (!OneOf(kMp3Rates, rate)) {
-                spec.rate = kAddOnRate;
-                spec.note =
+                choice.rate = kAddOnRate;
+                choice.note =
                     "MP3 does not take " + std::to_string(rate) + " Hz: written at 44100 Hz";
             }
         }
@@ -363,30 +363,30 @@ OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, in
     int64_t frames = inputFrames < 0
                          ? -1
                          : ResampledFrames(ResampledFrames(inputFrames, rate, kAddOnRate),
-                                           kAddOnRate, spec.rate);
-    if (spec.rate == rate)
+                                           kAddOnRate, choice.rate);
+    if (choice.rate == rate)
         frames = inputFrames;
     int64_t bytes = frames * channels * std::max(1, SampleBytes(encoding));
     bool past4GiB = frames >= 0 && bytes + kHeaderRoom >= kFourGiB;
     if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) {
         if (past4GiB) {
             container = SF_FORMAT_RF64;
-            spec.note = "written as RF64: a WAV header cannot describe more than 4 GiB";
+            choice.note = "written as RF64: a WAV header cannot describe more than 4 GiB";
         } else if (frames < 0) {
-            spec.note = "length unknown: written as RF64, which becomes WAV when under 4 GiB";
+            choice.note = "length unknown: written as RF64, which becomes WAV when under 4 GiB";
             container = SF_FORMAT_RF64;
-            spec.rf64Downgrade = true;
+            choice.rf64Downgrade = true;
         }
     }
     if (past4GiB && (container == SF_FORMAT_AIFF || container == SF_FORMAT_AU))
         throw HostError(output + ": the output would pass 4 GiB, more than a " + format.name +
                         " header can describe; choose --format rf64, w64, caf or flac");
 
-    spec.format = container | encoding;
-    std::string failure = TryOpen(spec.format, spec.rate, spec.channels);
+    choice.format = container | encoding;
+    std::string failure = TryOpen(choice.format, choice.rate, choice.channels);
     if (!failure.empty())
         throw HostError(output + ": cannot write " + std::to_string(channels) + " channels at " +
-                        std::to_string(spec.rate) + " Hz as " + format.name + ": " +
+                        std::to_string(choice.rate) + " Hz as " + format.name + ": " +
                         SentenceOf(failure));
-    return spec;
+    return choice;
 }

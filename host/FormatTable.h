@@ -33,7 +33,7 @@ enum class SampleBits { Keep, Bits8, Bits16, Bits24, Bits32, Float, Double };
 bool ParseSampleBits(const std::string& text, SampleBits& bits);
 
 // Everything libsndfile needs to open an output.
-struct OutputSpec {
+struct OutputChoice {
     int format = 0; // container | sample format
     int rate = 0;
     int channels = 0;
@@ -48,8 +48,8 @@ struct OutputSpec {
 // nearest it holds), the input's rate where the codec takes it. expectedFrames (at the
 // output rate; negative when unknown) makes a WAV that would pass 4 GiB an RF64 file.
 // Throws HostError, naming output, when the container cannot hold the audio.
-OutputSpec ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
-                        int rate, int channels, SampleBits bits, int64_t inputFrames);
+OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
+                          int rate, int channels, SampleBits bits, int64_t inputFrames);
 
 // Bytes per sample of a PCM encoding, 0 for a codec.
 int SampleBytes(int encoding);

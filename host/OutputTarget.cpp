@@ -58,9 +58,9 @@ bool IsStandardOutput(const std::string& output) {
             !S_ISREG(out.st_mode) && out.st_dev == std.st_dev && out.st_ino == std.st_ino);
 }
 
-OutputTarget::OutputTarget(const std::string& output, const OutputSpec& spec, const Tags& tags,
+OutputTarget::OutputTarget(const std::string& output, const OutputChoice& choice, const Tags& tags,
                            double quality, int64_t frames)
-    : name(OutputName(output)), channels(spec.channels) {
+    : name(OutputName(output)), channels(choice.channels) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
     } else {
@@ -76,10 +76,10 @@ OutputTarget::OutputTarget(const std::string& output, const OutputSpec& spec, co
     }
     // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
     // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF.
-    int container = spec.format & SF_FORMAT_TYPEMASK;
-    bool wavStream = Streams() && (spec.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+    int container = choice.format & SF_FORMAT_TYPEMASK;
+    bool wavStream = Streams() && (choice.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
                      (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
-                      (container == SF_FORMAT_RF64 && spec.rf64Downgrade));
+                      (container == SF_FORMAT_RF64 && choice.rf64Downgrade));
     if (Streams() && !wavStream) {
         spoolFd = OpenScratchFile();
         if (spoolFd < 0)
@@ -87,9 +87,9 @@ OutputTarget::OutputTarget(const std::string& output, const OutputSpec& spec, co
                             ": cannot make a scratch file for the output: " + std::strerror(errno));
     }
     if (wavStream)
-        wav.emplace(streamFd, name, spec.rate, spec.channels, frames);
+        wav.emplace(streamFd, name, choice.rate, choice.channels, frames);
     else
-        writer.emplace(file ? file->Fd() : spoolFd, name, spec, tags, quality);
+        writer.emplace(file ? file->Fd() : spoolFd, name, choice, tags, quality);
 }
 
 OutputTarget::~OutputTarget() {

@@ -28,10 +28,10 @@ bool IsStandardOutput(const std::string& output);
 
 class OutputTarget {
 public:
-    // spec: the container, sample format, rate and channels; tags and quality as for
+    // choice: the container, sample format, rate and channels; tags and quality as for
     // AudioWriter; frames: what the output will hold, negative when not known. Waits
     // for a FIFO's reader (a signal ends the wait with Interrupted); throws HostError.
-    OutputTarget(const std::string& output, const OutputSpec& spec, const Tags& tags,
+    OutputTarget(const std::string& output, const OutputChoice& choice, const Tags& tags,
                  double quality, int64_t frames);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;

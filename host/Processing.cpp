@@ -67,8 +67,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input);
     const AudioFormat& format = OutputFormat(job, in);
-    OutputSpec spec = ChooseOutput(OutputName(job.output), format, in.Format(), in.Rate(),
-                                   in.Channels(), options.bits, in.Frames());
+    OutputChoice choice = ChooseOutput(OutputName(job.output), format, in.Format(), in.Rate(),
+                                       in.Channels(), options.bits, in.Frames());
     if (progress)
         progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
 
@@ -82,11 +82,12 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
         plugins.push_back(objects.back().get());
     }
 
-    OutputTarget out(job.output, spec, in.FileTags(), options.quality, OutputFrames(in, spec.rate));
+    OutputTarget out(job.output, choice, in.FileTags(), options.quality,
+                     OutputFrames(in, choice.rate));
     // A stream of unknown length is no RF64 file: its sizes of 0xFFFFFFFF say "to the end".
-    if (out.WavStreamed() && spec.rf64Downgrade)
-        spec.note.clear();
-    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, spec.rate);
+    if (out.WavStreamed() && choice.rf64Downgrade)
+        choice.note.clear();
+    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, choice.rate);
     FileReport report;
     report.input = in.Path();
     report.output = out.Name();
@@ -117,11 +118,11 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     report.clipped = path.Clipped();
     report.clipped.out = out.Clipped();
-    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(spec.channels);
-    if (in.Rate() != FramePipeline::kAddOnRate || spec.rate != FramePipeline::kAddOnRate)
-        report.notes.push_back(ResamplingNote(in.Rate(), spec.rate));
-    if (!spec.note.empty())
-        report.notes.push_back(spec.note);
+    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(choice.channels);
+    if (in.Rate() != FramePipeline::kAddOnRate || choice.rate != FramePipeline::kAddOnRate)
+        report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
+    if (!choice.note.empty())
+        report.notes.push_back(choice.note);
     report.warning = shortfall;
     report.audioSeconds = static_cast<double>(in.FramesRead()) / in.Rate();
     report.wallSeconds =

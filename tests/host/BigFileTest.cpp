@@ -59,23 +59,24 @@ TEST(BigFiles, AWavWithUnknownSizesIsReadPast4GiB) {
 TEST(BigFiles, AWavOutputPast4GiBIsWrittenAsRf64) {
     TempDir dir;
     const AudioFormat& wav = *FormatByName("wav");
-    OutputSpec spec = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                   44100, 2, SampleBits::Keep, kFrames);
-    EXPECT_EQ(spec.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
-    EXPECT_NE(spec.note.find("RF64"), std::string::npos);
+    OutputChoice choice = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                       44100, 2, SampleBits::Keep, kFrames);
+    EXPECT_EQ(choice.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+    EXPECT_NE(choice.note.find("RF64"), std::string::npos);
     // Just under: a plain WAV file.
-    OutputSpec small = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                    44100, 2, SampleBits::Keep, (int64_t{1} << 30) - 20000);
+    OutputChoice small = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                      44100, 2, SampleBits::Keep, (int64_t{1} << 30) - 20000);
     EXPECT_EQ(small.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     // From 22050 Hz, the resampled length decides.
-    OutputSpec resampled = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24,
-                                        22050, 2, SampleBits::Keep, 800000000);
+    OutputChoice resampled =
+        ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, 2,
+                     SampleBits::Keep, 800000000);
     EXPECT_EQ(resampled.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
 
     int fd = open(dir.File("out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     {
-        AudioWriter out(fd, "out.wav", spec, {{SF_STR_TITLE, "big"}});
+        AudioWriter out(fd, "out.wav", choice, {{SF_STR_TITLE, "big"}});
         std::vector<int16_t> samples(2000, 7);
         out.Write(samples.data(), 1000);
         out.Close();
@@ -106,11 +107,11 @@ TEST(BigFiles, AWavWriterNeverWrapsItsHeader) {
         GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
     int fd = open(node.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    OutputSpec spec;
-    spec.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    spec.rate = 44100;
-    spec.channels = 2;
-    AudioWriter out(fd, "out.wav", spec);
+    OutputChoice choice;
+    choice.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    choice.rate = 44100;
+    choice.channels = 2;
+    AudioWriter out(fd, "out.wav", choice);
     std::vector<int16_t> block(2 << 20);
     std::string error;
     try {
