@@ -30,21 +30,6 @@ int OpenStream(const std::string& path, const std::string& name) {
     }
 }
 
-void WriteAll(int fd, const char* bytes, size_t size, const std::string& name) {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR && !InterruptSignal())
-            continue;
-        if (written <= 0) {
-            int error = written < 0 ? errno : EIO;
-            ThrowIfInterrupted();
-            throw HostError(name + ": cannot write: " + std::strerror(error));
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-
 } // namespace
 
 std::string OutputName(const std::string& output) {

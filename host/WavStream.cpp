@@ -82,7 +82,7 @@ void WavStream::Write(const int16_t* samples, size_t frames) {
     Put(buffer.data(), buffer.size());
 }
 
-void WavStream::Put(const void* data, size_t size) {
+void WriteAll(int fd, const void* data, size_t size, const std::string& name) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         ssize_t written = write(fd, bytes, size);
@@ -96,4 +96,8 @@ void WavStream::Put(const void* data, size_t size) {
         bytes += written;
         size -= static_cast<size_t>(written);
     }
+}
+
+void WavStream::Put(const void* data, size_t size) {
+    WriteAll(fd, data, size, name);
 }

@@ -5,6 +5,7 @@
 #ifndef EQHOST_WAV_STREAM_H
 #define EQHOST_WAV_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 // The header of a stream of frames frames (negative: unknown), 44 bytes for up to two
 // channels and 68 (WAVE_FORMAT_EXTENSIBLE) for more.
 std::vector<unsigned char> WavStreamHeader(int rate, int channels, int64_t frames);
+
+// Writes all size bytes into fd, going on after an EINTR that ended no run; throws
+// HostError naming name, or Interrupted when a signal (SIGPIPE from a reader that went
+// away) ends the run.
+void WriteAll(int fd, const void* bytes, size_t size, const std::string& name);
 
 class WavStream {
 public:
