@@ -1,5 +1,6 @@
 #include "AudioIo.h"
 
+#include "ByteOrder.h"
 #include "Errors.h"
 #include "LibraryText.h"
 #include "RiffLists.h"
@@ -49,15 +50,6 @@ int64_t ClaimedAudioBytes(SNDFILE* file) {
             return claimed;
     }
     return 0;
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t Be32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 // The offset of a RIFF/WAVE file's audio and the size its data chunk gives; false

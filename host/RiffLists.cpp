@@ -1,5 +1,7 @@
 #include "RiffLists.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,14 +10,6 @@ namespace {
 
 // Walks stop after this many chunks: a file of tiny chunks is no reason to read it all.
 constexpr int kMaxChunks = 4096;
-
-uint32_t Le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Le64(const unsigned char* p) {
-    return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
 
 bool Printable(const unsigned char* id) {
     for (int i = 0; i < 4; i++)
