@@ -41,6 +41,8 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
                 reports[i] = ProcessFile(addOn, jobs[i], options, &progress);
                 if (!reports[i]->warning.empty())
                     progress.Print(stderr, "eqhost: warning: " + reports[i]->warning);
+                for (const std::string& warning : reports[i]->warnings)
+                    progress.Print(stderr, "eqhost: warning: " + warning);
             } catch (const Interrupted&) {
                 return;
             } catch (const std::exception& error) {

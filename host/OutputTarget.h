@@ -54,6 +54,9 @@ public:
     bool Streams() const { return streamFd >= 0; }
     // True when the output is a WAV stream written as it comes, sizes unknown or not.
     bool WavStreamed() const { return wav.has_value(); }
+    // After Finish and before Commit: the finished file (the temporary file or the
+    // scratch file of a stream), open for reading and writing; -1 for a WAV stream.
+    int FinishedFd() const { return file ? file->Fd() : spoolFd; }
 
 private:
     void CopySpoolToStream();

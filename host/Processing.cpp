@@ -3,6 +3,7 @@
 #include "Duration.h"
 #include "Errors.h"
 #include "FramePipeline.h"
+#include "Metadata.h"
 #include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -82,6 +83,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
         plugins.push_back(objects.back().get());
     }
 
+    SourceMetadata metadata =
+        ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
     OutputTarget out(job.output, choice, in.FileTags(), options.quality,
                      OutputFrames(in, choice.rate));
     // A stream of unknown length is no RF64 file: its sizes of 0xFFFFFFFF say "to the end".
@@ -114,6 +117,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     out.Finish();
     in.Close();
     ThrowIfInterrupted();
+    KeptMetadata kept = KeepMetadata(metadata, out.FinishedFd(), choice, out.Name());
+    ThrowIfInterrupted();
     out.Commit(job.mark);
 
     report.clipped = path.Clipped();
@@ -123,7 +128,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
         report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
     if (!choice.note.empty())
         report.notes.push_back(choice.note);
+    report.notes.insert(report.notes.end(), kept.notes.begin(), kept.notes.end());
     report.warning = shortfall;
+    report.warnings = kept.warnings;
     report.audioSeconds = static_cast<double>(in.FramesRead()) / in.Rate();
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

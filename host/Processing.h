@@ -30,10 +30,11 @@ struct FileReport {
     std::string output;
     double audioSeconds = 0;
     double wallSeconds = 0;
-    ClipCounts clipped;             // samples clipped at each stage
-    uint64_t samples = 0;           // output samples in all
-    std::vector<std::string> notes; // resampling, a container's rate, RF64 ...
-    std::string warning;            // what could not be read of a damaged input
+    ClipCounts clipped;                // samples clipped at each stage
+    uint64_t samples = 0;              // output samples in all
+    std::vector<std::string> notes;    // resampling, a container's rate, RF64 ...
+    std::string warning;               // what could not be read of a damaged input
+    std::vector<std::string> warnings; // metadata the output has no place for
 };
 
 struct ProcessOptions {

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libsoxr-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
+    libsndfile1-dev libsoxr-dev libtag1-dev libebur128-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
     libxcb1-dev libxcb-keysyms1-dev
     libxcb-xtest0-dev libxcb-damage0-dev
