@@ -209,7 +209,8 @@ bool AppendChunks(int fd, const std::vector<Chunk>& chunks, const std::string& n
     if (length < sizeof head || !ReadAt(fd, 0, head, sizeof head))
         return false;
     Layout layout = LayoutOf(head);
-    if (layout == Layout::None)
+    // libsndfile's Wave64 reader takes a chunk after the audio for more audio.
+    if (layout == Layout::None || layout == Layout::W64)
         return false;
     std::vector<unsigned char> bytes;
     // Every chunk starts on an even offset, a Wave64 one on a multiple of 8.

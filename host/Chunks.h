@@ -32,10 +32,10 @@ std::vector<Chunk> ReadKeptChunks(int fd);
 // reference)", "cue points" ...
 std::string ChunkDescription(const Chunk& chunk);
 
-// Appends chunks to the finished RIFF, RF64, Wave64 or AIFF file on fd and mends its
-// size fields. Returns false, writing nothing, when the file is of none of those or
-// would pass what its sizes can describe; throws HostError naming name when a write
-// fails.
+// Appends chunks to the finished RIFF, RF64 or AIFF file on fd and mends its size
+// fields. Returns false, writing nothing, when the file is of none of those (a Wave64
+// file too: libsndfile would read chunks after its audio as audio) or would pass what
+// its sizes can describe; throws HostError naming name when a write fails.
 bool AppendChunks(int fd, const std::vector<Chunk>& chunks, const std::string& name);
 
 #endif
