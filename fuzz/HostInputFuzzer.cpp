@@ -7,7 +7,9 @@
 // same bytes as a stream give the same frames, every frame the header promises arrives
 // or the reader says what is missing, the output holds the frames the pipeline made
 // (bit for bit where nothing was converted, for the lossless containers) at the rate
-// and channel count chosen, and the input's bytes never change.
+// and channel count chosen, and the input's bytes never change. The input's bext, iXML,
+// cue, adtl and AIFF marker chunks, appended to an output of the same family, change
+// none of its audio.
 //
 // Input: an extension selector byte, then the file's bytes.
 
@@ -15,6 +17,7 @@
 #include "FuzzSupport.h"
 
 #include "AudioIo.h"
+#include "Chunks.h"
 #include "Errors.h"
 #include "FramePipeline.h"
 #include "MyPlugin.h"
@@ -186,6 +189,12 @@ void Roundtrip(const std::string& input) {
         Check(!path.Ended() || std::llabs(written - rule) <= 2,
               "the pipeline's length breaks the resampler's rule");
         out.Close();
+        int source = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        Check(source >= 0, "cannot open the input again");
+        std::vector<Chunk> chunks = ReadKeptChunks(source);
+        close(source);
+        if (FamilyOf(choice.format & SF_FORMAT_TYPEMASK) == FamilyOf(in->Container()))
+            AppendChunks(temporary.Fd(), chunks, output);
         temporary.Commit();
         wrote = true;
     } catch (const HostError&) {
