@@ -87,6 +87,17 @@ bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     return false;
 }
 
+// A WAV header whose data size is 0 was written before the writer knew the length when
+// its RIFF size (0, 0xFFFFFFFF or one that ends at the audio) does not say more either;
+// a RIFF size past the audio tells of chunks after an empty data chunk.
+bool NoLengthWritten(InputBytes& bytes, int64_t dataOffset) {
+    unsigned char field[4];
+    if (bytes.ReadAt(4, field, 4) != 4)
+        return false;
+    int64_t riff = Le32(field);
+    return riff == 0 || riff == kUnknownSize || riff + 8 <= dataOffset;
+}
+
 // The offset of a Sun/NeXT (AU) file's audio, the size its header gives, and whether
 // its samples are big-endian.
 bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
@@ -221,18 +232,19 @@ void AudioReader::Open() {
         if (block == 0)
             damage = "the header promises more audio than the file holds";
     }
-    // A writer to a pipe that does not know the length leaves a size of 0 or 0xFFFFFFFF:
-    // such a stream's audio is read as raw samples to its end, as is a WAV file's audio
-    // past what its 32-bit sizes can tell. A WAV or RF64 stream's real data size is
+    // A writer to a pipe that does not know the length leaves a size of 0 or 0xFFFFFFFF
+    // (RF64's ds64 size 0): such a stream's audio is read as raw samples to its end, as is a WAV
+    // file's audio past what its 32-bit sizes can tell. A WAV or RF64 stream's real data size is
     // where it ends.
     int64_t dataOffset = 0, dataSize = 0;
     bool wav =
         container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
     bool unknownSize = false, bigEndian = false;
     if (wav && block > 0 && FindWavData(*bytes, dataOffset, dataSize)) {
-        unknownSize = bytes->Stream()
-                          ? dataSize == 0 || dataSize == kUnknownSize
-                          : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
+        unknownSize =
+            bytes->Stream()
+                ? dataSize == kUnknownSize || (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
+                : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
         if (bytes->Stream() && !unknownSize) {
             announced = dataSize / block;
             exact = true;

@@ -49,15 +49,22 @@ int Bash(const std::string& folder, const std::string& script) {
     return std::system(("bash '" + path + "'").c_str());
 }
 
-// A filter of a stream that puts four zero bytes in place of those at offset (a size
-// field), as a writer leaves a length it does not know.
-std::string ZeroAt(int offset) {
-    return " | { dd bs=1 count=" + std::to_string(offset) +
-           " status=none && dd bs=1 count=4 of=/dev/null status=none && printf '\\0\\0\\0\\0' && "
-           "cat; }";
+// A filter of a stream that puts the four bytes of field (printf's escapes) in place of
+// those at offset (a size field), as a writer leaves a length it does not know.
+struct Field {
+    int offset;
+    const char* bytes;
+};
+std::string Patch(const Field& field) {
+    return " | { dd bs=1 count=" + std::to_string(field.offset) +
+           " status=none && dd bs=1 count=4 of=/dev/null status=none && printf '" + field.bytes +
+           "' && cat; }";
 }
 
 } // namespace
+
+const char* const kZero = "\\0\\0\\0\\0";
+const char* const kFF = "\\377\\377\\377\\377";
 
 enum class Via { Dash, DevStdin, ProcessSubstitution };
 
@@ -65,8 +72,8 @@ struct LongPipeCase {
     const char* name;
     const char* writer; // writes the stream of IN (30 s of 16-bit stereo noise) to stdout
     Via via = Via::Dash;
-    bool sameSamples = true;      // 16-bit 44100 Hz: the output equals that of IN as a file
-    std::vector<int> zeroAt = {}; // size fields the stream has as 0
+    bool sameSamples = true;        // 16-bit 44100 Hz: the output equals that of IN as a file
+    std::vector<Field> fields = {}; // size fields the stream has instead of its own
 };
 
 void PrintTo(const LongPipeCase& c, std::ostream* os) {
@@ -84,8 +91,8 @@ TEST_P(LongPipes, AreReadToTheirEnd) {
               0);
     ASSERT_EQ(FramesIn(in), kFrames30s);
     std::string writer = WithInput(c.writer, in);
-    for (int offset : c.zeroAt)
-        writer += ZeroAt(offset);
+    for (const Field& field : c.fields)
+        writer += Patch(field);
     std::string out = File("out.wav"), err = File("err.txt");
     std::string tail = " -o '" + out + "' -q --settings-dir '" + Settings() + "' 2>'" + err + "'";
     std::string host = EQHOST_PATH;
@@ -120,8 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongPipeCase{"wav_by_ffmpeg_through_process_substitution", "ffmpeg -v error -i IN -f wav -",
                      Via::ProcessSubstitution},
         // sox's header has 44 bytes: the RIFF size at 4, the data size at 40.
-        LongPipeCase{"wav_sizes_0", "cat IN", Via::Dash, true, {4, 40}},
-        LongPipeCase{"wav_data_size_0", "cat IN", Via::Dash, true, {40}},
+        LongPipeCase{"wav_sizes_0", "cat IN", Via::Dash, true, {{4, kZero}, {40, kZero}}},
+        LongPipeCase{"wav_sizes_0xFFFFFFFF", "cat IN", Via::Dash, true, {{4, kFF}, {40, kFF}}},
+        // The header of a file without audio, as some writers put first.
+        LongPipeCase{"wav_sizes_of_no_audio",
+                     "cat IN",
+                     Via::Dash,
+                     true,
+                     {{4, "\\044\\0\\0\\0"}, {40, kZero}}},
         LongPipeCase{"wavex_24_bits_by_sox", "sox IN -b 24 -t wav -", Via::Dash, false},
         LongPipeCase{"wavex_24_bits_by_ffmpeg", "ffmpeg -v error -i IN -c:a pcm_s24le -f wav -",
                      Via::Dash, false},
@@ -140,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         LongPipeCase{"au_by_sox", "sox IN -t au -"},
         LongPipeCase{"au_by_ffmpeg", "ffmpeg -v error -i IN -f au -"},
         // sox's AU header: the data size at 8.
-        LongPipeCase{"au_data_size_0", "sox IN -t au -", Via::Dash, true, {8}}),
+        LongPipeCase{"au_data_size_0", "sox IN -t au -", Via::Dash, true, {{8, kZero}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The pipe of the README, on ten minutes of audio from either program's writer: the
