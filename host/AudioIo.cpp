@@ -141,9 +141,10 @@ bool DamagedStreamHeader(InputBytes& bytes) {
 
 // libsndfile takes virtual I/O as a file that seeks, so its parsers of chunked
 // containers seek past the audio chunk to look for chunks after it, then back to the
-// audio. On a stream that look would read the whole audio out of the pipe: the
-// containers whose headers must lie within the kept bytes, WAV, RF64, W64, AIFF, AIFC
-// and CAF, are parsed as though the stream ended there.
+// audio. On a stream that look would read the whole audio out of the pipe, so WAV,
+// RF64, W64, AIFF, AIFC and CAF streams are parsed as though they ended with the kept
+// bytes. (A header longer than those cannot be read from a stream anyway: the seek
+// back to its audio would reach past them.)
 bool ChunksAfterAudio(InputBytes& bytes) {
     char magic[4];
     if (bytes.ReadAt(0, magic, 4) != 4)
@@ -232,10 +233,10 @@ void AudioReader::Open() {
         if (block == 0)
             damage = "the header promises more audio than the file holds";
     }
-    // A writer to a pipe that does not know the length leaves a size of 0 or 0xFFFFFFFF
-    // (RF64's ds64 size 0): such a stream's audio is read as raw samples to its end, as is a WAV
-    // file's audio past what its 32-bit sizes can tell. A WAV or RF64 stream's real data size is
-    // where it ends.
+    // A writer to a pipe that does not know the length leaves a size of 0 or
+    // 0xFFFFFFFF (RF64's ds64 size 0): such a stream's audio is read as raw samples to
+    // its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or
+    // RF64 stream's real data size is where it ends.
     int64_t dataOffset = 0, dataSize = 0;
     bool wav =
         container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;

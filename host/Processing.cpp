@@ -119,8 +119,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     report.clipped = path.Clipped();
     report.clipped.out = out.Clipped();
     report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(choice.channels);
+    // The equalizer's channels are the input's, which an output may not hold all of.
     report.addOnSamples =
-        static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(choice.channels);
+        static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(path.Channels());
     if (in.Rate() != FramePipeline::kAddOnRate || choice.rate != FramePipeline::kAddOnRate)
         report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
     if (!choice.note.empty())
@@ -162,12 +163,13 @@ std::string SummaryLine(const FileReport& r) {
         consider(r.clipped.equalizer, r.addOnSamples, true);
         consider(r.clipped.out, r.samples, false);
         if (of > 0) {
+            std::string atAddOnRate = " at " + std::to_string(FramePipeline::kAddOnRate) + " Hz";
             char text[64];
             double percent = 100.0 * share;
             std::snprintf(text, sizeof text,
                           percent >= 10 ? " (%.0f%% of %llu%s)" : " (%.2g%% of %llu%s)", percent,
                           static_cast<unsigned long long>(of),
-                          addOnRate && r.addOnSamples != r.samples ? " at 44100 Hz" : "");
+                          addOnRate && r.addOnSamples != r.samples ? atAddOnRate.c_str() : "");
             line += text;
         }
     }
