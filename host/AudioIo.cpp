@@ -52,27 +52,64 @@ int64_t ClaimedAudioBytes(SNDFILE* file) {
     return 0;
 }
 
-// The offset of a RIFF/WAVE file's audio and the size its data chunk gives; false
-// when the file is no RIFF file or its data chunk is not among the first bytes.
+// The offset of a RIFF or RF64 WAVE file's audio and the size its data chunk gives
+// (RF64's from its ds64 chunk; 0xFFFFFFFF where that says 0, as a writer to a pipe
+// leaves it); false when the file is no such file or its data chunk is not among the
+// first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
-        std::memcmp(header + 8, "WAVE", 4) != 0)
+    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0)
         return false;
+    bool rf64 = std::memcmp(header, "RF64", 4) == 0;
+    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0)
+        return false;
+    int64_t rf64Size = -1;
     int64_t at = 12;
     while (at + 8 <= InputBytes::kKept) {
         unsigned char chunk[8];
         if (bytes.ReadAt(at, chunk, 8) != 8)
             return false;
         int64_t chunkSize = Le32(chunk + 4);
+        unsigned char sizes[16];
+        if (rf64 && at == 12 && std::memcmp(chunk, "ds64", 4) == 0 && chunkSize >= 16 &&
+            bytes.ReadAt(at + 8, sizes, 16) == 16 &&
+            Le64(sizes + 8) < static_cast<uint64_t>(INT64_MAX / 2))
+            rf64Size = static_cast<int64_t>(Le64(sizes + 8));
         if (std::memcmp(chunk, "data", 4) == 0) {
             offset = at + 8;
             size = chunkSize;
+            if (rf64 && chunkSize == kUnknownSize && rf64Size > 0)
+                size = rf64Size;
             return true;
         }
         at += 8 + chunkSize + (chunkSize & 1);
     }
     return false;
+}
+
+// A WAV header whose data size is 0 was written before the writer knew the length when
+// its RIFF size (0, 0xFFFFFFFF or one that ends at the audio) does not say more either;
+// a RIFF size past the audio tells of chunks after an empty data chunk.
+bool NoLengthWritten(InputBytes& bytes, int64_t dataOffset) {
+    unsigned char field[4];
+    if (bytes.ReadAt(4, field, 4) != 4)
+        return false;
+    int64_t riff = Le32(field);
+    return riff == 0 || riff == kUnknownSize || riff + 8 <= dataOffset;
+}
+
+// The offset of a Sun/NeXT (AU) file's audio, the size its header gives, and whether
+// its samples are big-endian.
+bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12)
+        return false;
+    big = std::memcmp(header, ".snd", 4) == 0;
+    if (!big && std::memcmp(header, "dns.", 4) != 0)
+        return false;
+    offset = big ? Be32(header + 4) : Le32(header + 4);
+    size = big ? Be32(header + 8) : Le32(header + 8);
+    return true;
 }
 
 // On a stream, libsndfile's WAV and AIFF parsers take a chunk of any size before the
@@ -100,6 +137,22 @@ bool DamagedStreamHeader(InputBytes& bytes) {
         at += 8 + static_cast<int64_t>(size) + (size & 1);
     }
     return true;
+}
+
+// libsndfile takes virtual I/O as a file that seeks, so its parsers of chunked
+// containers seek past the audio chunk to look for chunks after it, then back to the
+// audio. On a stream that look would read the whole audio out of the pipe, so WAV,
+// RF64, W64, AIFF, AIFC and CAF streams are parsed as though they ended with the kept
+// bytes. (A header longer than those cannot be read from a stream anyway: the seek
+// back to its audio would reach past them.)
+bool ChunksAfterAudio(InputBytes& bytes) {
+    char magic[4];
+    if (bytes.ReadAt(0, magic, 4) != 4)
+        return false;
+    for (const char* id : {"RIFF", "RF64", "riff", "FORM", "caff"})
+        if (std::memcmp(magic, id, 4) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -148,7 +201,9 @@ void AudioReader::Open() {
     if (bytes->Stream() && DamagedStreamHeader(*bytes))
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);
+    bytes->HoldToKept(bytes->Stream() && ChunksAfterAudio(*bytes));
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
+    bytes->HoldToKept(false);
     bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
     if (!file) {
         int code = sf_error(nullptr);
@@ -178,37 +233,52 @@ void AudioReader::Open() {
         if (block == 0)
             damage = "the header promises more audio than the file holds";
     }
+    // A writer to a pipe that does not know the length leaves a size of 0 or
+    // 0xFFFFFFFF (RF64's ds64 size 0): such a stream's audio is read as raw samples to
+    // its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or
+    // RF64 stream's real data size is where it ends.
     int64_t dataOffset = 0, dataSize = 0;
-    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) && block > 0 &&
-        FindWavData(*bytes, dataOffset, dataSize)) {
-        if (dataSize == kUnknownSize &&
-            (bytes->Stream() || bytes->Length() - dataOffset > kUnknownSize)) {
-            sf_close(file);
-            file = nullptr;
-            bytes->SetBase(dataOffset);
-            ReadPast4GiB();
-        } else if (bytes->Stream() && dataSize != 0 && dataSize != kUnknownSize) {
+    bool wav =
+        container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
+    bool unknownSize = false, bigEndian = false;
+    if (wav && block > 0 && FindWavData(*bytes, dataOffset, dataSize)) {
+        unknownSize =
+            bytes->Stream()
+                ? dataSize == kUnknownSize || (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
+                : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
+        if (bytes->Stream() && !unknownSize) {
             announced = dataSize / block;
             exact = true;
+            // libsndfile would read the chunks after it as audio when the RIFF size
+            // promises more.
+            bytes->SetEnd(dataOffset + dataSize);
         }
+    } else if (container == SF_FORMAT_AU && block > 0 && bytes->Stream() &&
+               FindAuData(*bytes, dataOffset, dataSize, bigEndian)) {
+        unknownSize = dataSize == 0; // libsndfile reads 0xFFFFFFFF to the end itself
     }
-    // A stream does not end with the data chunk: libsndfile would read the chunks after
-    // it as audio when the RIFF size promises more.
-    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) && bytes->Stream() && file &&
-        FindWavData(*bytes, dataOffset, dataSize) && dataSize != 0 && dataSize != kUnknownSize)
-        bytes->SetEnd(dataOffset + dataSize);
+    if (unknownSize) {
+        sf_close(file);
+        file = nullptr;
+        bytes->SetBase(dataOffset);
+        ReadRawToEnd(bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    }
     if (bytes->Stream() && !exact)
         announced = -1;
 }
 
-void AudioReader::ReadPast4GiB() {
+void AudioReader::ReadRawToEnd(int endian) {
     SF_INFO raw = {};
     raw.samplerate = info.samplerate;
     raw.channels = info.channels;
-    raw.format = SF_FORMAT_RAW | encoding | SF_ENDIAN_LITTLE;
+    raw.format = SF_FORMAT_RAW | encoding | endian;
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
     if (!file)
-        throw HostError(path + ": cannot read the audio past 4 GiB: " + Reason(nullptr));
+        throw HostError(path +
+                        (bytes->Stream()
+                             ? ": cannot read audio of unknown length in this encoding: "
+                             : ": cannot read the audio past 4 GiB: ") +
+                        Reason(nullptr));
     announced = bytes->Stream() ? -1 : static_cast<int64_t>(raw.frames);
     exact = !bytes->Stream();
 }

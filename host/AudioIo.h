@@ -60,9 +60,9 @@ public:
 
 private:
     void Open();
-    // A WAV file whose data chunk says 0xFFFFFFFF bytes, longer than that: its audio
-    // read as raw samples to the end, past what the 32-bit sizes can tell.
-    void ReadPast4GiB();
+    // The audio from the base offset on, read as raw samples of the file's encoding in
+    // the given byte order to the end: for a size the header cannot tell.
+    void ReadRawToEnd(int endian);
     bool Usable(sf_count_t got);
 
     std::string path;

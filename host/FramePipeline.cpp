@@ -106,6 +106,7 @@ size_t FramePipeline::Next() {
     }
 
     Equalize(frames44);
+    addOnFrames += static_cast<int64_t>(frames44);
     size_t made = Emit(frames44);
     ended = finishing;
     return made;

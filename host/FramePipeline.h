@@ -40,8 +40,11 @@ public:
     bool Int16Output() const { return !outResampler; }
     const int16_t* Int16Samples() const { return addOn.data(); }
     const float* FloatSamples() const { return resampled.data(); }
-    // Clipped on the way in and by the equalizer.
+    // Clipped on the way in and by the equalizer, of AddOnFrames() times Channels()
+    // samples at 44100 Hz.
     const ClipCounts& Clipped() const { return clips; }
+    // The frames that went through the equalizer so far.
+    int64_t AddOnFrames() const { return addOnFrames; }
     bool Resampled() const { return inResampler || outResampler; }
 
 private:
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<Resampler> outResampler;
     Tpdf dither;
     ClipCounts clips;
+    int64_t addOnFrames = 0;
     std::vector<int16_t> read16;
     std::vector<float> readFloat;
     std::vector<float> at44100;

@@ -81,6 +81,8 @@ int64_t InputBytes::ReadRaw(int64_t offset, void* data, int64_t count) {
         }
         return done;
     }
+    if (holdToKept)
+        count = std::max<int64_t>(0, std::min(count, kKept - offset));
     int64_t done = 0;
     // From the kept bytes.
     if (offset < consumed) {

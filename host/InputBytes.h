@@ -39,6 +39,11 @@ public:
     void Rename(int64_t offset, const char (&id)[5]);
     // The renamed chunks read as they are again.
     void ForgetRenames() { renamed.clear(); }
+    // While on, a stream reads as though it ended with the bytes it keeps (a file reads
+    // as it is). A header parser that goes looking for chunks past the audio then finds
+    // the end there, as it would on a pipe, instead of reading the audio out of the
+    // stream and losing all of it past the kept bytes when it seeks back to the start.
+    void HoldToKept(bool on) { holdToKept = on; }
     // True once a seek or read reached back before the bytes a stream still holds.
     bool LostSeek() const { return lostSeek; }
     // The file's size, negative for a stream.
@@ -68,6 +73,7 @@ private:
     std::vector<Renamed> renamed;
     bool lostSeek = false;
     bool inMemory = false; // a short stream, all of it in kept
+    bool holdToKept = false;
 };
 
 #endif

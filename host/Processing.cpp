@@ -124,6 +124,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     report.clipped = path.Clipped();
     report.clipped.out = out.Clipped();
     report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(choice.channels);
+    // The equalizer's channels are the input's, which an output may not hold all of.
+    report.addOnSamples =
+        static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(path.Channels());
     if (in.Rate() != FramePipeline::kAddOnRate || choice.rate != FramePipeline::kAddOnRate)
         report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
     if (!choice.note.empty())
@@ -148,12 +151,34 @@ std::string SummaryLine(const FileReport& r) {
     }
     uint64_t clipped = r.clipped.Total();
     line += ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples") + " clipped";
-    if (clipped > 0 && r.samples > 0) {
-        char share[48];
-        std::snprintf(share, sizeof share, " (%.2g%% of %llu)",
-                      100.0 * static_cast<double>(clipped) / static_cast<double>(r.samples),
-                      static_cast<unsigned long long>(r.samples));
-        line += share;
+    if (clipped > 0) {
+        // The stage with the largest share of its own samples.
+        double share = 0;
+        uint64_t of = 0;
+        bool addOnRate = false;
+        auto consider = [&](uint64_t count, uint64_t samples, bool atAddOn) {
+            if (count == 0 || samples == 0)
+                return;
+            double part = static_cast<double>(count) / static_cast<double>(samples);
+            if (part > share) {
+                share = part;
+                of = samples;
+                addOnRate = atAddOn;
+            }
+        };
+        consider(r.clipped.in, r.addOnSamples, true);
+        consider(r.clipped.equalizer, r.addOnSamples, true);
+        consider(r.clipped.out, r.samples, false);
+        if (of > 0) {
+            std::string atAddOnRate = " at " + std::to_string(FramePipeline::kAddOnRate) + " Hz";
+            char text[64];
+            double percent = 100.0 * share;
+            std::snprintf(text, sizeof text,
+                          percent >= 10 ? " (%.0f%% of %llu%s)" : " (%.2g%% of %llu%s)", percent,
+                          static_cast<unsigned long long>(of),
+                          addOnRate && r.addOnSamples != r.samples ? atAddOnRate.c_str() : "");
+            line += text;
+        }
     }
     line += ClipStages(r.clipped);
     for (const std::string& note : r.notes)

@@ -30,11 +30,20 @@ struct FileReport {
     std::string output;
     double audioSeconds = 0;
     double wallSeconds = 0;
+<<<<<<< HEAD
     ClipCounts clipped;                // samples clipped at each stage
     uint64_t samples = 0;              // output samples in all
     std::vector<std::string> notes;    // resampling, a container's rate, RF64 ...
     std::string warning;               // what could not be read of a damaged input
     std::vector<std::string> warnings; // metadata the output has no place for
+=======
+    ClipCounts clipped;             // samples clipped at each stage
+    uint64_t samples = 0;           // output samples in all, those clipped.out is of
+    uint64_t addOnSamples = 0;      // the equalizer's (44100 Hz), those clipped.in and
+                                    // clipped.equalizer are of
+    std::vector<std::string> notes; // resampling, a container's rate, RF64 ...
+    std::string warning;            // what could not be read of a damaged input
+>>>>>>> fix/pipes
 };
 
 struct ProcessOptions {
@@ -66,7 +75,12 @@ constexpr double kMinTimedSeconds = 0.1;
 
 // "IN -> OUT: 0:01:30.0 of audio in 1.20 s (75.0x real time), 0 samples clipped", the
 // share of the samples after a non-zero count and the stages where they clipped, the
-// speed only from kMinTimedSeconds; then the notes, each after "; ".
+// speed only from kMinTimedSeconds; then the notes, each after "; ". The share is that
+// of the stage that clipped the largest share of the samples it made, with their
+// number: "(0.12% of 88200)", or "(0.12% of 88200 at 44100 Hz)" where the equalizer's
+// samples are not the output's. A sample may clip at several stages, and the stages
+// of a resampled file count samples at different rates, so the counts add up to no
+// share of their own.
 std::string SummaryLine(const FileReport& report);
 // What to do when outputs clipped (empty when none did): --preamp auto, or, where that
 // was the preamp, a lower one.

@@ -6,7 +6,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -102,4 +104,60 @@ TEST_F(HostTest, AMissingSettingsFolderIsReportedAndNotMade) {
         RunHost({"process", File("in.wav"), "-o", File("out.wav")}, {{"XDG_CONFIG_HOME", missing}});
     EXPECT_NE(run.out.find("16k=0, preamp 0.00 dB (no settings file: all 0)"), std::string::npos)
         << run.out;
+}
+
+// The equalizer runs at 44100 Hz whatever the input's rate: what clipped on the way in
+// and by the equalizer is counted among its samples, what clipped on the way out among
+// the output's. The share is that of the stage that clipped most, of that stage's own
+// samples, so it never passes 100% however loud a low-rate input is.
+TEST_F(HostTest, TheClippedShareOfALowRateInputIsOfEachStagesOwnSamples) {
+    WriteGainsFile(Settings(), {0, 0, 0, 0, 40, 40, 40, 40, 0, 0});
+    constexpr size_t kFrames = 20000;
+    // At 44100 Hz too: a sample the preamp clipped may clip again in the equalizer.
+    for (int rate : {8000, 44100}) {
+        WriteAudio(File("loud.wav"),
+                   Audio{rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(kFrames, 5, 0.95)});
+        const uint64_t outSamples = 2 * kFrames,
+                       addOnSamples = rate == 44100 ? outSamples : 2 * 110250;
+        for (const char* preamp : {"0", "20"}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, preamp " + preamp);
+            RunResult run = Host(
+                {"process", File("loud.wav"), "-o", File("out.wav"), "-y", "--preamp", preamp});
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::string summary = LineStarting(run.out, File("loud.wav") + " -> ");
+            auto count = [&](const std::string& stage) -> uint64_t {
+                size_t at = summary.find(" " + stage);
+                if (at == std::string::npos)
+                    return 0;
+                size_t start = summary.rfind(' ', at - 1) + 1;
+                return std::stoull(summary.substr(start, at - start));
+            };
+            uint64_t in = count("on the way in"), equalizer = count("by the equalizer"),
+                     out = count("on the way out");
+            if (in == 0 && out == 0) // only the equalizer clipped: no stages shown
+                equalizer = count("samples clipped");
+            ASSERT_GT(equalizer, 0u) << summary;
+            if (preamp == std::string("20")) {
+                EXPECT_GT(in, 0u) << summary;
+            }
+            double expected = 100.0 * std::max({static_cast<double>(in) / addOnSamples,
+                                                static_cast<double>(equalizer) / addOnSamples,
+                                                static_cast<double>(out) / outSamples});
+            bool atAddOn = expected > 100.0 * static_cast<double>(out) / outSamples;
+
+            size_t open = summary.find(" samples clipped (");
+            ASSERT_NE(open, std::string::npos) << summary;
+            double share = -1;
+            unsigned long long of = 0;
+            char rest[32] = {};
+            ASSERT_GE(std::sscanf(summary.c_str() + open, " samples clipped (%lf%% of %llu%31[^)]",
+                                  &share, &of, rest),
+                      2)
+                << summary;
+            EXPECT_LE(share, 100) << summary;
+            EXPECT_NEAR(share, expected, expected >= 10 ? 0.5 : expected * 0.05) << summary;
+            EXPECT_EQ(of, atAddOn ? addOnSamples : outSamples) << summary;
+            EXPECT_EQ(std::string(rest), atAddOn && rate != 44100 ? " at 44100 Hz" : "") << summary;
+        }
+    }
 }
