@@ -95,12 +95,14 @@ bool Recomputed(const std::string& key) {
 }
 
 // The file the input's metadata is read from: the input itself, or standard input
-// where it is a regular file (a path of its own gives it an offset of its own).
+// where it is a regular file (a path of its own gives it an offset of its own). A pipe
+// or device, also one named by a path (/dev/stdin, <(...)), is read once, by the audio
+// reader: opening it again here would take its bytes from the audio.
 std::string SourcePath(const std::string& input) {
-    if (input != "-")
-        return input;
     struct stat st;
-    return fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? "/proc/self/fd/0" : "";
+    if (input == "-")
+        return fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? "/proc/self/fd/0" : "";
+    return stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? input : "";
 }
 
 std::string ContainerName(int container, int encoding) {

@@ -30,20 +30,13 @@ struct FileReport {
     std::string output;
     double audioSeconds = 0;
     double wallSeconds = 0;
-<<<<<<< HEAD
     ClipCounts clipped;                // samples clipped at each stage
-    uint64_t samples = 0;              // output samples in all
+    uint64_t samples = 0;              // output samples in all, those clipped.out is of
+    uint64_t addOnSamples = 0;         // the equalizer's (44100 Hz), those clipped.in and
+                                       // clipped.equalizer are of
     std::vector<std::string> notes;    // resampling, a container's rate, RF64 ...
     std::string warning;               // what could not be read of a damaged input
     std::vector<std::string> warnings; // metadata the output has no place for
-=======
-    ClipCounts clipped;             // samples clipped at each stage
-    uint64_t samples = 0;           // output samples in all, those clipped.out is of
-    uint64_t addOnSamples = 0;      // the equalizer's (44100 Hz), those clipped.in and
-                                    // clipped.equalizer are of
-    std::vector<std::string> notes; // resampling, a container's rate, RF64 ...
-    std::string warning;            // what could not be read of a damaged input
->>>>>>> fix/pipes
 };
 
 struct ProcessOptions {
