@@ -48,8 +48,9 @@ enum class Found {
 
 // The file that path leads to, through symbolic links: a regular file, or the name a
 // path (or a dangling link) gives in a folder that exists, where opening it for writing
-// would create it. A link that may not be followed, a loop, a folder, a device or a
-// FIFO is Nothing: left as it is, as an open for writing would fail on it (or wait).
+// would create it. What a link leads to otherwise (a link that may not be followed, a
+// loop, a folder, a device, a FIFO) is Nothing: left as it is, as an open for writing
+// would fail on it (or wait).
 Found Resolve(const std::string& path, std::string& target) {
     std::string current = path;
     for (int hop = 0;; hop++) {
@@ -64,7 +65,11 @@ Found Resolve(const std::string& path, std::string& target) {
         }
         if (!S_ISLNK(st.st_mode)) {
             target = current;
-            return S_ISREG(st.st_mode) ? Found::Regular : Found::Nothing;
+            if (S_ISREG(st.st_mode))
+                return Found::Regular;
+            // A FIFO or a device node standing in the settings file's own place holds
+            // no gains and is replaced by the file (a folder refuses the rename).
+            return hop == 0 ? Found::Missing : Found::Nothing;
         }
         if (hop == kMaxLinkHops || !MayFollow(st, current))
             return Found::Nothing;
@@ -120,15 +125,17 @@ bool WriteAll(FILE* file, const int8* bytes, size_t count) {
     return ok;
 }
 
-// The temporary file, then a rename over the target. False when the folder takes no
-// temporary file, or refuses the rename (a sticky folder and a file of another user's),
+// The temporary file, then a rename over the target. False when the folder refuses
+// the temporary file or the rename (a sticky folder and a file of another user's),
 // so that the caller may rewrite the file in place; true when it was saved or failed in
 // a way that leaves the old file as the best outcome.
 bool ReplaceFile(const std::string& target, const int8* bytes, size_t count) {
     std::string temporary;
     int fd = CreateTemporary(target, temporary);
+    // Refused for want of rights, the file may still be written; a full disk (or a
+    // failing one) keeps the old file whole instead.
     if (fd < 0)
-        return false;
+        return errno != EACCES && errno != EPERM && errno != ENAMETOOLONG;
     // An existing file keeps its mode; a new one keeps what the umask left of 0666.
     struct stat old;
     if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
