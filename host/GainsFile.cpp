@@ -69,8 +69,14 @@ std::string PrepareSettingsFolder(const std::string& dir) {
 }
 
 std::string UnsavableNote(const std::string& folder) {
-    // The add-on writes a new file and renames it into place, or, where the folder takes
-    // no new file, rewrites the one there.
+    // The add-on follows no link that ResolveGainsFile refuses; it writes a new file and
+    // renames it into place, or, where the folder takes no new file, rewrites the one
+    // there.
+    try {
+        ResolveGainsFile(GainsFilePath(folder));
+    } catch (const HostError& error) {
+        return std::string("changes will not be saved: ") + error.what();
+    }
     if (access(folder.c_str(), W_OK) == 0)
         return "";
     int error = errno;
