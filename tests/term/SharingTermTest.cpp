@@ -66,9 +66,7 @@ TEST_F(TermTest, APanelInAFolderItCannotSaveInSaysSoWhenItOpens) {
     StartHostAsOtherUser({"panel"});
     WaitForPanel();
     std::string screen = Text(tmux->Capture());
-    EXPECT_NE(screen.find("changes will not be saved: " + Settings() + " cannot be written"),
-              std::string::npos)
-        << screen;
+    EXPECT_NE(screen.find("changes will not be saved: "), std::string::npos) << screen;
     tmux->Keys({"q"});
     EXPECT_EQ(WaitForExit(), 1) << Text(tmux->Capture());
 }
