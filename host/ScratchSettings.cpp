@@ -77,8 +77,11 @@ ScratchSettings::ScratchSettings() {
                 break;
             }
             lockFd = LockNew(pattern);
-            if (lockFd < 0)
+            if (lockFd < 0) {
+                rmdir(pattern.c_str()); // when the clean-up has not removed it already
+                reason = "another run removed each folder made";
                 continue;
+            }
             try {
                 path = PrepareSettingsFolder(pattern); // checks the length the add-on can take
                 return;
