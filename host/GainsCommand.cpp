@@ -18,7 +18,9 @@ void Show(const std::string& folder, const Gains& gains, const char* note) {
 } // namespace
 
 int RunGainsShow(const CommonArgs& common) {
-    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    // Looking makes nothing: a folder that does not exist yet holds no file.
+    std::string folder = CheckedSettingsFolder(common.settingsDir);
+    NoteIfInUse(folder);
     bool exists = false;
     Gains gains = ReadGains(folder, &exists);
     ThrowIfInterrupted();

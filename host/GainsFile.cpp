@@ -2,6 +2,7 @@
 
 #include "BandName.h"
 #include "Errors.h"
+#include "GainsTarget.h"
 #include "Signals.h"
 #include "TempFile.h"
 
@@ -32,7 +33,8 @@ std::string SettingsFolderPath(const std::string& dir) {
     fs::path folder;
     if (!dir.empty()) {
         folder = dir;
-    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        // A relative XDG_CONFIG_HOME is invalid and is ignored, as the XDG rules say.
         folder = fs::path(xdg) / "eqhost";
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         folder = fs::path(home) / ".config" / "eqhost";
@@ -48,17 +50,40 @@ std::string SettingsFolderPath(const std::string& dir) {
     return path;
 }
 
-std::string PrepareSettingsFolder(const std::string& dir) {
+std::string CheckedSettingsFolder(const std::string& dir) {
     std::string path = SettingsFolderPath(dir);
-    std::error_code error;
     if (path.size() > kMaxFolderLength)
         throw HostError(path + ": settings folder path too long for the add-on (" +
                         std::to_string(kMaxFolderLength) + " characters at most)");
+    return path;
+}
+
+std::string PrepareSettingsFolder(const std::string& dir) {
+    std::string path = CheckedSettingsFolder(dir);
+    std::error_code error;
     fs::create_directories(path, error);
     if (!fs::is_directory(path))
         throw HostError(path + ": cannot create the settings folder" +
                         (error ? ": " + error.message() : std::string()));
     return path;
+}
+
+std::string UnsavableNote(const std::string& folder) {
+    // The add-on follows no link that ResolveGainsFile refuses; it writes a new file and
+    // renames it into place, or, where the folder takes no new file, rewrites the one
+    // there.
+    try {
+        ResolveGainsFile(GainsFilePath(folder));
+    } catch (const HostError& error) {
+        return std::string("changes will not be saved: ") + error.what();
+    }
+    if (access(folder.c_str(), W_OK) == 0)
+        return "";
+    int error = errno;
+    if (access(GainsFilePath(folder).c_str(), W_OK) == 0)
+        return "";
+    return "changes will not be saved: " + folder + " cannot be written (" + std::strerror(error) +
+           ")";
 }
 
 std::string GainsFilePath(const std::string& folder) {
@@ -68,9 +93,10 @@ std::string GainsFilePath(const std::string& folder) {
 Gains ReadGains(const std::string& folder, bool* exists) {
     Gains gains{};
     std::string path = GainsFilePath(folder);
-    // Opening does not wait, so a FIFO in the file's place cannot hang the command; and
-    // only a regular file is read.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opening does not wait, so a FIFO in the file's place cannot hang the command; only
+    // a regular file is read, and no link is followed that the rule does not allow.
+    GainsTarget target = ResolveGainsFile(path);
+    int fd = open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         if (exists)
             *exists = false;
@@ -105,7 +131,16 @@ Gains ReadGains(const std::string& folder, bool* exists) {
 }
 
 void WriteGains(const std::string& folder, const Gains& gains) {
-    WriteFileAtomically(GainsFilePath(folder), gains.data(), gains.size());
+    std::string path = GainsFilePath(folder);
+    GainsTarget target = ResolveGainsFile(path);
+    if (target.exists && !target.regular) {
+        struct stat st;
+        bool folderThere = stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        throw HostError(path + (target.path == path ? "" : " (" + target.path + ")") + ": " +
+                        (folderThere ? "is a folder" : "not a regular file") +
+                        "; the gains are not written there");
+    }
+    WriteFileAtomically(path, gains.data(), gains.size());
 }
 
 void ApplyAssignment(Gains& gains, std::string_view assignment) {

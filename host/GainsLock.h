@@ -30,11 +30,21 @@ private:
 // the GainsLock held.
 void RefuseIfInUse(const std::string& folder, const std::string& what);
 
+// What the note of a running panel or player with folder says ("eqhost panel (process
+// 12)"); empty when there is none. Only a note of this user's that nobody else may open
+// counts.
+std::string InUseBy(const std::string& folder);
+
+// For commands that only read the gains: says on stderr when a running panel or player
+// has folder, since changes made on its panel are not in the file yet.
+void NoteIfInUse(const std::string& folder);
+
 // The note that this process has the add-on loaded with folder, for as long as the
-// object lives: a file ".eqhost-in-use" holding the process id and the command,
-// locked while the process runs (a note left by a process that died is not locked,
-// and counts for nothing). Make it with the GainsLock held; where the folder takes
-// no file, nobody can change the gains there either, and there is no note.
+// object lives: a file ".eqhost-in-use" of mode 0600 holding the process id and the
+// command, locked while the process runs (a note left by a process that died is not
+// locked, and counts for nothing; nor does a note another user owns or may open). Make it with the
+// GainsLock held; where the folder takes no file, nobody can change the gains there either, and
+// there is no note.
 class GainsInUse {
 public:
     GainsInUse(const std::string& folder, const std::string& command);

@@ -165,7 +165,10 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
     GainsFileState before;
     {
         std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
+        std::string unsaved = UnsavableNote(folder);
         if (display) {
+            if (!unsaved.empty())
+                std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
             before = GainsFileNow(folder);
             AddOn addOn(image, folder);
             AddOn::Plugin plugin = addOn.NewPlugin();
@@ -176,7 +179,10 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
             before = GainsFileNow(folder);
             AddOn addOn(image, folder);
             AddOn::Plugin plugin = addOn.NewPlugin();
-            PanelUi term(terminal, *plugin, OpenPanel(*plugin));
+            PanelHooks hooks; // the terminal is the panel's: the note goes under it
+            if (!unsaved.empty())
+                hooks.status = [unsaved] { return std::vector<std::string>{unsaved}; };
+            PanelUi term(terminal, *plugin, OpenPanel(*plugin), hooks);
             term.Run();
             hungUp = terminal.Gone();
         }
@@ -210,8 +216,13 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     GainsFileState before;
     {
         std::unique_ptr<GainsInUse> inUse;
-        if (withPanel)
+        std::string unsaved;
+        if (withPanel) {
             inUse = Claim(folder, "eqhost player");
+            unsaved = UnsavableNote(folder);
+        }
+        if (display && !unsaved.empty())
+            std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
         std::optional<Terminal> terminal;
         if (terminalPanel)
             terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
@@ -257,7 +268,12 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             x11.Run();
         } else {
             PanelHooks hooks;
-            hooks.status = [&] { return StatusLines(player, preampDb); };
+            hooks.status = [&] {
+                std::vector<std::string> lines = StatusLines(player, preampDb);
+                if (!unsaved.empty())
+                    lines.push_back(unsaved);
+                return lines;
+            };
             hooks.help = {"space: pause", "n: next file"};
             hooks.key = playerKey;
             hooks.finished = [&] { return player.Finished(); };

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "GainsFile.h"
+#include "GainsLock.h"
 #include "OutputTarget.h"
 #include "Plot.h"
 #include "Preamp.h"
@@ -123,6 +124,8 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 
     std::string folder = ReadableSettingsFolder(common.settingsDir, args.quiet);
+    if (!args.quiet)
+        NoteIfInUse(folder);
     ScratchSettings settings;
     bool exists = false;
     Gains gains = settings.CopyFrom(folder, &exists);
@@ -150,6 +153,7 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
 
 int RunResponse(const CommonArgs& common, const ResponseArgs& args) {
     std::string folder = ReadableSettingsFolder(common.settingsDir, false);
+    NoteIfInUse(folder);
     ScratchSettings settings;
     Gains gains = settings.CopyFrom(folder);
     Response response;

@@ -11,7 +11,8 @@
 
 class ScratchSettings {
 public:
-    // An empty temporary folder; throws HostError.
+    // An empty temporary folder, locked while it lives; first removes the folders that
+    // runs which were killed left behind. Throws HostError.
     ScratchSettings();
     // Removes the folder with what the image wrote into it.
     ~ScratchSettings();
@@ -25,6 +26,7 @@ public:
 
 private:
     std::string path;
+    int lockFd = -1; // tells other runs that the folder is in use
 };
 
 #endif

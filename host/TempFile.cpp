@@ -39,6 +39,16 @@ std::string TempName(const std::string& name, const fs::path& folder) {
     return "." + name.substr(0, room) + kTempSuffix;
 }
 
+// A sticky folder lets only the owners of a file (and of the folder) rename over it:
+// another user's file there that the user may write is written in place instead.
+bool RenameRefused(const std::string& file, const struct stat& st) {
+    fs::path parent = fs::path(file).parent_path();
+    struct stat folder;
+    uid_t self = geteuid();
+    return stat(parent.empty() ? "." : parent.c_str(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) != 0 && st.st_uid != self && folder.st_uid != self;
+}
+
 void WriteAll(int fd, const char* bytes, size_t size, off_t offset) {
     while (size > 0) {
         ssize_t written = pwrite(fd, bytes, size, offset);
@@ -83,8 +93,9 @@ TempFile::TempFile(const std::string& targetPath)
         if (writable < 0)
             throw HostError(name + ": cannot write: " + std::strerror(errno) +
                             "; the file is left as it is");
-        if (st.st_nlink > 1)
-            targetFd = writable; // a rename would part it from its other links
+        // A rename would part it from its other links, or is refused.
+        if (st.st_nlink > 1 || RenameRefused(resolved, st))
+            targetFd = writable;
         else
             close(writable);
     }

@@ -4,7 +4,8 @@
 //
 // The target is the file a path names: a symbolic link is followed to the file it
 // points to, which receives the contents, and the link stays. A target with other
-// hard links, or in a folder that refuses new files, gets the complete contents
+// hard links, in a folder that refuses new files, or another user's in a sticky folder
+// (where the rename would be refused), gets the complete contents
 // written into the same file at Commit, so that every link keeps seeing it; any
 // other target is replaced by a rename. A target the user may not write is refused
 // before anything is written.

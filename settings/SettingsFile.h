@@ -11,10 +11,13 @@
 size_t ReadSettingsFile(const char* path, int8* bytes, size_t count);
 
 // Writes count bytes as the whole contents of the file at path. A symbolic link is
-// followed to the regular file it names, which receives the bytes. The new contents go
-// to a temporary file beside it that is renamed over it once written, so a failure
-// leaves the old file; only where the folder refuses a temporary file is the file
-// rewritten in place. Nothing is reported.
+// followed to the regular file it names, which receives the bytes; in a folder that
+// others may change, only the user's own links (and root's in root's folders) are
+// followed. The new contents go to a temporary file beside it that is renamed over it
+// once written, so a failure leaves the old file; where the folder takes no temporary
+// file or refuses the rename, a file that may be written is rewritten in place. A link
+// not followed, or one to a folder, a device, a FIFO or into a folder that does not
+// exist, is left as it is and nothing is written. Nothing is reported.
 void WriteSettingsFile(const char* path, const int8* bytes, size_t count);
 
 #endif

@@ -1,6 +1,6 @@
 // Settings "files" that are not regular files, through the image: loading must neither
 // hang nor fail, the gains are 0, and the save at unload leaves ten bytes or, where a
-// folder stands in the way, the folder.
+// folder stands in the way or a link leads to what cannot be written, what was there.
 
 #include "AddOnHost.h"
 #include "EqualizerBands.h"
@@ -24,7 +24,7 @@ const int16_t kZeroGainOutput[6] = {29258, -29259, 28440, -13812, 2861, 4044};
 struct BadFile {
     const char* what;
     std::function<bool(const std::string& path)> make;
-    bool folderStays; // the save cannot replace it
+    bool stays; // the save leaves it as it is
 };
 
 } // namespace
@@ -33,11 +33,11 @@ TEST(LoadFaults, ASettingsFileThatIsNoRegularFileLoadsAsZerosWithoutHanging) {
     const BadFile cases[] = {
         {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, false},
         {"a link to a terminal",
-         [](const std::string& p) { return symlink("/dev/tty", p.c_str()) == 0; }, false},
+         [](const std::string& p) { return symlink("/dev/tty", p.c_str()) == 0; }, true},
         {"a link to /dev/zero",
-         [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, false},
-        {"a dangling link",
-         [](const std::string& p) { return symlink("/nonexistent/eq", p.c_str()) == 0; }, false},
+         [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, true},
+        {"a dangling link into a folder that does not exist",
+         [](const std::string& p) { return symlink("/nonexistent/eq", p.c_str()) == 0; }, true},
         {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, true},
     };
     for (const BadFile& c : cases) {
@@ -45,6 +45,8 @@ TEST(LoadFaults, ASettingsFileThatIsNoRegularFileLoadsAsZerosWithoutHanging) {
         TempDir dir;
         std::string path = SettingsPath(dir.Path());
         ASSERT_TRUE(c.make(path));
+        struct stat was;
+        ASSERT_EQ(lstat(path.c_str(), &was), 0);
         int status = RunInChild([&] {
             alarm(20); // a hang ends the child instead of the test run
             AddOnImage image;
@@ -64,8 +66,8 @@ TEST(LoadFaults, ASettingsFileThatIsNoRegularFileLoadsAsZerosWithoutHanging) {
 
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        if (c.folderStays) {
-            EXPECT_TRUE(S_ISDIR(st.st_mode));
+        if (c.stays) {
+            EXPECT_EQ(st.st_mode & S_IFMT, was.st_mode & S_IFMT);
         } else {
             EXPECT_TRUE(S_ISREG(st.st_mode));
             std::vector<unsigned char> bytes;

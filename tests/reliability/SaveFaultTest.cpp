@@ -109,6 +109,23 @@ TEST(SaveFaults, AFailingCallLeavesTheOldFile) {
     }
 }
 
+// A rename the folder refuses (as a sticky folder does over another user's file) is no
+// failure of the disk: the file, which may be written, is rewritten in place.
+TEST(SaveFaults, ARenameRefusedForWantOfRightsRewritesTheFileInPlace) {
+    for (int error : {EPERM, EACCES}) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDir dir;
+        AddOnImage image;
+        ASSERT_TRUE(PrepareSave(image, dir.Path()));
+        ArmSaveFault(dir.Path(), {SaveStep::Rename, FaultAction::Fail, 0, error});
+        ASSERT_EQ(image.Unload(), B_OK);
+        DisarmSaveFault();
+        EXPECT_EQ(SaveFaultHits(), 1);
+        EXPECT_EQ(Contents(dir.Path()), kNew);
+        EXPECT_EQ(TemporaryFiles(dir.Path()), 0u);
+    }
+}
+
 // The process dies at each point of the save: before the new file is renamed into
 // place the old file stands, from then on the new one, and never anything between.
 TEST(SaveFaults, AKillAtAnyStepLeavesTheOldOrTheNewFile) {

@@ -169,7 +169,7 @@ int rename(const char* from, const char* to) noexcept {
     if (!Watched(from))
         return real(from, to);
     if (Before(SaveStep::Rename)) {
-        errno = EIO;
+        errno = gArmed.fault.error ? gArmed.fault.error : EIO;
         return -1;
     }
     int result = real(from, to);

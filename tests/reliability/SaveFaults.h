@@ -10,7 +10,8 @@
 enum class SaveStep { None, Write, Flush, Sync, Close, Rename, Done };
 
 enum class FaultAction {
-    Fail,       // the call fails with ENOSPC (a write stores only shortBytes first)
+    Fail,       // the call fails with ENOSPC, rename with EIO (or with error when set; a
+                // write stores only shortBytes first)
     KillBefore, // the process dies of SIGKILL just before the call
     KillAfter,  // the process dies of SIGKILL just after the call
     Trace,      // nothing goes wrong; the last step reached is noted
@@ -20,6 +21,7 @@ struct SaveFault {
     SaveStep step = SaveStep::None;
     FaultAction action = FaultAction::Fail;
     size_t shortBytes = 0;
+    int error = 0; // the errno of a failed call, when not the usual one
 };
 
 // Watches saves into folder (files whose names end in ".test-new" are the test's own).

@@ -57,6 +57,20 @@ TEST_F(TermTest, APanelWhoseGainsCannotBeSavedSaysSoAndFails) {
     EXPECT_EQ(GainsBytes(), Gains({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+// A folder the panel cannot save in is said when the panel opens, under it, not only
+// when it closes.
+TEST_F(TermTest, APanelInAFolderItCannotSaveInSaysSoWhenItOpens) {
+    WriteGains({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    chmod((Settings() + "/DSPPlugin_Equalizer.preferences").c_str(), 0444);
+    chmod(Settings().c_str(), 0555);
+    StartHostAsOtherUser({"panel"});
+    WaitForPanel();
+    std::string screen = Text(tmux->Capture());
+    EXPECT_NE(screen.find("changes will not be saved: "), std::string::npos) << screen;
+    tmux->Keys({"q"});
+    EXPECT_EQ(WaitForExit(), 1) << Text(tmux->Capture());
+}
+
 struct LeaveCase {
     const char* key;
     int status;
