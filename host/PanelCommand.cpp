@@ -29,8 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -148,7 +148,9 @@ constexpr std::chrono::seconds kConnectTimeout{5};
 // --scale takes), else 1; lowered where the screen would be too small for the windows.
 double ChooseScale(const UiArgs& ui, const XDisplay& display) {
     double dpi = display.ResourceDpi();
-    double scale = ui.scale > 0 ? ui.scale : dpi > 0 ? std::clamp(dpi / 96, kMinScale, kMaxScale) : 1;
+    double scale = ui.scale > 0 ? ui.scale
+                   : dpi > 0    ? std::clamp(dpi / 96, kMinScale, kMaxScale)
+                                : 1;
     double fits = std::min(display.Width() / kRoomWidth, display.Height() / kRoomHeight);
     if (scale <= fits)
         return scale;
@@ -222,7 +224,8 @@ void NoteUnusableDisplay(const std::string& unusable, bool terminal) {
 int DisplayLostStatus(bool lost, int status) {
     if (!lost)
         return status;
-    std::fprintf(stderr, "eqhost: the connection to the X display was lost; the panel was closed\n");
+    std::fprintf(stderr,
+                 "eqhost: the connection to the X display was lost; the panel was closed\n");
     return status == kExitOk ? kExitFailure : status;
 }
 
@@ -280,7 +283,8 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     bool withPanel = display || terminalPanel;
     if (!unusable.empty())
         std::fprintf(stderr, "eqhost: %s; %s\n", unusable.c_str(),
-                     terminalPanel ? "the panel is shown in the terminal" : "playing without a panel");
+                     terminalPanel ? "the panel is shown in the terminal"
+                                   : "playing without a panel");
     std::optional<ScratchSettings> scratch;
     if (!withPanel) {
         scratch.emplace();

@@ -8,12 +8,11 @@
 X11PanelUi::X11PanelUi(XDisplay& d, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks h)
     : display(d), window(panelWindow), hooks(std::move(h)), about(plugin),
       frontEnd(d, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
-                         [this] {
-                             desktop::WindowInfo info;
-                             return quit || InterruptSignal() ||
-                                    !desktop::GetWindow(window, &info) ||
-                                    (hooks.finished && hooks.finished());
-                         }}) {}
+                   [this] {
+                       desktop::WindowInfo info;
+                       return quit || InterruptSignal() || !desktop::GetWindow(window, &info) ||
+                              (hooks.finished && hooks.finished());
+                   }}) {}
 
 X11PanelUi::~X11PanelUi() {
     about.Dismiss();

@@ -33,7 +33,6 @@ std::string ConnectionError(int code) {
     }
 }
 
-
 // A connection being made in a thread of its own: xcb_connect waits for the server's
 // answer without a limit. Whoever finishes last of the thread and the caller owns it.
 struct PendingConnect {
@@ -84,7 +83,8 @@ std::unique_ptr<XDisplay> XDisplay::Open(const std::string& name, std::string& e
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        int ready = poll(fds, limits.cancelFd >= 0 ? 2 : 1, static_cast<int>(std::max<long>(0, left.count())));
+        int ready = poll(fds, limits.cancelFd >= 0 ? 2 : 1,
+                         static_cast<int>(std::max<long>(0, left.count())));
         if (ready < 0 && errno == EINTR)
             continue; // a signal: its handler writes the cancel descriptor, seen next
         std::lock_guard guard(pending->lock);

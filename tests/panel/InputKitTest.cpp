@@ -248,7 +248,8 @@ TEST_F(SliderWindow, TheWheelOverTheSliderStepsItByTheKeyIncrement) {
         float dx, dy;
         int32 value; // after the notch
     };
-    const Notch notches[] = {{0, -1, 9}, {0, 1, 0}, {0, 1, -9}, {1, 0, 0}, {-1, 0, -9}, {0, -3, 18}};
+    const Notch notches[] = {{0, -1, 9}, {0, 1, 0},   {0, 1, -9},
+                             {1, 0, 0},  {-1, 0, -9}, {0, -3, 18}};
     std::vector<int32> sent;
     for (const Notch& n : notches) {
         ASSERT_TRUE(desktop::PostWheel(id, over, n.dx, n.dy));
@@ -298,9 +299,10 @@ TEST(Focus, TabAndShiftTabVisitTheNavigableViewsInOrderAndWrap) {
         uint32 modifiers;
         const char* then;
     };
-    const Press presses[] = {{0, "a"},           {0, "b"},           {0, "c"},           {0, "d"},
-                             {0, "a"},           {B_SHIFT_KEY, "d"}, {B_SHIFT_KEY, "c"},
-                             {B_SHIFT_KEY, "b"}, {B_SHIFT_KEY, "a"}, {B_SHIFT_KEY, "d"}};
+    const Press presses[] = {{0, "a"},           {0, "b"},           {0, "c"},
+                             {0, "d"},           {0, "a"},           {B_SHIFT_KEY, "d"},
+                             {B_SHIFT_KEY, "c"}, {B_SHIFT_KEY, "b"}, {B_SHIFT_KEY, "a"},
+                             {B_SHIFT_KEY, "d"}};
     for (const Press& p : presses) {
         ASSERT_TRUE(desktop::PressKey(window.Id(), B_TAB, p.modifiers));
         EXPECT_EQ(focused(), p.then) << (p.modifiers ? "Shift+Tab" : "Tab");

@@ -13,10 +13,10 @@ namespace {
 struct FitCase {
     std::string name;
     int width, height;
-    int dpi;            // Xft.dpi on the root window, 0: none
-    std::string scale;  // --scale, empty: none
-    double used;        // the scale the panel is shown at
-    bool note;          // a line says the scale was lowered
+    int dpi;           // Xft.dpi on the root window, 0: none
+    std::string scale; // --scale, empty: none
+    double used;       // the scale the panel is shown at
+    bool note;         // a line says the scale was lowered
 };
 
 void PrintTo(const FitCase& c, std::ostream* out) {
@@ -61,8 +61,8 @@ TEST_P(ScreenFit, ThePanelAndItsAlertAreInsideTheScreen) {
     ASSERT_EQ(windows.size(), 2u) << "no About alert";
     unsigned long alert = windows.back() == w ? windows.front() : windows.back();
     Geometry a = GetGeometry(alert);
-    EXPECT_TRUE(Inside(a, c.width, c.height)) << a.x << "," << a.y << " " << a.width << "x"
-                                              << a.height;
+    EXPECT_TRUE(Inside(a, c.width, c.height))
+        << a.x << "," << a.y << " " << a.width << "x" << a.height;
     // The button, the alert's lower right, is drawn there: its dark frame shows in
     // the bottom quarter of the alert's right half.
     Image shot = Screenshot(alert);

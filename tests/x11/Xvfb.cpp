@@ -16,7 +16,8 @@ Xvfb::Xvfb(int width, int height, int depth) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    std::string size =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                      size, "-nolisten", "tcp",
                                      // No access control beyond the socket's own rights; -noreset
