@@ -25,9 +25,12 @@
 
 #include <Desktop.h>
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -133,21 +136,72 @@ void PlayWithoutPanel(Player& player, double preampDb) {
         std::fputs("\r\x1b[K", stderr);
 }
 
+// The smallest screen, in platform units, that holds the panel (276 x 117) and its
+// About alert (311 wide) with room around them: the scale is lowered until the X
+// screen is at least this big, so that every window and button is on screen.
+constexpr double kRoomWidth = 360, kRoomHeight = 270;
+constexpr double kMinScale = 0.5, kMaxScale = 8; // as --scale takes it
+// How long a display may take to answer the connection.
+constexpr std::chrono::seconds kConnectTimeout{5};
+
+// The platform's pixels per X pixel: --scale, else Xft.dpi / 96 (held to the range
+// --scale takes), else 1; lowered where the screen would be too small for the windows.
+double ChooseScale(const UiArgs& ui, const XDisplay& display) {
+    double dpi = display.ResourceDpi();
+    double scale = ui.scale > 0 ? ui.scale
+                   : dpi > 0    ? std::clamp(dpi / 96, kMinScale, kMaxScale)
+                                : 1;
+    double fits = std::min(display.Width() / kRoomWidth, display.Height() / kRoomHeight);
+    if (scale <= fits)
+        return scale;
+    double lowered = std::max(kMinScale, std::floor(fits * 100) / 100);
+    if (ui.scale > 0)
+        std::fprintf(stderr,
+                     "eqhost: at --scale %g the panel would not fit the %dx%d screen; using %g\n",
+                     ui.scale, display.Width(), display.Height(), lowered);
+    return lowered;
+}
+
+// Arms the display's watchdog on a signal for as long as the display lives: no X call
+// may hold up the end of the command.
+struct WatchOnSignal {
+    explicit WatchOnSignal(const XDisplay* display) {
+        if (display)
+            SetInterruptWatchFd(display->WatchdogFd());
+    }
+    ~WatchOnSignal() { SetInterruptWatchFd(-1); }
+    WatchOnSignal(const WatchOnSignal&) = delete;
+    WatchOnSignal& operator=(const WatchOnSignal&) = delete;
+};
+
 // The X display the panel goes to, or null for the terminal: X11 when a display
 // answers, unless the terminal is asked for; asked for X11, no display is an error.
-// Before anything is loaded or written.
-std::unique_ptr<XDisplay> OpenDisplay(const UiArgs& ui) {
+// A display that is there but cannot be used (it does not answer in time, or its
+// screen will not do) is named in unusable. Before anything is loaded or written; a
+// signal during the connect ends the command.
+std::unique_ptr<XDisplay> OpenDisplay(const UiArgs& ui, std::string& unusable) {
     if (ui.ui == "terminal")
         return nullptr;
     std::string error;
-    std::unique_ptr<XDisplay> display = XDisplay::Open("", error);
+    ConnectLimits limits;
+    limits.timeout = kConnectTimeout;
+    limits.cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    SetInterruptWakeFd(limits.cancelFd);
+    XDisplay::Failure failure = XDisplay::Failure::None;
+    std::unique_ptr<XDisplay> display;
+    if (!InterruptSignal())
+        display = XDisplay::Open("", error, limits, &failure);
+    SetInterruptWakeFd(-1);
+    close(limits.cancelFd);
+    ThrowIfInterrupted();
     if (!display && ui.ui == "x11")
         throw HostError(error);
+    if (failure == XDisplay::Failure::Silent || failure == XDisplay::Failure::Unusable)
+        unusable = error;
     if (display) {
         // The platform's screen is the X screen, in the platform's units; at 96 dpi
         // one unit is one pixel.
-        double dpi = display->ResourceDpi();
-        double scale = ui.scale > 0 ? ui.scale : dpi > 0 ? dpi / 96 : 1;
+        double scale = ChooseScale(ui, *display);
         desktop::SetScale(scale);
         desktop::SetScreenFrame(BRect(0, 0, static_cast<float>(display->Width() / scale - 1),
                                       static_cast<float>(display->Height() / scale - 1)));
@@ -155,13 +209,38 @@ std::unique_ptr<XDisplay> OpenDisplay(const UiArgs& ui) {
     return display;
 }
 
+// Where the display could not be used, says so: a one-line note before the panel
+// goes to the terminal, or the reason itself when there is no terminal either.
+void NoteUnusableDisplay(const std::string& unusable, bool terminal) {
+    if (unusable.empty())
+        return;
+    if (!terminal)
+        throw HostError(unusable);
+    std::fprintf(stderr, "eqhost: %s; the panel is shown in the terminal\n", unusable.c_str());
+}
+
+// The connection to the display was lost while the panel was open: the panel was
+// closed (and its gains saved), but the command did not end as asked.
+int DisplayLostStatus(bool lost, int status) {
+    if (!lost)
+        return status;
+    std::fprintf(stderr,
+                 "eqhost: the connection to the X display was lost; the panel was closed\n");
+    return status == kExitOk ? kExitFailure : status;
+}
+
 } // namespace
 
 int RunPanel(const CommonArgs& common, const UiArgs& ui) {
-    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
+    std::string unusable;
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui, unusable);
+    WatchOnSignal watch(display.get());
+    if (!display)
+        NoteUnusableDisplay(unusable, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string image = FindAddOn(common.addOn);
     bool hungUp = false;
+    bool lost = false;
     GainsFileState before;
     {
         std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
@@ -174,6 +253,7 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
             AddOn::Plugin plugin = addOn.NewPlugin();
             X11PanelUi x11(*display, *plugin, OpenPanel(*plugin));
             x11.Run();
+            lost = x11.DisplayLost();
         } else {
             Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
             before = GainsFileNow(folder);
@@ -189,12 +269,14 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
     } // the panel has gone, then the plug-in and the image: the image saves the gains
     int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);
-    return Status(status, hungUp);
+    return Status(DisplayLostStatus(lost, status), hungUp);
 }
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     PreampChoice preamp = ParsePreamp(args.preamp);
-    std::unique_ptr<XDisplay> display = OpenDisplay(ui);
+    std::string unusable;
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui, unusable);
+    WatchOnSignal watch(display.get());
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string error;
     std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
@@ -205,12 +287,17 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     // a copy of them, so that it saves nothing over a gains set made meanwhile.
     bool terminalPanel = !display && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     bool withPanel = display || terminalPanel;
+    if (!unusable.empty())
+        std::fprintf(stderr, "eqhost: %s; %s\n", unusable.c_str(),
+                     terminalPanel ? "the panel is shown in the terminal"
+                                   : "playing without a panel");
     std::optional<ScratchSettings> scratch;
     if (!withPanel) {
         scratch.emplace();
         scratch->CopyFrom(folder);
     }
     bool hungUp = false;
+    bool lost = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
     GainsFileState before;
@@ -266,6 +353,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             } finishFirst{player};
             player.Start();
             x11.Run();
+            lost = x11.DisplayLost();
         } else {
             PanelHooks hooks;
             hooks.status = [&] {
@@ -300,5 +388,5 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     }
     if (!failure.empty())
         throw HostError(failure);
-    return Status(status, hungUp);
+    return Status(DisplayLostStatus(lost, status), hungUp);
 }

@@ -13,17 +13,19 @@ namespace {
 
 std::atomic<int> gSignal{0};
 std::atomic<int> gWakeFd{-1};
+std::atomic<int> gWatchFd{-1};
 
 void OnSignal(int sig) {
     int none = 0;
     gSignal.compare_exchange_strong(none, sig);
-    if (int fd = gWakeFd.load(); fd >= 0) {
-        // The interrupted code may be about to read errno (EPIPE after a write).
-        int savedErrno = errno;
+    // The interrupted code may be about to read errno (EPIPE after a write).
+    int savedErrno = errno;
+    for (int fd : {gWakeFd.load(), gWatchFd.load()}) {
         uint64_t one = 1;
-        (void)!write(fd, &one, sizeof one); // async-signal-safe
-        errno = savedErrno;
+        if (fd >= 0)
+            (void)!write(fd, &one, sizeof one); // async-signal-safe
     }
+    errno = savedErrno;
     // A second signal from a person ends the program at once. SIGPIPE comes again
     // with every write to the gone reader, also while the run cleans up.
     if (sig != SIGPIPE)
@@ -42,6 +44,10 @@ void InstallInterruptHandlers() {
 
 void SetInterruptWakeFd(int fd) {
     gWakeFd.store(fd);
+}
+
+void SetInterruptWatchFd(int fd) {
+    gWatchFd.store(fd);
 }
 
 int InterruptSignal() {

@@ -8,6 +8,9 @@
 void InstallInterruptHandlers();
 // A signal also writes to this eventfd (-1: none), so that a loop asleep in poll wakes.
 void SetInterruptWakeFd(int fd);
+// And to this one (-1: none), for a watcher that bounds how long the end may take
+// (the X connection's watchdog), whatever the woken loop is doing.
+void SetInterruptWatchFd(int fd);
 // The signal that arrived, or 0.
 int InterruptSignal();
 // Throws Interrupted once a signal has arrived.

@@ -27,9 +27,19 @@ int32 OpenPanel(DSPPlugin& plugin) {
     for (const desktop::WindowInfo& w : desktop::Windows())
         before.insert(w.id);
     plugin.Prefs(false);
-    for (const desktop::WindowInfo& w : desktop::Windows())
-        if (!before.count(w.id))
-            return w.id;
+    for (const desktop::WindowInfo& w : desktop::Windows()) {
+        if (before.count(w.id))
+            continue;
+        // The first slider has the focus when the panel opens, so that the keys work
+        // at once; the kit gives a new window no focus of its own.
+        std::vector<desktop::SliderInfo> sliders = desktop::Sliders(w.id);
+        bool focused = false;
+        for (const desktop::SliderInfo& s : sliders)
+            focused = focused || s.focus;
+        if (!focused && !sliders.empty())
+            desktop::Focus(w.id, sliders.front().id);
+        return w.id;
+    }
     throw HostError("the add-on opened no panel window");
 }
 

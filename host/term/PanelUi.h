@@ -28,8 +28,8 @@ struct PanelHooks {
     std::function<bool()> finished;                   // ends the front end when true
 };
 
-// Asks the plug-in for its panel with Prefs(false) and returns the window that it
-// opened; throws HostError when none appeared.
+// Asks the plug-in for its panel with Prefs(false), gives its first slider the focus
+// and returns the window that it opened; throws HostError when none appeared.
 int32 OpenPanel(DSPPlugin& plugin);
 
 class PanelUi {

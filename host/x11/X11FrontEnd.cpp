@@ -177,6 +177,8 @@ void X11FrontEnd::Handle(xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
         if (e->detail == XCB_BUTTON_INDEX_1)
             OnButton(e->event, B_MOUSE_DOWN, e->event_x, e->event_y, e->state);
+        else
+            OnWheel(e->event, e->detail, e->event_x, e->event_y);
         break;
     }
     case XCB_BUTTON_RELEASE: {
@@ -197,6 +199,9 @@ void X11FrontEnd::Handle(xcb_generic_event_t* event) {
             OnClose(e->window);
         break;
     }
+    case XCB_DESTROY_NOTIFY:
+        OnDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+        break;
     case XCB_MAPPING_NOTIFY:
         // xdotool, for one, maps a spare key code to a key it needs.
         xcb_refresh_keyboard_mapping(display.KeySymbols(),
@@ -235,8 +240,51 @@ void X11FrontEnd::OnButton(xcb_window_t xWindow, uint32 what, int x, int y, uint
     desktop::PostMouse(window, what, where, held ? B_PRIMARY_MOUSE_BUTTON : 0, modifiers);
 }
 
-void X11FrontEnd::OnClose(xcb_window_t xWindow) {
+void X11FrontEnd::OnWheel(xcb_window_t xWindow, int button, int x, int y) {
+    // X reports a wheel notch as a press of button 4 (up), 5 (down), 6 (left) or 7
+    // (right).
+    float dx = 0, dy = 0;
+    switch (button) {
+    case 4:
+        dy = -1;
+        break;
+    case 5:
+        dy = 1;
+        break;
+    case 6:
+        dx = -1;
+        break;
+    case 7:
+        dx = 1;
+        break;
+    default:
+        return;
+    }
     int32 window = PlatformWindow(xWindow);
+    if (!window)
+        return;
+    BPoint where(static_cast<float>(x / scale), static_cast<float>(y / scale));
+    desktop::PostWheel(window, where, dx, dy);
+}
+
+void X11FrontEnd::OnDestroyed(xcb_window_t xWindow) {
+    // Another client destroyed the window (our own are off the list by then): a
+    // close, as the window manager's. A window that stays gets a new X window.
+    int32 window = PlatformWindow(xWindow);
+    if (!window)
+        return;
+    auto it = shown.find(window);
+    it->second.window->Forget();
+    shown.erase(it);
+    ClosePlatformWindow(window);
+    waker->Wake();
+}
+
+void X11FrontEnd::OnClose(xcb_window_t xWindow) {
+    ClosePlatformWindow(PlatformWindow(xWindow));
+}
+
+void X11FrontEnd::ClosePlatformWindow(int32 window) {
     if (!window)
         return;
     if (hooks.close) {

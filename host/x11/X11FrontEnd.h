@@ -61,7 +61,10 @@ private:
     void Handle(xcb_generic_event_t* event);
     void OnKey(const xcb_key_press_event_t& event);
     void OnButton(xcb_window_t window, uint32 what, int x, int y, uint16_t state);
+    void OnWheel(xcb_window_t window, int button, int x, int y);
+    void OnDestroyed(xcb_window_t window);
     void OnClose(xcb_window_t window);
+    void ClosePlatformWindow(int32 window);
     int32 PlatformWindow(xcb_window_t window) const;
 
     XDisplay& display;

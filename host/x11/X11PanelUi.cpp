@@ -5,34 +5,30 @@
 #include <Desktop.h>
 #include <InterfaceDefs.h>
 
-X11PanelUi::X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks h)
-    : window(panelWindow), hooks(std::move(h)), about(plugin),
-      frontEnd(display, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
-                         [this] {
-                             desktop::WindowInfo info;
-                             return quit || InterruptSignal() ||
-                                    !desktop::GetWindow(window, &info) ||
-                                    (hooks.finished && hooks.finished());
-                         }}) {}
+X11PanelUi::X11PanelUi(XDisplay& d, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks h)
+    : display(d), window(panelWindow), hooks(std::move(h)), about(plugin),
+      frontEnd(d, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
+                   [this] {
+                       desktop::WindowInfo info;
+                       return quit || InterruptSignal() || !desktop::GetWindow(window, &info) ||
+                              (hooks.finished && hooks.finished());
+                   }}) {}
 
 X11PanelUi::~X11PanelUi() {
     about.Dismiss();
 }
 
 void X11PanelUi::Run() {
-    // The first slider has the focus when the panel opens.
-    std::vector<desktop::SliderInfo> sliders = desktop::Sliders(window);
-    bool focused = false;
-    for (const desktop::SliderInfo& s : sliders)
-        focused = focused || s.focus;
-    if (!focused && !sliders.empty())
-        desktop::Focus(window, sliders.front().id);
-
     SetInterruptWakeFd(frontEnd.WakeFd());
     X11FrontEnd::End end = frontEnd.Run();
     SetInterruptWakeFd(-1);
-    if (end == X11FrontEnd::End::DisplayLost)
+    // What follows (the windows taken down, the X11 front end's last round trip) may
+    // not wait for a server that stopped answering.
+    display.ArmWatchdog();
+    if (end == X11FrontEnd::End::DisplayLost) {
+        lost = !InterruptSignal();
         Close();
+    }
 }
 
 bool X11PanelUi::OnKey(int32 w, PlatformKey key) {

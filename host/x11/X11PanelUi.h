@@ -29,8 +29,11 @@ public:
 
     // Shows the windows and handles the mouse and keys until the panel window has
     // gone, the hooks say finished, SIGINT, SIGTERM or SIGHUP arrived or the display
-    // went away (the panel is then closed, so its gains are kept).
+    // went away (the panel is then closed, so its gains are kept). From its end the
+    // connection's teardown is bounded by the display's watchdog.
     void Run();
+    // Run ended because the connection to the display was lost (not by a signal).
+    bool DisplayLost() const { return lost; }
     // Any thread: makes Run ask the hooks again.
     void Wake() { frontEnd.Wake(); }
 
@@ -38,11 +41,13 @@ private:
     bool OnKey(int32 window, PlatformKey key);
     void Close();
 
+    XDisplay& display;
     int32 window;
     X11PanelHooks hooks;
     AboutThread about;
     X11FrontEnd frontEnd;
     bool quit = false;
+    bool lost = false;
 };
 
 #endif

@@ -1,11 +1,17 @@
 #include "XDisplay.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -27,28 +33,87 @@ std::string ConnectionError(int code) {
     }
 }
 
+// A connection being made in a thread of its own: xcb_connect waits for the server's
+// answer without a limit. Whoever finishes last of the thread and the caller owns it.
+struct PendingConnect {
+    std::mutex lock;
+    bool abandoned = false; // the caller stopped waiting: the thread cleans up
+    int code = 0;           // xcb's connection error, 0: connected
+    std::unique_ptr<XDisplay> display;
+    int doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~PendingConnect() { close(doneFd); }
+};
+
 } // namespace
 
-std::unique_ptr<XDisplay> XDisplay::Open(const std::string& name, std::string& error) {
+std::unique_ptr<XDisplay> XDisplay::Open(const std::string& name, std::string& error,
+                                         const ConnectLimits& limits, Failure* failure) {
+    Failure none;
+    Failure& why = failure ? *failure : none;
+    why = Failure::NoDisplay;
     const char* display = name.empty() ? std::getenv("DISPLAY") : name.c_str();
     if (!display || !*display) {
         error = "no X display: DISPLAY is not set";
         return nullptr;
     }
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display, &screenNumber);
-    if (int code = xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        error = std::string("cannot open the X display ") + display + ": " + ConnectionError(code);
+    auto pending = std::make_shared<PendingConnect>();
+    std::string displayName = display;
+    std::chrono::milliseconds grace = limits.teardownGrace;
+    // The set-up's round trips (atoms, the keyboard map) are bounded with the connect.
+    std::thread([pending, displayName, grace] {
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(displayName.c_str(), &screenNumber);
+        int code = xcb_connection_has_error(c);
+        std::unique_ptr<XDisplay> d;
+        if (code)
+            xcb_disconnect(c);
+        else
+            d.reset(new XDisplay(c, screenNumber, grace));
+        std::lock_guard guard(pending->lock);
+        if (pending->abandoned)
+            return; // d goes here
+        pending->code = code;
+        pending->display = std::move(d);
+        uint64_t one = 1;
+        (void)!write(pending->doneFd, &one, sizeof one);
+    }).detach();
+
+    pollfd fds[2] = {{pending->doneFd, POLLIN, 0}, {limits.cancelFd, POLLIN, 0}};
+    auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        int ready = poll(fds, limits.cancelFd >= 0 ? 2 : 1,
+                         static_cast<int>(std::max<long>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue; // a signal: its handler writes the cancel descriptor, seen next
+        std::lock_guard guard(pending->lock);
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            if (pending->code) {
+                error = std::string("cannot open the X display ") + display + ": " +
+                        ConnectionError(pending->code);
+                return nullptr;
+            }
+            if (!pending->display->ShowsArgb32()) {
+                why = Failure::Unusable;
+                error = std::string("the X display ") + display +
+                        " has no 24-bit true-colour screen at 32 bits a pixel";
+                return nullptr;
+            }
+            why = Failure::None;
+            return std::move(pending->display);
+        }
+        pending->abandoned = true;
+        if (ready > 0) {
+            why = Failure::Cancelled;
+            error = std::string("interrupted while connecting to the X display ") + display;
+        } else {
+            why = Failure::Silent;
+            error = std::string("the X display ") + display + " does not answer (waited " +
+                    std::to_string((limits.timeout.count() + 999) / 1000) + " s)";
+        }
         return nullptr;
     }
-    std::unique_ptr<XDisplay> d(new XDisplay(c, screenNumber));
-    if (!d->ShowsArgb32()) {
-        error = std::string("the X display ") + display +
-                " has no 24-bit true-colour screen at 32 bits a pixel";
-        return nullptr;
-    }
-    return d;
 }
 
 bool XDisplay::ShowsArgb32() const {
@@ -64,7 +129,9 @@ bool XDisplay::ShowsArgb32() const {
     return false;
 }
 
-XDisplay::XDisplay(xcb_connection_t* c, int screenNumber) : connection(c) {
+XDisplay::XDisplay(xcb_connection_t* c, int screenNumber, std::chrono::milliseconds grace)
+    : connection(c),
+      watchdog(std::make_unique<ConnectionWatchdog>(xcb_get_file_descriptor(c), grace)) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && it.rem; i++)
         xcb_screen_next(&it);
@@ -101,6 +168,8 @@ XDisplay::~XDisplay() {
         xcb_destroy_window(connection, leader);
         Sync();
     }
+    // Before the socket is closed: the watchdog may still shut it down until then.
+    watchdog.reset();
     xcb_key_symbols_free(keySymbols);
     xcb_disconnect(connection);
 }

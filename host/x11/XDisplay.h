@@ -6,9 +6,12 @@
 #ifndef EQHOST_X11_XDISPLAY_H
 #define EQHOST_X11_XDISPLAY_H
 
+#include "ConnectionWatchdog.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,11 +21,30 @@ struct XAtoms {
         netWmPid, motifWmHints, netActiveWindow;
 };
 
+// How long a connection may take, and what cuts the wait short.
+struct ConnectLimits {
+    std::chrono::milliseconds timeout{5000}; // for the server's answer to the connect
+    int cancelFd = -1; // readable: give up at once (a signal handler writes it); -1: none
+    // How long the end of the connection may take once the watchdog is armed.
+    std::chrono::milliseconds teardownGrace{3000};
+};
+
 class XDisplay {
 public:
+    enum class Failure {
+        None,
+        NoDisplay, // none named, none there, or it refused the connection
+        Silent,    // it took the connection and did not answer in time
+        Unusable,  // it answered, but its screen cannot show the platform's pixels
+        Cancelled, // the cancel descriptor became readable
+    };
+
     // Connects to the display named (empty: $DISPLAY); null with a one-line reason
-    // when no display answers.
-    static std::unique_ptr<XDisplay> Open(const std::string& name, std::string& error);
+    // and what went wrong when no display answers in time or its screen will not do.
+    // A server that never answers leaves a thread of its own waiting for it.
+    static std::unique_ptr<XDisplay> Open(const std::string& name, std::string& error,
+                                          const ConnectLimits& limits = {},
+                                          Failure* failure = nullptr);
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -39,12 +61,17 @@ public:
     // A round trip: the server has handled every request sent so far, so another
     // client sees their effect.
     void Sync() const;
+    // Any thread: the connection has its teardown grace from now on to finish; after
+    // it the socket is shut down and every X call returns at once with an error.
+    void ArmWatchdog() const { watchdog->Arm(); }
+    // The eventfd a signal handler writes to arm the watchdog.
+    int WatchdogFd() const { return watchdog->ArmFd(); }
 
 private:
     // The screen takes the platform's pixels (32-bit words, blue in the low byte) as
     // they are.
     bool ShowsArgb32() const;
-    XDisplay(xcb_connection_t* connection, int screenNumber);
+    XDisplay(xcb_connection_t* connection, int screenNumber, std::chrono::milliseconds grace);
     xcb_atom_t Intern(const char* name) const;
 
     xcb_connection_t* connection;
@@ -52,6 +79,7 @@ private:
     XAtoms atoms{};
     xcb_key_symbols_t* keySymbols = nullptr;
     xcb_window_t leader = 0;
+    std::unique_ptr<ConnectionWatchdog> watchdog;
 };
 
 #endif

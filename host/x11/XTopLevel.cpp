@@ -16,10 +16,13 @@ constexpr uint32_t kPPosition = 4, kPSize = 8, kPMinSize = 16, kPMaxSize = 32;
 // WM_HINTS flags: input, initial state, window group.
 constexpr uint32_t kInputHint = 1, kStateHint = 2, kWindowGroupHint = 64;
 constexpr uint32_t kNormalState = 1;
-// _MOTIF_WM_HINTS: the functions field alone; move, minimize and close, so neither
-// resize nor maximize (the platform's "not resizable, not zoomable").
-constexpr uint32_t kMotifFunctions = 1;
+// _MOTIF_WM_HINTS: the functions and the decorations; move, minimize and close, so
+// neither resize nor maximize (the platform's "not resizable, not zoomable"), and a
+// frame with a title, a menu and a minimize button, but no resize handles and no
+// maximize button (which would do nothing).
+constexpr uint32_t kMotifFunctions = 1, kMotifDecorations = 2;
 constexpr uint32_t kMotifMove = 4, kMotifMinimize = 8, kMotifClose = 32;
+constexpr uint32_t kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32;
 
 constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
                                 XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -35,14 +38,18 @@ int XExtent(float extent, double scale) {
     return std::max(1, static_cast<int>(std::lround((static_cast<double>(extent) + 1) * scale)));
 }
 
+int OnScreen(int position, int extent, int screen) {
+    return std::max(0, std::min(position, screen - extent));
+}
+
 XTopLevel::XTopLevel(XDisplay& d, const desktop::WindowInfo& info, double s, Kind kind,
                      xcb_window_t transientFor)
     : display(d), scale(s) {
     xcb_connection_t* c = display.Connection();
-    x = XPosition(info.frame.left, scale);
-    y = XPosition(info.frame.top, scale);
     width = XExtent(info.frame.Width(), scale);
     height = XExtent(info.frame.Height(), scale);
+    x = OnScreen(XPosition(info.frame.left, scale), width, display.Width());
+    y = OnScreen(XPosition(info.frame.top, scale), height, display.Height());
     id = xcb_generate_id(c);
     // No background: the server neither clears nor flickers; Expose copies the pixels.
     uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, kEventMask};
@@ -85,7 +92,9 @@ XTopLevel::XTopLevel(XDisplay& d, const desktop::WindowInfo& info, double s, Kin
     auto pid = static_cast<uint32_t>(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     if (kind == Kind::Utility) {
-        uint32_t motif[5] = {kMotifFunctions, kMotifMove | kMotifMinimize | kMotifClose, 0, 0, 0};
+        uint32_t motif[5] = {kMotifFunctions | kMotifDecorations,
+                             kMotifMove | kMotifMinimize | kMotifClose,
+                             kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize, 0, 0};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.motifWmHints, a.motifWmHints, 32, 5,
                             motif);
     }
@@ -94,7 +103,8 @@ XTopLevel::XTopLevel(XDisplay& d, const desktop::WindowInfo& info, double s, Kin
 XTopLevel::~XTopLevel() {
     xcb_connection_t* c = display.Connection();
     xcb_free_gc(c, gc);
-    xcb_destroy_window(c, id);
+    if (id)
+        xcb_destroy_window(c, id);
 }
 
 void XTopLevel::SetTitle(const std::string& text) {
@@ -122,8 +132,9 @@ void XTopLevel::SetSizeHints() {
 void XTopLevel::Update(const desktop::WindowInfo& info) {
     if (info.title != title)
         SetTitle(info.title);
-    int nx = XPosition(info.frame.left, scale), ny = XPosition(info.frame.top, scale);
     int nw = XExtent(info.frame.Width(), scale), nh = XExtent(info.frame.Height(), scale);
+    int nx = OnScreen(XPosition(info.frame.left, scale), nw, display.Width());
+    int ny = OnScreen(XPosition(info.frame.top, scale), nh, display.Height());
     if (nx == x && ny == y && nw == width && nh == height)
         return;
     x = nx, y = ny, width = nw, height = nh;

@@ -25,6 +25,8 @@ public:
     XTopLevel& operator=(const XTopLevel&) = delete;
 
     xcb_window_t Id() const { return id; }
+    // The X window was destroyed by another client: the object leaves it alone.
+    void Forget() { id = 0; }
     bool Mapped() const { return mapped; }
     // Follows a new title or frame.
     void Update(const desktop::WindowInfo& info);
@@ -56,5 +58,8 @@ private:
 int XPosition(float platform, double scale);
 // The pixels a frame extent covers: right - left + 1, scaled and rounded.
 int XExtent(float extent, double scale);
+// A window's position moved as little as needed to keep it on a screen of that many
+// pixels (its left or top edge on screen when it is larger).
+int OnScreen(int position, int extent, int screen);
 
 #endif

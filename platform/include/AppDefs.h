@@ -10,6 +10,7 @@ enum : uint32 {
     B_MOUSE_DOWN = 0x5F4D444E,             // '_MDN'
     B_MOUSE_MOVED = 0x5F4D4D56,            // '_MMV'
     B_MOUSE_UP = 0x5F4D5550,               // '_MUP'
+    B_MOUSE_WHEEL_CHANGED = 0x5F4D5743,    // '_MWC'
     B_NO_REPLY = 0x5F4E5250,               // '_NRP'
     B_MESSAGE_NOT_UNDERSTOOD = 0x5F4D4E55, // '_MNU'
 };

@@ -22,6 +22,8 @@ public:
     // The handler that receives what this one passes on (null: none); it must belong
     // to the same looper.
     void SetNextHandler(BHandler* handler) { fNextHandler = handler; }
+    // A view's is its parent view, or the window for a view the window holds itself.
+    BHandler* NextHandler() const { return fNextHandler; }
 
     // The looper the handler belongs to, or null.
     BLooper* Looper() const { return fLooper; }

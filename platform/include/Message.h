@@ -46,6 +46,8 @@ public:
     int32 FindInt32(const char* name, int32 index = 0) const;
     status_t FindInt64(const char* name, int32 index, int64* value) const;
     status_t FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
+    status_t FindFloat(const char* name, int32 index, float* value) const;
+    status_t FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
     status_t FindPoint(const char* name, int32 index, BPoint* value) const;
     status_t FindPoint(const char* name, BPoint* value) const { return FindPoint(name, 0, value); }
     status_t FindString(const char* name, int32 index, const char** value) const;

@@ -57,6 +57,10 @@ public:
     void MouseDown(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MouseUp(BPoint where) override;
+    // The window's thread: the mouse wheel over the slider (B_MOUSE_WHEEL_CHANGED)
+    // steps the value by the key increment a notch (up and right raise it) and invokes
+    // the message when it changed; other messages go to BControl.
+    void MessageReceived(BMessage* message) override;
 
     // In the slider's coordinates: the bar (its length is the thumb centre's travel,
     // from the minimum's place to the maximum's), the thumb where the value puts it,

@@ -86,6 +86,7 @@ private:
     void Navigate(bool backward);
     void DispatchMouse(BMessage* message);
     void DispatchKey(BMessage* message);
+    void DispatchWheel(BMessage* message);
     // Drawing (Canvas.cpp): marks the rectangle (window coordinates) to be drawn, and
     // draws what is marked.
     void InvalidateWindowRect(BRect rect);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,51 @@ TEST(Image, UnloadingSavesAndReallyUnloads) {
     void* symbol = nullptr;
     EXPECT_EQ(get_image_symbol(again.Id(), "ThePrefs", B_SYMBOL_TYPE_ANY, &symbol),
               B_ENTRY_NOT_FOUND);
+}
+
+// As on the platform, each load_add_on of one file is an image of its own, with its
+// own code and static data: two loads, each with a plug-in reading its own settings
+// folder, keep their own gains, and unloading one saves its gains while the other
+// stays loaded and working.
+TEST(Image, EachLoadOfOneFileIsAnImageOfItsOwn) {
+    TempDir dir;
+    std::string first = dir.File("first"), second = dir.File("second");
+    std::vector<unsigned char> firstGains = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<unsigned char> secondGains = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    for (const std::string& folder : {first, second})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteFileBytes(first + "/" + kFile, firstGains);
+    WriteFileBytes(second + "/" + kFile, secondGains);
+
+    AddOnImage a, b;
+    ASSERT_GT(a.Id(), 0) << last_load_error();
+    ASSERT_GT(b.Id(), 0) << last_load_error();
+    EXPECT_NE(a.Id(), b.Id());
+    NewPluginFunc newA = a.Entry(), newB = b.Entry();
+    ASSERT_NE(newA, nullptr);
+    ASSERT_NE(newB, nullptr);
+    EXPECT_NE(reinterpret_cast<void*>(newA), reinterpret_cast<void*>(newB));
+
+    PluginConstructorStruct recordA{0, first.c_str()}, recordB{0, second.c_str()};
+    DSPPlugin* pluginA = newA(&recordA);
+    DSPPlugin* pluginB = newB(&recordB);
+    delete pluginA;
+    std::remove((first + "/" + kFile).c_str());
+    std::remove((second + "/" + kFile).c_str());
+    ASSERT_EQ(a.Unload(), B_OK);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadFileBytes(first + "/" + kFile, bytes)) << "the first image did not save";
+    EXPECT_EQ(bytes, firstGains);
+    EXPECT_FALSE(FileExists(second + "/" + kFile));
+
+    ASSERT_TRUE(pluginB->Init(44100, 2, false));
+    int16_t frames[4] = {1000, -1000, 2000, -2000};
+    EXPECT_EQ(pluginB->Process(reinterpret_cast<char*>(frames), 8), 8);
+    delete pluginB;
+    ASSERT_EQ(b.Unload(), B_OK);
+    ASSERT_TRUE(ReadFileBytes(second + "/" + kFile, bytes));
+    EXPECT_EQ(bytes, secondGains);
+    EXPECT_EQ(dlopen(EQ_IMAGE_PATH, RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
 TEST(Image, LoadErrorsAreReported) {

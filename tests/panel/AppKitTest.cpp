@@ -3,6 +3,7 @@
 
 #include <AppDefs.h>
 #include <Desktop.h>
+#include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -237,6 +238,38 @@ TEST(View, OwnsItsChildrenAndDeletesThemWithItself) {
     EXPECT_EQ(gViewsDeleted.load(), before + 4);
 }
 
+// What a view does not handle goes on to its parent, and from a view the window
+// holds itself to the window; a view out of any window passes nothing on.
+TEST(View, PassesWhatItDoesNotHandleToItsParentAndThenToTheWindow) {
+    std::atomic<bool> gone{false};
+    auto* window = new TestWindow(&gone);
+    auto* parent = new CountedView("parent");
+    auto* child = new CountedView("child");
+    parent->AddChild(child);
+    window->AddChild(parent);
+    auto* late = new CountedView("late"); // added once the parent is in the window
+    parent->AddChild(late);
+    EXPECT_EQ(child->NextHandler(), parent);
+    EXPECT_EQ(late->NextHandler(), parent);
+    EXPECT_EQ(parent->NextHandler(), window);
+    window->Show();
+
+    for (BView* view : {child, late, parent}) {
+        BMessage ping(kPing);
+        ASSERT_EQ(BMessenger(view).SendMessage(&ping), B_OK);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return window->pings.load() == 3; }));
+
+    window->Lock();
+    parent->RemoveChild(late);
+    window->Unlock();
+    EXPECT_EQ(late->NextHandler(), nullptr);
+    delete late;
+    int32 id = desktop::Windows().back().id;
+    ASSERT_TRUE(desktop::ClickCloseBox(id));
+    ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
+}
+
 TEST(Slider, ClampsItsValueAndStepsByItsKeyIncrement) {
     BSlider slider(BRect(0, 0, 30, 96), "", "", new BMessage(777), -99, 99, B_VERTICAL);
     EXPECT_EQ(slider.Value(), -99);
@@ -268,6 +301,14 @@ TEST(Screen, IsTheMainScreenOf1024By768UnlessSetOtherwise) {
     EXPECT_EQ(BScreen().Frame(), BRect(0, 0, 1279, 1023));
     desktop::SetScreenFrame(BRect(0, 0, 1023, 767));
     EXPECT_NE(ui_color(B_PANEL_BACKGROUND_COLOR), ui_color(B_PANEL_TEXT_COLOR));
+}
+
+// The kit's own value: a view of this colour leaves what lies under it.
+TEST(Colors, TransparentIsTheKitsValue) {
+    EXPECT_EQ(B_TRANSPARENT_COLOR.red, 0x77);
+    EXPECT_EQ(B_TRANSPARENT_COLOR.green, 0x74);
+    EXPECT_EQ(B_TRANSPARENT_COLOR.blue, 0x77);
+    EXPECT_EQ(B_TRANSPARENT_COLOR.alpha, 0x00);
 }
 
 TEST(Rect, OffsetToKeepsTheSize) {

@@ -193,7 +193,11 @@ TEST_F(SliderWindow, APressOnTheBarBesideTheThumbMovesTheThumbThere) {
 }
 
 TEST_F(SliderWindow, ArrowKeysStepByTheKeyIncrementAndInvokeForEachChange) {
-    EXPECT_TRUE(Info().focus); // the first navigable view has the focus when shown
+    // The kit gives a window shown for the first time no focus (a front end does);
+    // Tab gives it to the first navigable view.
+    EXPECT_FALSE(Info().focus);
+    ASSERT_TRUE(desktop::PressKey(id, B_TAB));
+    EXPECT_TRUE(Info().focus);
     struct Step {
         int32 key;
         int32 value; // after the key
@@ -219,6 +223,8 @@ TEST_F(SliderWindow, ArrowKeysStepByTheKeyIncrementAndInvokeForEachChange) {
 }
 
 TEST_F(SliderWindow, TheDesktopsDragOfTheFocusedSliderReachesEveryValue) {
+    EXPECT_FALSE(desktop::DragFocusedSliderTo(id, 0)); // nothing has the focus yet
+    ASSERT_TRUE(desktop::Focus(id, Info().id));
     for (int32 v = -99; v <= 99; v += 7) {
         ASSERT_TRUE(desktop::DragFocusedSliderTo(id, v));
         ASSERT_EQ(Info().value, v);
@@ -231,6 +237,39 @@ TEST_F(SliderWindow, TheDesktopsDragOfTheFocusedSliderReachesEveryValue) {
         ASSERT_TRUE(desktop::DragFocusedSliderBy(id, by.delta));
         EXPECT_EQ(Info().value, by.then) << by.delta;
     }
+}
+
+// The wheel goes to the view under the pointer, focused or not: over the slider each
+// notch steps it by the key increment (up and right raise it) and invokes; elsewhere
+// it moves nothing, and at a limit a notch sends nothing.
+TEST_F(SliderWindow, TheWheelOverTheSliderStepsItByTheKeyIncrement) {
+    BPoint over = ThumbCentre();
+    struct Notch {
+        float dx, dy;
+        int32 value; // after the notch
+    };
+    const Notch notches[] = {{0, -1, 9}, {0, 1, 0},   {0, 1, -9},
+                             {1, 0, 0},  {-1, 0, -9}, {0, -3, 18}};
+    std::vector<int32> sent;
+    for (const Notch& n : notches) {
+        ASSERT_TRUE(desktop::PostWheel(id, over, n.dx, n.dy));
+        Settle();
+        EXPECT_EQ(Info().value, n.value) << n.dx << ", " << n.dy;
+        sent.push_back(n.value);
+    }
+    EXPECT_EQ(inbox->Values(), sent);
+    EXPECT_FALSE(Info().focus); // the wheel does not take the focus
+
+    BRect frame = Info().frame;
+    ASSERT_TRUE(desktop::PostWheel(id, BPoint(frame.right + 20, frame.top + 20), 0, -1));
+    Settle();
+    EXPECT_EQ(Info().value, 18);
+
+    ASSERT_TRUE(desktop::DragSlider(id, Info().id, 99));
+    ASSERT_TRUE(desktop::PostWheel(id, over, 0, -1));
+    Settle();
+    EXPECT_EQ(Info().value, 99);
+    EXPECT_EQ(inbox->Values().size(), sent.size() + 1); // the drag, no notch
 }
 
 TEST(Focus, TabAndShiftTabVisitTheNavigableViewsInOrderAndWrap) {
@@ -255,14 +294,15 @@ TEST(Focus, TabAndShiftTabVisitTheNavigableViewsInOrderAndWrap) {
                 return v.name;
         return std::string("none");
     };
-    EXPECT_EQ(focused(), "a"); // the first navigable view when the window is shown
+    EXPECT_EQ(focused(), "none"); // the kit gives a new window no focus of its own
     struct Press {
         uint32 modifiers;
         const char* then;
     };
-    const Press presses[] = {{0, "b"},           {0, "c"},           {0, "d"},
-                             {0, "a"},           {B_SHIFT_KEY, "d"}, {B_SHIFT_KEY, "c"},
-                             {B_SHIFT_KEY, "b"}, {B_SHIFT_KEY, "a"}, {B_SHIFT_KEY, "d"}};
+    const Press presses[] = {{0, "a"},           {0, "b"},           {0, "c"},
+                             {0, "d"},           {0, "a"},           {B_SHIFT_KEY, "d"},
+                             {B_SHIFT_KEY, "c"}, {B_SHIFT_KEY, "b"}, {B_SHIFT_KEY, "a"},
+                             {B_SHIFT_KEY, "d"}};
     for (const Press& p : presses) {
         ASSERT_TRUE(desktop::PressKey(window.Id(), B_TAB, p.modifiers));
         EXPECT_EQ(focused(), p.then) << (p.modifiers ? "Shift+Tab" : "Tab");

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeysCase>& param) { return param.param.name; });
 
 // However the panel ends without its close, the gains set on it are saved: the X
-// session going away, or a signal that ends eqhost (its exit status 128 + signal).
+// session going away (said in one line, status 1: the panel did not end as asked), or
+// a signal that ends eqhost (its exit status 128 + signal).
 TEST_F(X11Test, TheGainsAreSavedWhenTheDisplayGoesOrASignalEndsThePanel) {
     for (const char* how : {"display", "SIGTERM", "SIGHUP"}) {
         SCOPED_TRACE(how);
@@ -71,7 +72,7 @@ TEST_F(X11Test, TheGainsAreSavedWhenTheDisplayGoesOrASignalEndsThePanel) {
         Keys(w, {"Tab", "Up"});
         // The step has reached the window once its redraw is on screen.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int expected = 0;
+        int expected = 1;
         if (std::string(how) == "display") {
             server.reset();
         } else {
@@ -81,5 +82,7 @@ TEST_F(X11Test, TheGainsAreSavedWhenTheDisplayGoesOrASignalEndsThePanel) {
         }
         EXPECT_EQ(WaitForExit(), expected) << HostErrors();
         EXPECT_EQ(SavedGains(), (std::vector<int>{0, 9, 0, 0, 0, 0, 0, 0, 0, 0}));
+        std::string lost = "eqhost: the connection to the X display was lost";
+        EXPECT_EQ(HostErrors().find(lost) != std::string::npos, expected == 1) << HostErrors();
     }
 }

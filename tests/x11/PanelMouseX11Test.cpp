@@ -110,6 +110,42 @@ TEST_F(PanelMouse, AClickOnTheBarMovesTheThumbThere) {
     EXPECT_GT(saved[0], 30);
 }
 
+// The wheel over a slider steps it as its arrow keys do (9 a notch; up raises): the
+// slider under the pointer, whichever has the focus; over no slider it does nothing.
+TEST_F(PanelMouse, TheWheelOverASliderStepsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    WriteGains({});
+    StartHost({"panel"});
+    unsigned long w = WaitForWindow("Equalizer");
+    ASSERT_NE(w, 0u) << HostErrors();
+    std::vector<SliderSeen> before = Thumbs(w);
+    Geometry g = GetGeometry(w);
+    auto wheel = [&](int x, int row, const std::string& clicks) {
+        std::string command = "xdotool mousemove " + std::to_string(g.x + x) + " " +
+                              std::to_string(g.y + row) + " " + clicks;
+        ASSERT_EQ(Tool(command).status, 0) << command;
+    };
+    int middle = (before[0].barTop + before[0].barBottom) / 2;
+    ASSERT_NO_FATAL_FAILURE(wheel(BarColumn(5), middle, "click 4 click 4"));
+    ASSERT_NO_FATAL_FAILURE(wheel(BarColumn(2), middle, "click 5"));
+    // Above the bar, still in band 7's frame (from 10 to 106); then right of the last.
+    ASSERT_NO_FATAL_FAILURE(wheel(BarColumn(7), 12, "click 4"));
+    ASSERT_NO_FATAL_FAILURE(wheel(270, middle, "click 4"));
+    std::vector<SliderSeen> after;
+    for (int i = 0; i < 100; i++) { // the last redraw may still be on its way
+        after = Thumbs(w);
+        if (after[5].ThumbCentre() < before[5].ThumbCentre() &&
+            after[2].ThumbCentre() > before[2].ThumbCentre() &&
+            after[7].ThumbCentre() < before[7].ThumbCentre())
+            break;
+    }
+    EXPECT_NEAR(after[5].Value(-99, 99), 18, 2);
+    EXPECT_NEAR(after[2].Value(-99, 99), -9, 2);
+    Keys(w, {"q"});
+    EXPECT_EQ(WaitForExit(), 0) << HostErrors();
+    EXPECT_EQ(SavedGains(), (std::vector<int>{0, 0, -9, 0, 0, 18, 0, 9, 0, 0}));
+}
+
 TEST_F(PanelMouse, DuringPlayTheAudioAfterADragIsEqualizedWithTheNewGain) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     WriteGains({});

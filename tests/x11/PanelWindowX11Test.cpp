@@ -67,8 +67,9 @@ TEST_P(PanelWindow, AppearsCentredWithTheContentsSizeAndTheHintsOfAFloatingWindo
     std::string hints = Property(w, "WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
-    // Move, minimize and close; neither resize nor maximize.
-    EXPECT_EQ(Property(w, "_MOTIF_WM_HINTS"), "(_MOTIF_WM_HINTS) = 0x1, 0x2c, 0x0, 0x0, 0x0");
+    // Move, minimize and close; neither resize nor maximize. And the decorations
+    // to match: border, title, menu and minimize, no resize handles, no maximize button.
+    EXPECT_EQ(Property(w, "_MOTIF_WM_HINTS"), "(_MOTIF_WM_HINTS) = 0x3, 0x2c, 0x3a, 0x0, 0x0");
     // It stays above its owner: the client leader, which is the window group too.
     std::string owner = Property(w, "WM_TRANSIENT_FOR");
     ASSERT_NE(owner.find("window id # "), std::string::npos) << owner;

@@ -51,8 +51,8 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-void X11Test::StartServer(int width, int height) {
-    server = std::make_unique<Xvfb>(width, height);
+void X11Test::StartServer(int width, int height, int depth) {
+    server = std::make_unique<Xvfb>(width, height, depth);
     UseDisplay(server->Display());
 }
 

@@ -37,7 +37,7 @@ protected:
     void TearDown() override;
 
     // A fresh X server of that size.
-    void StartServer(int width = 1024, int height = 768);
+    void StartServer(int width = 1024, int height = 768, int depth = 24);
     // Another server the test started itself.
     void UseDisplay(const std::string& name);
     // Starts "eqhost ARGS --settings-dir SETTINGS" on the server, output to files.

@@ -12,11 +12,12 @@
 
 extern char** environ;
 
-Xvfb::Xvfb(int width, int height) {
+Xvfb::Xvfb(int width, int height, int depth) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string size =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                      size, "-nolisten", "tcp",
                                      // No access control beyond the socket's own rights; -noreset
@@ -52,6 +53,7 @@ Xvfb::Xvfb(int width, int height) {
 Xvfb::~Xvfb() {
     if (pid <= 0)
         return;
+    kill(pid, SIGCONT); // a test may have stopped it
     kill(pid, SIGTERM);
     int status;
     waitpid(pid, &status, 0);

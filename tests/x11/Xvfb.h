@@ -10,13 +10,15 @@
 
 class Xvfb {
 public:
-    Xvfb(int width, int height);
+    Xvfb(int width, int height, int depth = 24);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
     // ":N", empty when the server did not start.
     const std::string& Display() const { return display; }
+    // The server's process, for a test that stops it (SIGSTOP) as a hung server.
+    pid_t Pid() const { return pid; }
 
 private:
     pid_t pid = -1;

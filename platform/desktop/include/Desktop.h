@@ -180,6 +180,9 @@ void SetChangeListener(ChangeListener listener);
 // character; modifiers as B_SHIFT_KEY.
 bool PostMouse(int32 window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers = 0);
 bool PostKey(int32 window, int32 byte, uint32 modifiers = 0);
+// The mouse wheel turned with the pointer at where: B_MOUSE_WHEEL_CHANGED to the view
+// under it, dx and dy in notches (negative dy: away from the user, "up").
+bool PostWheel(int32 window, BPoint where, float dx, float dy);
 
 // A person dragging the focused slider's thumb, as DragSlider does, until it reads
 // value, or its value plus delta; held at its limits. They return once the window has

@@ -110,6 +110,10 @@ int32 BMessage::FindInt32(const char* name, int32 index) const {
     return FindInt32(name, index, &value) == B_OK ? value : 0;
 }
 
+status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
+    return FindFixed(name, B_FLOAT_TYPE, index, value);
+}
+
 status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
     return FindFixed(name, B_INT64_TYPE, index, value);
 }

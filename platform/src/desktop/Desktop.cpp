@@ -413,6 +413,16 @@ bool PostKey(int32 window, int32 byte, uint32 modifiers) {
     return PostTo(window, KeyMessage(byte, modifiers));
 }
 
+bool PostWheel(int32 window, BPoint where, float dx, float dy) {
+    auto* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
+    message->AddInt64("when", system_time());
+    message->AddFloat("be:wheel_delta_x", dx);
+    message->AddFloat("be:wheel_delta_y", dy);
+    // The kit's wheel message has no point; the window takes the view under this one.
+    message->AddPoint("where", where);
+    return PostTo(window, message);
+}
+
 bool Snapshot(int32 window, Pixels* out) {
     // Nobody watches: the window has drawn nothing since it changed; it draws now.
     if (!DesktopWatched() &&

@@ -2,7 +2,7 @@
 
 #include <InterfaceDefs.h>
 
-const rgb_color B_TRANSPARENT_COLOR = {77, 77, 77, 0};
+const rgb_color B_TRANSPARENT_COLOR = {0x77, 0x74, 0x77, 0x00};
 
 rgb_color ui_color(color_which which) {
     switch (which) {

@@ -263,6 +263,26 @@ void BSlider::MouseUp(BPoint where) {
         Invoke();
 }
 
+void BSlider::MessageReceived(BMessage* message) {
+    if (!message || message->what != B_MOUSE_WHEEL_CHANGED) {
+        BControl::MessageReceived(message);
+        return;
+    }
+    if (fTracking)
+        return; // a drag holds the thumb
+    float dx = 0, dy = 0;
+    message->FindFloat("be:wheel_delta_x", &dx);
+    message->FindFloat("be:wheel_delta_y", &dy);
+    // A wheel turned away from the user (up) gives a negative delta.
+    auto notches = static_cast<int32>(std::lround(dx - dy));
+    if (notches == 0)
+        return;
+    int32 old = Value();
+    SetValue(old + notches * fKeyIncrement);
+    if (Value() != old)
+        Invoke();
+}
+
 void BSlider::Draw(BRect updateRect) {
     bool vertical = fOrient == B_VERTICAL;
     float minimumEnd, maximumEnd, across;

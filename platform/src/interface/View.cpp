@@ -329,6 +329,10 @@ void BView::DrawString(const char* string) {
 void BView::AttachTo(BWindow* newWindow) {
     fWindow = newWindow;
     SetLooper(newWindow);
+    // What a view passes on goes to its parent; a top view's (one the window holds
+    // itself) to the window.
+    bool top = !fParent || fParent == newWindow->fTop;
+    SetNextHandler(top ? static_cast<BHandler*>(newWindow) : fParent);
     AttachedToWindow();
     // Children added by AttachedToWindow are attached already.
     for (size_t i = 0; i < fChildren.size(); i++)
@@ -344,4 +348,5 @@ void BView::DetachFromWindow() {
         fWindow->ForgetView(this);
     fWindow = nullptr;
     SetLooper(nullptr);
+    SetNextHandler(nullptr);
 }

@@ -82,6 +82,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fTop->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     fTop->fWindow = this;
     fTop->SetLooper(this);
+    fTop->SetNextHandler(this);
 }
 
 BWindow::~BWindow() {
@@ -119,6 +120,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         case B_KEY_DOWN:
             DispatchKey(message);
             return;
+        case B_MOUSE_WHEEL_CHANGED:
+            DispatchWheel(message);
+            return;
         default:
             break;
         }
@@ -138,11 +142,6 @@ void BWindow::Show() {
         start = !IsRunning();
     }
     if (start) {
-        if (!fFocus) {
-            std::vector<BView*> navigable = NavigableViews();
-            if (!navigable.empty())
-                navigable.front()->MakeFocus(true);
-        }
         InvalidateWindowRect(Bounds());
         Run();
     }
@@ -404,6 +403,14 @@ void BWindow::DispatchMouse(BMessage* message) {
         break;
     }
     fLastMouseView = under;
+}
+
+void BWindow::DispatchWheel(BMessage* message) {
+    // The view under the pointer: the message's point, else where the mouse was last.
+    BPoint where;
+    BView* under = message->FindPoint("where", &where) == B_OK ? FindView(where) : fLastMouseView;
+    if (under)
+        BLooper::DispatchMessage(message, under);
 }
 
 void BWindow::DispatchKey(BMessage* message) {

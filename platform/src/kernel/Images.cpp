@@ -1,4 +1,7 @@
-// Add-on images over the dynamic loader. Each load_add_on gets a new id; the table
+// Add-on images over the dynamic loader. Each load_add_on gets a new id and an image
+// of its own, with its own static data, as the platform's loader gives: the dynamic
+// loader hands out one object per file, so a file already loaded is loaded again from
+// a private copy (an unnamed memory file, open while the copy is loaded). The table
 // knows an image from the moment before its start-up code runs until its shut-down
 // code has finished, so that code can look up its own symbols.
 
@@ -8,8 +11,12 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -20,8 +27,10 @@
 namespace {
 
 struct Image {
-    std::string path;       // canonical path, as given to the dynamic loader
+    std::string path;       // as given to the dynamic loader: the canonical path, or the copy's
+    std::string file;       // the canonical path of the file loaded
     void* handle = nullptr; // null while the start-up code runs
+    int copy = -1;          // the private copy's descriptor, -1: the file itself
 };
 
 std::mutex gLock;
@@ -56,6 +65,30 @@ bool TypeMatches(void* symbol, int32 symbolType) {
     return false;
 }
 
+// A private copy of the file, as /proc/self/fd/N: the dynamic loader knows an object
+// by its name and its file's identity, both new here. -1 when none can be made.
+int CopyOf(const char* file, std::string& name) {
+    int in = open(file, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    int out = memfd_create("add-on image", MFD_CLOEXEC);
+    struct stat st;
+    bool copied = out >= 0 && fstat(in, &st) == 0;
+    for (off_t left = copied ? st.st_size : 0; copied && left > 0;) {
+        ssize_t sent = sendfile(out, in, nullptr, static_cast<size_t>(left));
+        copied = sent > 0;
+        left -= sent;
+    }
+    close(in);
+    if (!copied) {
+        if (out >= 0)
+            close(out);
+        return -1;
+    }
+    name = "/proc/self/fd/" + std::to_string(out);
+    return out;
+}
+
 } // namespace
 
 image_id load_add_on(const char* path) {
@@ -76,20 +109,33 @@ image_id load_add_on(const char* path) {
     }
 
     image_id id;
+    Image image{canonical, canonical, nullptr, -1};
     {
         std::lock_guard guard(gLock);
+        bool loaded = false;
+        for (const auto& [other, entry] : Images())
+            loaded = loaded || entry.file == image.file;
+        if (loaded) {
+            image.copy = CopyOf(canonical, image.path);
+            if (image.copy < 0) {
+                tLastError = std::string(path) + ": cannot make a copy to load it again";
+                return B_NO_MEMORY;
+            }
+        }
         id = gNextId++;
-        Images()[id] = Image{canonical, nullptr};
+        Images()[id] = image;
     }
 
     // The table's lock is not held here: the image's start-up code calls back in.
-    void* handle = dlopen(canonical, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(image.path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     std::lock_guard guard(gLock);
     if (!handle) {
         const char* why = dlerror();
         tLastError = why ? why : "the dynamic loader refused the image";
         Images().erase(id);
+        if (image.copy >= 0)
+            close(image.copy);
         bool missingLibrary =
             tLastError.find("cannot open shared object file") != std::string::npos &&
             tLastError.find(canonical) == std::string::npos;
@@ -101,12 +147,14 @@ image_id load_add_on(const char* path) {
 
 status_t unload_add_on(image_id image) {
     void* handle;
+    int copy;
     {
         std::lock_guard guard(gLock);
         auto it = Images().find(image);
         if (it == Images().end() || !it->second.handle)
             return B_BAD_IMAGE_ID;
         handle = it->second.handle;
+        copy = it->second.copy;
     }
     // The image's shut-down code runs inside dlclose and may still look itself up.
     int failed = dlclose(handle);
@@ -114,6 +162,9 @@ status_t unload_add_on(image_id image) {
         std::lock_guard guard(gLock);
         Images().erase(image);
     }
+    // Its name stays taken as long as the copy is loaded: closed only now.
+    if (copy >= 0)
+        close(copy);
     return failed ? B_ERROR : B_OK;
 }
 
