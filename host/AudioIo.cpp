@@ -292,8 +292,8 @@ void AudioReader::Close() {
 
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice& outputChoice,
                          const Tags& tags, double quality)
-    : name(fileName), sink(fd), choice(outputChoice),
-      container(choice.format & SF_FORMAT_TYPEMASK), encoding(choice.format & SF_FORMAT_SUBMASK) {
+    : name(fileName), sink(fd), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),
+      encoding(choice.format & SF_FORMAT_SUBMASK) {
     SF_INFO info = {};
     info.samplerate = choice.rate;
     info.channels = choice.channels;
@@ -302,8 +302,8 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice
         throw HostError(name + ": libsndfile cannot write this format");
     file = sf_open_virtual(FdSink::Io(), SFM_WRITE, &info, &sink);
     if (!file)
-        throw HostError(name + ": cannot write: " +
-                        (sink.Error() ? sink.ErrorText() : Reason(nullptr)));
+        throw HostError(name +
+                        ": cannot write: " + (sink.Error() ? sink.ErrorText() : Reason(nullptr)));
     if (choice.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     bool lossy = encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||

@@ -75,8 +75,8 @@ sf_count_t FdSink::Read(void* bytes, sf_count_t count, void* self) {
     auto* sink = static_cast<FdSink*>(self);
     sf_count_t total = 0;
     while (total < count) {
-        ssize_t got = read(sink->fd, static_cast<char*>(bytes) + total,
-                           static_cast<size_t>(count - total));
+        ssize_t got =
+            read(sink->fd, static_cast<char*>(bytes) + total, static_cast<size_t>(count - total));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
