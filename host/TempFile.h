@@ -36,7 +36,13 @@ public:
     void Commit();
 
 private:
+    // Writes the finished file into the target's own file, for a target with other
+    // hard links or in a folder that takes no new file; its whole length is reserved
+    // first. A failure after the first byte changed keeps the temporary file.
     void CopyIntoTarget();
+    // Leaves the temporary file in place (an unnamed one gets a name in a scratch
+    // folder where possible); its path, or empty when it has none.
+    std::string KeepTemporaryFile();
 
     std::string target;   // as given, for messages
     std::string resolved; // links followed

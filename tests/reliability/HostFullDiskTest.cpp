@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <sndfile.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +188,80 @@ TEST(HostFullDisk, EveryContainerFailsAtEveryFillLevelAndLeavesTheTarget) {
         }
         std::printf("%d runs on a full disk\n", runs);
         std::fflush(stdout);
+        return findings.Save(report);
+    });
+    if (status == kCannotMount)
+        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
+    ASSERT_EQ(status, 0);
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line))
+        ADD_FAILURE() << line;
+}
+
+// A target with another hard link is rewritten in its own file: with room for the
+// temporary file but not for the target to grow (16-bit samples made 24-bit), the run
+// fails before the target changes, and both names keep the old bytes.
+TEST(HostFullDisk, AHardLinkedTargetThatCannotGrowKeepsItsBytes) {
+    TempDir dir;
+    std::string settings = dir.File("settings"), disk = dir.File("disk");
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(disk);
+    WriteGainsFile(settings, {40, -20, 0, 10, 60, -60, 5, 0, 30, -30});
+    std::string original = dir.File("original.wav"), wider = dir.File("wider.wav");
+    WriteAudio(original, Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(44100, 3)});
+    RunResult made = RunHost(
+        {"process", original, "-o", wider, "--bits", "24", "--quiet", "--settings-dir", settings});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const off_t oldSize = static_cast<off_t>(Bytes(original).size());
+    const off_t newSize = static_cast<off_t>(Bytes(wider).size());
+    ASSERT_GT(newSize - oldSize, 8 * kPage);
+
+    const std::string report = dir.File("findings");
+    int status = InChildWithDisk(disk, 4 * newSize, [&] {
+        Findings findings;
+        std::string target = disk + "/song.wav", link = disk + "/link.wav";
+        // From room for the temporary file alone to a page short of the growth too;
+        // then room for both.
+        std::vector<off_t> rooms;
+        for (int level = 0; level < 4; level++)
+            rooms.push_back(newSize + kPage + (newSize - oldSize) * level / 4);
+        rooms.push_back(2 * newSize + kPage);
+        for (off_t room : rooms) {
+            bool fits = room > 2 * newSize;
+            std::string what = std::to_string(room) + " bytes free: ";
+            for (const auto& name : ListFolder(disk))
+                std::filesystem::remove_all(disk + "/" + name);
+            std::filesystem::copy_file(original, target);
+            std::filesystem::create_hard_link(target, link);
+            const std::vector<unsigned char> old = Bytes(target);
+            struct stat before;
+            stat(target.c_str(), &before);
+            if (!LeaveRoom(disk, room)) {
+                findings.Check(false, what + "cannot fill the disk");
+                continue;
+            }
+            RunResult run = RunHost({"process", target, "-o", target, "--in-place", "--bits", "24",
+                                     "--quiet", "--settings-dir", settings});
+            struct stat after;
+            stat(link.c_str(), &after);
+            findings.Check(after.st_ino == before.st_ino && after.st_nlink == 2,
+                           what + "the names were parted");
+            if (fits) {
+                findings.Check(run.status == 0, what + "failed: " + run.err);
+                findings.Check(Bytes(link) == Bytes(wider), what + "the link holds no new file");
+            } else {
+                findings.Check(run.status == 1,
+                               what + "exit status " + std::to_string(run.status) + ": " + run.err);
+                findings.Check(run.err.find("no space left on device (the file system at " + disk +
+                                            " is full); the file is left as it is") !=
+                                   std::string::npos,
+                               what + "the message: " + run.err);
+                findings.Check(Bytes(link) == old, what + "the target changed");
+            }
+            findings.Check(Names(disk) == " filler link.wav song.wav",
+                           what + "left in the folder:" + Names(disk));
+        }
         return findings.Save(report);
     });
     if (status == kCannotMount)
