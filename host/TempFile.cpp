@@ -20,6 +20,10 @@
 
 namespace fs = std::filesystem;
 
+const char kLinkLoop[] =
+    "a symbolic link that leads round in a loop (or through more than 40 links): it names "
+    "no file to write; left as it is";
+
 namespace {
 
 constexpr int kMaxLinkHops = 40; // as the kernel's own limit
@@ -88,13 +92,15 @@ std::string ResolveLinks(const std::string& start) {
             break;
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return path.string(); // after a loop of links, writing fails and names the path
+    return path.string(); // after a loop of links, still a link: TempFile refuses it
 }
 
 TempFile::TempFile(const std::string& targetPath)
     : target(targetPath), resolved(ResolveLinks(targetPath)) {
     std::string name = target == resolved ? target : target + " (" + resolved + ")";
     struct stat st;
+    if (lstat(resolved.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw HostError(target + ": " + kLinkLoop);
     bool exists = stat(resolved.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         throw HostError(name + ": is a folder");
