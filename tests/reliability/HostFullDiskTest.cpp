@@ -272,3 +272,53 @@ TEST(HostFullDisk, AHardLinkedTargetThatCannotGrowKeepsItsBytes) {
     while (std::getline(in, line))
         ADD_FAILURE() << line;
 }
+
+// Audio on standard output in a container that must seek goes through a scratch file
+// first: with the scratch folder full, the run fails naming that disk, and standard
+// output gets no byte, neither audio nor a library's text.
+TEST(HostFullDisk, AFullScratchFolderLeavesStandardOutputEmpty) {
+    TempDir dir;
+    std::string settings = dir.File("settings"), song = dir.File("song.wav");
+    std::string disk = dir.File("disk"), out = dir.File("stdout");
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(disk);
+    WriteAudio(song, Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(4 * 44100, 4)});
+    const std::string report = dir.File("findings");
+    int status = InChildWithDisk(disk, 64 * kPage, [&] {
+        Findings findings;
+        for (const char* format : {"ogg", "opus", "mp3", "flac", "aiff"})
+            for (off_t room : {off_t{0}, kPage, 2 * kPage, 4 * kPage, 8 * kPage}) {
+                std::string what =
+                    std::string(format) + ", " + std::to_string(room) + " bytes free: ";
+                for (const auto& name : ListFolder(disk))
+                    std::filesystem::remove_all(disk + "/" + name);
+                if (!LeaveRoom(disk, room)) {
+                    findings.Check(false, what + "cannot fill the disk");
+                    continue;
+                }
+                RunOptions options;
+                options.env["TMPDIR"] = disk;
+                options.stdoutPath = out;
+                RunResult run = RunHost({"process", song, "-o", "-", "--format", format, "--quiet",
+                                         "--settings-dir", settings},
+                                        options);
+                findings.Check(run.status == 1,
+                               what + "exit status " + std::to_string(run.status) + ": " + run.err);
+                findings.Check(run.err.find("no space left on device (the file system at " + disk +
+                                            " is full)") != std::string::npos,
+                               what + "the message: " + run.err);
+                std::vector<unsigned char> printed = Bytes(out);
+                findings.Check(printed.empty(),
+                               what + "standard output got " + std::to_string(printed.size()) +
+                                   " bytes: " + std::string(printed.begin(), printed.end()));
+            }
+        return findings.Save(report);
+    });
+    if (status == kCannotMount)
+        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
+    ASSERT_EQ(status, 0);
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line))
+        ADD_FAILURE() << line;
+}
