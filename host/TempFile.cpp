@@ -162,14 +162,20 @@ void TempFile::Commit() {
         CopyIntoTarget();
         return;
     }
+    // A file system that allocates late reports a full disk here.
     int failed = fsync(fd) != 0 ? errno : 0;
-    if (close(fd) != 0 && !failed)
+    std::string why = failed ? WriteFailureText(failed, fd) : "";
+    if (close(fd) != 0 && !failed) {
         failed = errno;
+        why = WriteFailureText(failed, -1);
+    }
     fd = -1;
-    if (!failed && rename(path.c_str(), resolved.c_str()) != 0)
+    if (!failed && rename(path.c_str(), resolved.c_str()) != 0) {
         failed = errno;
+        why = std::strerror(failed);
+    }
     if (failed)
-        throw HostError(target + ": cannot write: " + std::strerror(failed));
+        throw HostError(target + ": cannot write: " + why);
     path.clear();
 }
 
