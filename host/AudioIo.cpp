@@ -24,8 +24,13 @@ constexpr int64_t kHeaderRoom = 1 << 16;
 // quarter of a second of CD audio, so a live stream starts without a noticeable wait.
 constexpr int64_t kWholeStream = 1 << 16;
 
-// libsndfile's message as the end of a sentence.
+// libsndfile's message as the end of a sentence. Its codecs may leave an error number
+// of their own, such as -1, which libsndfile has no text for and prints a line about
+// on standard output: that one is told here.
 std::string Reason(SNDFILE* file) {
+    int code = sf_error(file);
+    if (code < 0)
+        return "the codec failed (error " + std::to_string(code) + ")";
     return SndfileSentence(sf_strerror(file));
 }
 
@@ -357,7 +362,7 @@ void AudioReader::Close() {
 
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice& outputChoice,
                          const Tags& tags, double quality)
-    : name(fileName), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),
+    : name(fileName), sink(fd), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),
       encoding(choice.format & SF_FORMAT_SUBMASK) {
     SF_INFO info = {};
     info.samplerate = choice.rate;
@@ -365,9 +370,10 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice
     info.format = choice.format;
     if (!sf_format_check(&info))
         throw HostError(name + ": libsndfile cannot write this format");
-    file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    file = sf_open_virtual(FdSink::Io(), SFM_WRITE, &info, &sink);
     if (!file)
-        throw HostError(name + ": cannot write: " + Reason(nullptr));
+        throw HostError(name +
+                        ": cannot write: " + (sink.Error() ? sink.ErrorText() : Reason(nullptr)));
     if (choice.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     bool lossy = encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
@@ -397,6 +403,14 @@ void AudioWriter::CheckRoom(size_t frames) {
                                "describe; choose --format rf64, w64 or flac");
 }
 
+void AudioWriter::CheckWritten(sf_count_t put, size_t frames) {
+    if (sink.Error())
+        throw HostError(name + ": cannot write: " + sink.ErrorText());
+    if (put != static_cast<sf_count_t>(frames))
+        throw HostError(name + ": cannot write: " + Reason(file));
+    framesWritten += put;
+}
+
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
     CheckRoom(frames);
     size_t count = frames * static_cast<size_t>(choice.channels);
@@ -415,9 +429,7 @@ void AudioWriter::Write(const int16_t* samples, size_t frames) {
     } else {
         put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
     }
-    if (put != static_cast<sf_count_t>(frames))
-        throw HostError(name + ": cannot write: " + Reason(file));
-    framesWritten += put;
+    CheckWritten(put, frames);
 }
 
 void AudioWriter::Write(const float* samples, size_t frames) {
@@ -457,9 +469,7 @@ void AudioWriter::Write(const float* samples, size_t frames) {
         clipped += FloatToInt16(samples, shorts.data(), count, dither);
         put = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(frames));
     }
-    if (put != static_cast<sf_count_t>(frames))
-        throw HostError(name + ": cannot write: " + Reason(file));
-    framesWritten += put;
+    CheckWritten(put, frames);
 }
 
 void AudioWriter::Close() {
@@ -474,6 +484,8 @@ void AudioWriter::Close() {
                          : container == SF_FORMAT_MPEG ? "an MP3"
                                                        : "an Opus") +
                         " file needs at least one frame");
+    if (sink.Error())
+        throw HostError(name + ": cannot finish the file: " + sink.ErrorText());
     if (status != 0)
         throw HostError(name + ": cannot finish the file: " + Reason(nullptr));
 }

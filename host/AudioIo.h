@@ -5,6 +5,7 @@
 #define EQHOST_AUDIO_IO_H
 
 #include "Conversion.h"
+#include "FdSink.h"
 #include "FormatTable.h"
 #include "InputBytes.h"
 #include "Tags.h"
@@ -85,6 +86,8 @@ private:
 // Writes interleaved samples into an open file descriptor, which it does not close:
 // 16-bit samples as the equalizer made them, or float ones after resampling, each
 // converted to the file's sample format here. name is the file's name in messages.
+// Every byte goes through an FdSink: a write that fails, in any codec and also while
+// the file is finished, is an error.
 class AudioWriter {
 public:
     // quality: 0..10 for the lossy codecs (10 best), negative for the codec's default.
@@ -106,8 +109,11 @@ public:
 private:
     // Throws before a file whose sizes are 32-bit fields would pass them.
     void CheckRoom(size_t frames);
+    // Throws unless put frames of frames went out and every byte reached the file.
+    void CheckWritten(sf_count_t put, size_t frames);
 
     std::string name;
+    FdSink sink;
     SNDFILE* file = nullptr;
     OutputChoice choice;
     int container;

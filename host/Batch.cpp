@@ -11,8 +11,40 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <optional>
+#include <system_error>
 #include <thread>
+
+namespace {
+
+// While the workers run, what a library prints on standard output goes to standard
+// error instead (libsndfile prints some of its errors there): standard output may be
+// the audio stream, which the workers write into its descriptor, never through stdio.
+// eqhost's own lines reach standard output only after the workers, through
+// options.report, which keeps the real stream.
+std::string SmallFirst(std::string text) {
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+class LibraryTextToStderr {
+public:
+    LibraryTextToStderr() : saved(stdout) {
+        std::fflush(stdout);
+        stdout = stderr; // glibc's stdout is a variable the program may set
+    }
+    ~LibraryTextToStderr() { stdout = saved; }
+    LibraryTextToStderr(const LibraryTextToStderr&) = delete;
+    LibraryTextToStderr& operator=(const LibraryTextToStderr&) = delete;
+
+private:
+    FILE* saved;
+};
+
+} // namespace
 
 int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options) {
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
@@ -54,12 +86,25 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
 
     unsigned threads =
         std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(jobs.size())));
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; t++)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    {
+        LibraryTextToStderr guard;
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; t++) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error& error) {
+                // Out of threads (a limit on processes): the ones made share the files.
+                progress.Print(stderr, "eqhost: note: only " + std::to_string(t) + " of " +
+                                           std::to_string(threads) + " threads could be started (" +
+                                           SmallFirst(error.code().message()) +
+                                           "); going on with " + std::to_string(t));
+                break;
+            }
+        }
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
 
     if (int sig = InterruptSignal()) {
         progress.Print(stderr, "eqhost: interrupted; unfinished outputs were not written");

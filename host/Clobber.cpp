@@ -1,16 +1,24 @@
 #include "Clobber.h"
 
 #include "OutputTarget.h"
+#include "TempFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 OutputCheck CheckOutput(const std::string& input, const std::string& output,
                         const ClobberPolicy& policy) {
     struct stat out;
     // Standard output, a new file (or a link to one) and a stream are written as
     // they are; a folder fails when it is written.
-    if (output == "-" || stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
+    if (output == "-")
+        return {};
+    if (stat(output.c_str(), &out) != 0)
+        return errno == ELOOP ? OutputCheck{OutputCheck::Refuse, output + ": " + kLinkLoop}
+                              : OutputCheck{};
+    if (!S_ISREG(out.st_mode))
         return {};
     struct stat in;
     int found = input == "-" ? fstat(STDIN_FILENO, &in) : stat(input.c_str(), &in);

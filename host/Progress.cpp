@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace {
 
@@ -15,8 +16,13 @@ constexpr int kBarWidth = 30;
 
 Progress::Progress(bool on, size_t fileCount)
     : enabled(on), files(fileCount), start(std::chrono::steady_clock::now()) {
-    if (enabled)
-        drawer = std::thread([this] { Run(); });
+    if (enabled) {
+        try {
+            drawer = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            enabled = false; // no thread left to draw with: the work goes on without a bar
+        }
+    }
 }
 
 Progress::~Progress() {

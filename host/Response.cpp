@@ -11,6 +11,7 @@
 #include <complex>
 #include <mutex>
 #include <numbers>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -101,16 +102,24 @@ Response MeasureResponse(AddOn& addOn, unsigned threads) {
     std::vector<std::thread> workers;
     std::exception_ptr failure;
     std::mutex failureLock;
-    for (unsigned t = 0; t < threads; t++)
-        workers.emplace_back([&] {
-            try {
-                work();
-            } catch (...) {
-                std::lock_guard guard(failureLock);
-                failure = std::current_exception();
-                next = freqs.size();
-            }
-        });
+    auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard guard(failureLock);
+            failure = std::current_exception();
+            next = freqs.size();
+        }
+    };
+    for (unsigned t = 0; t < threads; t++) {
+        try {
+            workers.emplace_back(guarded);
+        } catch (const std::system_error&) {
+            break; // out of threads: those made measure every frequency
+        }
+    }
+    if (workers.empty())
+        guarded();
     for (std::thread& worker : workers)
         worker.join();
     if (failure)

@@ -1,11 +1,13 @@
 #include "TempFile.h"
 
 #include "Errors.h"
+#include "FdSink.h"
 #include "ScratchFile.h"
 #include "Signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+const char kLinkLoop[] =
+    "a symbolic link that leads round in a loop (or through more than 40 links): it names "
+    "no file to write; left as it is";
 
 namespace {
 
@@ -62,6 +68,26 @@ void WriteAll(int fd, const char* bytes, size_t size, off_t offset) {
     }
 }
 
+// Reserves length bytes for fd, whose size stays as it is until written: 0, or the
+// errno of a file system without that room. Where the file system cannot reserve
+// (no fallocate), the free space it reports must hold what the file grows by.
+int ReserveRoom(int fd, off_t length, const struct stat& now) {
+    if (length <= 0)
+        return 0;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0)
+        return 0;
+    int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL)
+        return error;
+    struct statvfs fs;
+    off_t held = static_cast<off_t>(now.st_blocks) * 512;
+    if (length > held && fstatvfs(fd, &fs) == 0 &&
+        static_cast<unsigned long long>(length - held) >
+            static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize)
+        return ENOSPC;
+    return 0;
+}
+
 } // namespace
 
 std::string ResolveLinks(const std::string& start) {
@@ -76,13 +102,15 @@ std::string ResolveLinks(const std::string& start) {
             break;
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return path.string(); // after a loop of links, writing fails and names the path
+    return path.string(); // after a loop of links, still a link: TempFile refuses it
 }
 
 TempFile::TempFile(const std::string& targetPath)
     : target(targetPath), resolved(ResolveLinks(targetPath)) {
     std::string name = target == resolved ? target : target + " (" + resolved + ")";
     struct stat st;
+    if (lstat(resolved.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw HostError(target + ": " + kLinkLoop);
     bool exists = stat(resolved.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         throw HostError(name + ": is a folder");
@@ -145,21 +173,36 @@ void TempFile::Commit() {
         CopyIntoTarget();
         return;
     }
+    // A file system that allocates late reports a full disk here.
     int failed = fsync(fd) != 0 ? errno : 0;
-    if (close(fd) != 0 && !failed)
+    std::string why = failed ? WriteFailureText(failed, fd) : "";
+    if (close(fd) != 0 && !failed) {
         failed = errno;
+        why = WriteFailureText(failed, -1);
+    }
     fd = -1;
-    if (!failed && rename(path.c_str(), resolved.c_str()) != 0)
+    if (!failed && rename(path.c_str(), resolved.c_str()) != 0) {
         failed = errno;
+        why = std::strerror(failed);
+    }
     if (failed)
-        throw HostError(target + ": cannot write: " + std::strerror(failed));
+        throw HostError(target + ": cannot write: " + why);
     path.clear();
 }
 
 void TempFile::CopyIntoTarget() {
+    struct stat done, old;
+    if (fsync(fd) != 0 || fstat(fd, &done) != 0 || fstat(targetFd, &old) != 0)
+        throw HostError(target + ": cannot write: " + std::strerror(errno) +
+                        "; the file is left as it is");
+    // The whole new length is reserved before the first byte of the target changes, so
+    // that a full disk fails here and not half way through the copy.
+    if (int error = ReserveRoom(targetFd, done.st_size, old))
+        throw HostError(target + ": cannot write: " + WriteFailureText(error, targetFd) +
+                        "; the file is left as it is");
+    off_t at = 0;
     try {
         std::vector<char> buffer(1 << 18);
-        off_t at = 0;
         for (;;) {
             ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
             if (got < 0 && errno == EINTR)
@@ -174,12 +217,33 @@ void TempFile::CopyIntoTarget() {
         if (ftruncate(targetFd, at) != 0 || fsync(targetFd) != 0)
             throw std::system_error(errno, std::generic_category());
     } catch (const std::system_error& e) {
-        throw HostError(target + ": cannot write: " + std::strerror(e.code().value()));
+        // The target is partly new: the complete output stays where it was written.
+        std::string kept = KeepTemporaryFile();
+        throw HostError(
+            target + ": cannot write: " + WriteFailureText(e.code().value(), targetFd) +
+            "; the file is damaged" +
+            (kept.empty() ? std::string() : "; the complete output is kept in " + kept));
     }
     int failed = close(targetFd) != 0 ? errno : 0;
     targetFd = -1;
     if (failed)
         throw HostError(target + ": cannot write: " + std::strerror(failed));
+}
+
+std::string TempFile::KeepTemporaryFile() {
+    std::string kept;
+    kept.swap(path); // the destructor no longer removes it
+    if (!kept.empty() || fd < 0)
+        return kept;
+    // An unnamed scratch file gets a name in its folder, where the file system allows.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (const std::string& folder : ScratchFolders()) {
+        std::string name = folder + "/" + fs::path(resolved).filename().string() + ".eqhost-kept-" +
+                           std::to_string(getpid());
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+    }
+    return kept;
 }
 
 void WriteFileAtomically(const std::string& target, const void* data, size_t size) {

@@ -8,15 +8,19 @@
 // (where the rename would be refused), gets the complete contents
 // written into the same file at Commit, so that every link keeps seeing it; any
 // other target is replaced by a rename. A target the user may not write is refused
-// before anything is written.
+// before anything is written, and so is a link that leads round in a loop.
 #ifndef EQHOST_TEMP_FILE_H
 #define EQHOST_TEMP_FILE_H
 
 #include <string>
 
 // The file path leads to: symbolic links followed, also when the last one points to
-// a file that does not exist yet.
+// a file that does not exist yet. After a loop of links (or more than the kernel
+// follows) it is still a link.
 std::string ResolveLinks(const std::string& path);
+
+// Why a path whose links lead round in a loop is not written.
+extern const char kLinkLoop[];
 
 class TempFile {
 public:
@@ -37,7 +41,13 @@ public:
     void Commit();
 
 private:
+    // Writes the finished file into the target's own file, for a target with other
+    // hard links or in a folder that takes no new file; its whole length is reserved
+    // first. A failure after the first byte changed keeps the temporary file.
     void CopyIntoTarget();
+    // Leaves the temporary file in place (an unnamed one gets a name in a scratch
+    // folder where possible); its path, or empty when it has none.
+    std::string KeepTemporaryFile();
 
     std::string target;   // as given, for messages
     std::string resolved; // links followed

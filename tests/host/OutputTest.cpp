@@ -305,6 +305,39 @@ TEST_F(OutputTest, ALinkIsFollowedAndKept) {
     }
 }
 
+// A link that leads round in a loop (or through more links than the kernel follows)
+// names no file to write: it is refused, with -y too, and every link stays.
+TEST_F(OutputTest, ALoopOfLinksIsRefusedAndKept) {
+    std::filesystem::create_symlink("b.wav", File("a.wav"));
+    std::filesystem::create_symlink("a.wav", File("b.wav"));
+    std::filesystem::create_symlink("self.wav", File("self.wav"));
+    std::filesystem::create_symlink("chain0", File("long.wav"));
+    for (int i = 0; i < 45; i++)
+        std::filesystem::create_symlink("chain" + std::to_string(i + 1),
+                                        File("chain" + std::to_string(i)));
+    for (const char* name : {"a.wav", "self.wav", "long.wav"})
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (replace ? " with -y" : ""));
+            std::vector<std::string> args = {"-o", File(name)};
+            if (replace)
+                args.push_back("-y");
+            RunResult run = Process(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(File(name) + ": a symbolic link that leads round in a loop"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_TRUE(std::filesystem::is_symlink(File(name)));
+            for (const std::string& entry : Listing())
+                EXPECT_TRUE(entry == "in.wav" || entry == "settings" ||
+                            std::filesystem::is_symlink(File(entry)))
+                    << entry << " was made";
+        }
+    EXPECT_EQ(std::filesystem::read_symlink(File("a.wav")), "b.wav");
+    EXPECT_EQ(std::filesystem::read_symlink(File("b.wav")), "a.wav");
+    EXPECT_EQ(std::filesystem::read_symlink(File("chain44")), "chain45");
+    ExpectNoLeftovers();
+}
+
 TEST_F(OutputTest, AnOutputWithOtherHardLinksKeepsThem) {
     WriteFileBytes(File("out.wav"), kOld);
     ASSERT_EQ(link(File("out.wav").c_str(), File("other.wav").c_str()), 0);
