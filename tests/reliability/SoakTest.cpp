@@ -12,6 +12,7 @@
 #include "Preferences.h"
 
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -271,9 +272,13 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     ASSERT_TRUE(plugin->Init(44100, 2, false));
     auto output = input;
     plugin->Process(reinterpret_cast<char*>(output.data()), static_cast<int32>(output.size() * 2));
-    delete plugin;
-    ASSERT_EQ(image.Unload(), B_OK);
+    // The last deletion waits for the window in real time, and the window's thread must
+    // be out of the image's code before the image goes, as a host waits for it: with
+    // the short wait a slow machine unloaded the image under a window still quitting.
     platform_testing::SetSnoozeDivisor(1);
+    delete plugin;
+    ASSERT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
+    ASSERT_EQ(image.Unload(), B_OK);
 
     std::vector<unsigned char> saved;
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));
