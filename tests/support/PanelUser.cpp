@@ -36,6 +36,9 @@ void SureDrag(const PanelUserPlan& plan, std::mt19937& rng, const OnDrag& onDrag
         if (confirmed) {
             tally.drags++;
             tally.sure++;
+            // The run's first close is one that surely reaches a window.
+            if (plan.closeEvery > 0 && tally.closes == 0)
+                tally.closes += desktop::ClickCloseBox(windows.front().id);
             return;
         }
     }

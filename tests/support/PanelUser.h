@@ -20,7 +20,8 @@ struct PanelUserPlan {
     // Every sureEvery-th round (0: none; a close round comes first) makes a drag the
     // window must take: hold(true) stops whatever else closes the window, the drag
     // (one band, one gain) is made again until a window takes it, then hold(false).
-    // However slow the machine, every sureEvery rounds bring one confirmed drag.
+    // However slow the machine, every sureEvery rounds bring one confirmed drag; the
+    // first such round also clicks the close box, so that some close reached a window.
     int sureEvery = 0;
     std::function<void(bool)> hold;
     // maxTime ends the run only once this many drags were confirmed.
