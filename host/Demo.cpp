@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "GainsFile.h"
 #include "Plot.h"
+#include "Printable.h"
 #include "Processing.h"
 #include "Response.h"
 #include "ScratchSettings.h"
@@ -102,7 +103,7 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
 
     std::printf("\nmeasured response:\n");
     PrintResponseTable(stdout, response, preset.gains);
-    std::printf("\nwrote %s (test signal), %s (equalized) and %s (response plot)\n", input.c_str(),
-                output.c_str(), plot.c_str());
+    std::printf("\nwrote %s (test signal), %s (equalized) and %s (response plot)\n",
+                Printable(input).c_str(), Printable(output).c_str(), Printable(plot).c_str());
     return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "GainsFile.h"
 #include "GainsLock.h"
+#include "Printable.h"
 #include "Signals.h"
 
 #include <cstdio>
@@ -12,7 +13,8 @@
 namespace {
 
 void Show(const std::string& folder, const Gains& gains, const char* note) {
-    std::printf("%s%s\n%s", GainsFilePath(folder).c_str(), note, FormatGains(gains).c_str());
+    std::printf("%s%s\n%s", Printable(GainsFilePath(folder)).c_str(), note,
+                FormatGains(gains).c_str());
 }
 
 } // namespace

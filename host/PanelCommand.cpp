@@ -14,6 +14,7 @@
 #include "GainsFile.h"
 #include "GainsLock.h"
 #include "Preamp.h"
+#include "Printable.h"
 #include "ScratchSettings.h"
 #include "Signals.h"
 #include "play/AlsaOutput.h"
@@ -53,7 +54,8 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
         line = "Starting";
     else {
         line = std::string(s.paused ? "Paused " : "Playing ") + std::to_string(s.index) + "/" +
-               std::to_string(s.count) + " " + std::filesystem::path(s.file).filename().string();
+               std::to_string(s.count) + " " +
+               Printable(std::filesystem::path(s.file).filename().string());
         if (s.playing)
             line += "  " + Clock(s.position) + " / " + Clock(s.duration) + "  clipped " +
                     std::to_string(s.clipped);
@@ -63,7 +65,7 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
         std::snprintf(preamp, sizeof preamp, "  preamp %.1f dB", preampDb);
         line += preamp;
     }
-    return {line, s.notice};
+    return {line, Printable(s.notice)};
 }
 
 // An interrupt or a hang-up ends the command as the signal would: 128 + its number.
@@ -83,7 +85,7 @@ void PrintGains(const std::string& folder) {
         return;
     }
     if (exists)
-        std::printf("%s\n%s", GainsFilePath(folder).c_str(), FormatGains(gains).c_str());
+        std::printf("%s\n%s", Printable(GainsFilePath(folder)).c_str(), FormatGains(gains).c_str());
 }
 
 // Marks folder in use by command for as long as the result lives; refuses when
@@ -102,8 +104,8 @@ int CheckSaved(const std::string& folder, const GainsFileState& before, int stat
     std::string reason = access(folder.c_str(), W_OK) != 0
                              ? std::strerror(errno)
                              : "the settings file could not be written";
-    std::fprintf(stderr, "eqhost: the gains could not be saved in %s: %s\n", folder.c_str(),
-                 reason.c_str());
+    std::fprintf(stderr, "eqhost: the gains could not be saved in %s: %s\n",
+                 Printable(folder).c_str(), reason.c_str());
     return status == kExitOk ? kExitFailure : status;
 }
 
@@ -119,7 +121,7 @@ void PlayWithoutPanel(Player& player, double preampDb) {
         std::vector<std::string> lines = StatusLines(player, preampDb);
         if (!status.notice.empty() && status.notice != lastNotice) {
             std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
-                         status.notice.c_str());
+                         Printable(status.notice).c_str());
             lastNotice = status.notice;
         }
         if (terminal)
@@ -339,8 +341,9 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 Player::Status s = player.GetStatus();
                 if (s.index != announced) {
                     announced = s.index;
-                    std::printf("Playing %zu/%zu %s\n", s.index, s.count,
-                                std::filesystem::path(s.file).filename().string().c_str());
+                    std::printf(
+                        "Playing %zu/%zu %s\n", s.index, s.count,
+                        Printable(std::filesystem::path(s.file).filename().string()).c_str());
                     std::fflush(stdout);
                 }
                 return player.Finished();
@@ -379,10 +382,10 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         PrintGains(folder);
     for (const Player::Outcome& o : outcomes) {
         if (!o.error.empty()) {
-            std::printf("%s (skipped)\n", o.error.c_str());
+            std::printf("%s (skipped)\n", Printable(o.error).c_str());
             status = kExitFailure;
         } else
-            std::printf("%s: played %s, %llu %s clipped\n", o.file.c_str(),
+            std::printf("%s: played %s, %llu %s clipped\n", Printable(o.file).c_str(),
                         Clock(o.seconds).c_str(), static_cast<unsigned long long>(o.clipped),
                         o.clipped == 1 ? "sample" : "samples");
     }

@@ -8,6 +8,7 @@
 #include "OutputTarget.h"
 #include "Plot.h"
 #include "Preamp.h"
+#include "Printable.h"
 #include "Processing.h"
 #include "Response.h"
 #include "ScratchSettings.h"
@@ -39,7 +40,8 @@ std::string ReadableSettingsFolder(const std::string& dir, bool quiet) {
         throw HostError(folder + ": no such settings folder (eqhost gains set --settings-dir " +
                         dir + " makes it)");
     if (!quiet)
-        std::fprintf(stderr, "eqhost: %s does not exist yet: all gains are 0\n", folder.c_str());
+        std::fprintf(stderr, "eqhost: %s does not exist yet: all gains are 0\n",
+                     Printable(folder).c_str());
     return folder;
 }
 

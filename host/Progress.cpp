@@ -1,4 +1,5 @@
 #include "Progress.h"
+#include "Printable.h"
 
 #include "Duration.h"
 
@@ -54,7 +55,7 @@ void Progress::Add(double seconds) {
 void Progress::Print(FILE* stream, const std::string& line) {
     std::lock_guard guard(lock);
     ClearLocked();
-    std::fputs(line.c_str(), stream);
+    std::fputs(Printable(line).c_str(), stream); // it may hold file names
     std::fputc('\n', stream);
     std::fflush(stream);
 }

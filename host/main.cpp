@@ -4,6 +4,7 @@
 #include "AudioIo.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "Printable.h"
 #include "Signals.h"
 #include "UsageMessages.h"
 
@@ -345,20 +346,20 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return FlushStdout(app.exit(e));
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "eqhost: %s\n", UsageMessage(app, e).c_str());
+        std::fprintf(stderr, "eqhost: %s\n", Printable(UsageMessage(app, e)).c_str());
         return kExitUsage;
     }
 
     try {
         return FlushStdout(run());
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "eqhost: %s\n", e.what());
+        std::fprintf(stderr, "eqhost: %s\n", Printable(e.what()).c_str());
         return kExitUsage;
     } catch (const Interrupted& e) {
         std::fprintf(stderr, "eqhost: interrupted; unfinished outputs were not written\n");
         return 128 + e.signal;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "eqhost: %s\n", e.what());
+        std::fprintf(stderr, "eqhost: %s\n", Printable(e.what()).c_str());
         return kExitFailure;
     }
 }

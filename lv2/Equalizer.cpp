@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -94,6 +95,44 @@ void Equalizer::Run(uint32_t frameCount) {
         }
     }
 
+    if (!OutputsOverlapOtherInputs(frameCount)) {
+        RunFrames(frameCount);
+        return;
+    }
+    // Writing an output would change an input not yet read: the input goes through the
+    // plug-in's own buffer, a piece at a time.
+    const float* in[2] = {in_[0], in_[1]};
+    float* out[2] = {out_[0], out_[1]};
+    for (uint32_t done = 0; done < frameCount;) {
+        const uint32_t count = std::min<uint32_t>(frameCount - done, kDryFrames);
+        for (int c = 0; c < 2; c++) {
+            std::memcpy(source_[c], in[c] + done, sizeof(float) * count);
+            in_[c] = source_[c];
+            out_[c] = out[c] + done;
+        }
+        RunFrames(count);
+        done += count;
+    }
+    for (int c = 0; c < 2; c++) {
+        in_[c] = in[c];
+        out_[c] = out[c];
+    }
+}
+
+bool Equalizer::OutputsOverlapOtherInputs(uint32_t frameCount) const {
+    const auto at = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t bytes = sizeof(float) * frameCount;
+    for (int o = 0; o < 2; o++)
+        for (int i = 0; i < 2; i++) {
+            const bool overlap =
+                at(out_[o]) < at(in_[i]) + bytes && at(in_[i]) < at(out_[o]) + bytes;
+            if (overlap && (o != i || at(out_[o]) != at(in_[i])))
+                return true;
+        }
+    return false;
+}
+
+void Equalizer::RunFrames(uint32_t frameCount) {
     uint32_t offset = 0;
     while (offset < frameCount) {
         if (wet_ == 0 && !enabled_) {

@@ -35,6 +35,11 @@ private:
     void ClearFilters();
     // The factor band i has at the frame last processed.
     float CurrentFactor(int i) const;
+    // True when an output shares memory with an input other than its own channel's
+    // same frames (which the kernels and the bypass take in place).
+    bool OutputsOverlapOtherInputs(uint32_t frameCount) const;
+    // The frames of one Run after its controls were read.
+    void RunFrames(uint32_t frameCount);
     // frameCount frames (within one ramp segment and, when fading, within the dry
     // buffers) from offset on.
     void Filter(uint32_t offset, int32_t frameCount);
@@ -58,6 +63,8 @@ private:
     int32_t wet_ = kFadeFrames; // the equalized share, in frames of the fade: 0 is bypassed
     bool idle_ = false;         // the filters stopped while bypassed: cleared when resumed
     float dry_[2][kDryFrames] = {};
+    // The input copied here, a piece at a time, where an output overlaps another input.
+    float source_[2][kDryFrames] = {};
 };
 
 #endif

@@ -38,9 +38,11 @@ std::string Slurp(const std::string& path) {
 namespace fs = std::filesystem;
 
 // The test's environment with extra added. Under the leak checker, eqhost is told
-// to ignore what fontconfig keeps until exit.
+// to ignore what fontconfig keeps until exit; fontconfig keeps its cache in cache
+// (unless extra says otherwise), whatever state the machine's caches are in.
 std::vector<std::string> Environment(std::map<std::string, std::string> extra,
-                                     const std::string& suppressions) {
+                                     const std::string& suppressions, const std::string& cache) {
+    extra.emplace("XDG_CACHE_HOME", cache);
     const char* lsan = std::getenv("LSAN_OPTIONS");
     if (!extra.count("LSAN_OPTIONS"))
         extra["LSAN_OPTIONS"] = std::string(lsan && *lsan ? lsan : "") +
@@ -62,6 +64,13 @@ struct Launch {
     std::string program = EQHOST_PATH;
     std::vector<std::string> prefix = {EQHOST_PATH};
     std::string suppressions = EQ_HOST_LSAN_SUPPRESSIONS;
+    std::string cache = OwnCache();
+
+    // A cache folder for the eqhost runs of this test process as the user who runs it.
+    static std::string OwnCache() {
+        static TempDir folder;
+        return folder.Path();
+    }
 };
 
 // A folder that every user can reach, holding eqhost with the platform library and
@@ -77,6 +86,11 @@ const std::string& OtherUserCopy() {
             fs::copy_file(file, folder.File(file.filename()), error);
         EXPECT_FALSE(error) << "cannot copy the built files: " << error.message();
         chmod(folder.Path().c_str(), 0755);
+        // kOtherUser's own cache folder.
+        fs::create_directories(folder.File("cache"), error);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(folder.File("cache").c_str(), kOtherUser, kOtherGroup), 0);
+        }
         return true;
     }();
     (void)made;
@@ -96,6 +110,7 @@ Launch AsOtherUser() {
                      "--",
                      copy};
     launch.suppressions = OtherUserCopy() + "/lsan.supp";
+    launch.cache = OtherUserCopy() + "/cache";
     return launch;
 }
 
@@ -108,7 +123,7 @@ pid_t Spawn(const Launch& launch, const std::vector<std::string>& args,
     for (std::string& a : argStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = Environment(extraEnv, launch.suppressions);
+    std::vector<std::string> envStrings = Environment(extraEnv, launch.suppressions, launch.cache);
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());

@@ -313,3 +313,69 @@ TEST_F(Lv2HostTest, ActivateStartsTheFiltersAfresh) {
 }
 
 } // namespace
+
+// A host may give an output the buffer of either input, its own channel's or the
+// other's. Equalized, ramping, fading out, bypassed and fading in, every such sharing
+// gives what separate buffers give, bit for bit.
+TEST_F(Lv2HostTest, OutputsOnEitherInputsBufferGiveWhatSeparateBuffersGive) {
+    enum Buffer { kOwn, kOnLeftIn, kOnRightIn };
+    struct Case {
+        const char* what;
+        Buffer left, right; // where out_l and out_r write
+    };
+    const Case cases[] = {
+        {"in place", kOnLeftIn, kOnRightIn},
+        {"out_l on in_l", kOnLeftIn, kOwn},
+        {"out_r on in_r", kOwn, kOnRightIn},
+        {"out_l on in_r", kOnRightIn, kOwn},
+        {"out_r on in_l", kOwn, kOnLeftIn},
+        {"crossed", kOnRightIn, kOnLeftIn},
+        {"out_l on in_r, out_r own", kOnRightIn, kOwn},
+    };
+    constexpr uint32_t kBlock = 300; // not a multiple of anything the plug-in uses
+    constexpr std::size_t kRuns = 60;
+    const Stereo in = Noise(kBlock * kRuns, 0.7f, 9);
+    // The control changes before some runs: a gain ramp, a fade out, the bypass, and a
+    // fade in with a ramp beside it.
+    auto schedule = [](Lv2Instance& eq, std::size_t run) {
+        if (run == 0)
+            SetGains(eq, kSomeGains);
+        if (run == 8)
+            SetGains(eq, kOtherGains);
+        if (run == 10)
+            eq.Set("enabled", 0);
+        if (run == 30) {
+            eq.Set("enabled", 1);
+            SetGains(eq, kSomeGains);
+        }
+    };
+    Stereo reference(in.frames());
+    {
+        Lv2Instance eq(world, 48000);
+        for (std::size_t run = 0; run < kRuns; run++) {
+            schedule(eq, run);
+            const std::size_t f = run * kBlock;
+            eq.Run(&in.left[f], &in.right[f], &reference.left[f], &reference.right[f], kBlock);
+        }
+    }
+    for (const Case& c : cases) {
+        Lv2Instance eq(world, 48000);
+        Stereo out(in.frames());
+        std::vector<float> inL(kBlock), inR(kBlock), ownL(kBlock), ownR(kBlock);
+        auto place = [&](Buffer b, std::vector<float>& own) {
+            return b == kOnLeftIn ? inL.data() : b == kOnRightIn ? inR.data() : own.data();
+        };
+        float* outL = place(c.left, ownL);
+        float* outR = place(c.right, ownR);
+        for (std::size_t run = 0; run < kRuns; run++) {
+            schedule(eq, run);
+            const std::size_t f = run * kBlock;
+            std::copy_n(&in.left[f], kBlock, inL.begin());
+            std::copy_n(&in.right[f], kBlock, inR.begin());
+            eq.Run(inL.data(), inR.data(), outL, outR, kBlock);
+            std::copy_n(outL, kBlock, &out.left[f]);
+            std::copy_n(outR, kBlock, &out.right[f]);
+        }
+        EXPECT_EQ(FirstDifference(out, reference, 0, in.frames()), -1) << c.what;
+    }
+}

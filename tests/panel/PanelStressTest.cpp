@@ -6,6 +6,7 @@
 // the stored gains.
 
 #include "DrawnRounds.h"
+#include "HoldGate.h"
 #include "PanelFixture.h"
 #include "PanelUser.h"
 
@@ -92,14 +93,17 @@ TEST_P(PanelStress, NeverTwoWindowsAndNoLostGain) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
+    HoldGate deletions;
     threads.emplace_back([&] {
         for (int round = 0; !stop.load(); round++) {
+            deletions.Pass();
             auto other = std::make_unique<MyPlugin>(&record);
             if (round % 2)
                 other->Prefs(false);
             other.reset();
             objectRounds++;
         }
+        deletions.Finish();
     });
 
     // The user.
@@ -112,15 +116,20 @@ TEST_P(PanelStress, NeverTwoWindowsAndNoLostGain) {
     // A front end in this process draws every window as it changes.
     plan.drags /= kDrawnRoundDivisor;
 #endif
-    plan.maxTime = std::chrono::seconds(120); // only a broken build gets near
     if (GetParam()) {
         // Watched, every window draws as it changes and each new one draws all of
         // itself, which makes a round far dearer under the sanitizers: as many drags
-        // as half a minute allows.
+        // as half a minute allows, and at least the floor however long that takes.
         plan.drags = 1000;
         plan.maxTime = std::chrono::seconds(30);
+        plan.floor = 10;
     }
     plan.closeEvery = 25;
+    // Every tenth round the deletions are held while the user drags until a window
+    // takes the drag: where windows seldom live long enough for a drag (slow drawing,
+    // a busy machine), the drags still come, in a bounded number of rounds.
+    plan.sureEvery = 10;
+    plan.hold = [&](bool hold) { hold ? deletions.Hold() : deletions.Release(); };
     ASSERT_NO_FATAL_FAILURE(ActAsPanelUser(
         plan, rng,
         [&](int band, int32 value, bool confirmed) {
@@ -140,7 +149,7 @@ TEST_P(PanelStress, NeverTwoWindowsAndNoLostGain) {
     }
     watcher.reset();
 
-    EXPECT_GE(drags, GetParam() ? 1 : plan.drags);
+    EXPECT_GE(drags, GetParam() ? plan.floor : plan.drags);
     EXPECT_GT(closes, 0);
     EXPECT_GT(objectRounds.load(), 0);
     EXPECT_EQ(lost, 0);

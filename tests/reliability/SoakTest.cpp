@@ -4,6 +4,7 @@
 
 #include "AddOnHost.h"
 #include "DrawnRounds.h"
+#include "HoldGate.h"
 
 #include "MyPlugin.h"
 #include "Noise.h"
@@ -11,6 +12,7 @@
 #include "Preferences.h"
 
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,13 @@ TEST(Soak, AMillionGainChangesAgainstProcessLoseNone) {
 // audio thread runs. Never two windows; at the end the audio and the settings file
 // hold the last value dragged on every band (or, where the window went while a later
 // drag was under way, possibly that drag's value).
+//
+// How many drags a window takes before the deletions close it depends on the machine:
+// where a front end draws each new window and drawing is slow (the thread sanitizer),
+// most windows are gone before a drag reaches them. So every seventh round the
+// deleting thread is held while the user drags until a window takes the drag: the run
+// reaches its count of confirmed drags in a bounded number of rounds on any machine,
+// and the other rounds stay as rough as the machine makes them.
 TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
 #ifdef EQ_FRONT_END_ATTACHED
     // A front end in this process draws every window as it changes.
@@ -188,6 +197,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     std::atomic<bool> stop{false};
     std::atomic<int> running{4};
     std::atomic<long> objects{0};
+    HoldGate deletions;
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; i++)
         threads.emplace_back([&] {
@@ -207,6 +217,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     threads.emplace_back([&] {
         PluginConstructorStruct own{0, folder.c_str()};
         for (long n = 0; !stop.load(); n++) {
+            deletions.Pass();
             DSPPlugin* other = entry(&own);
             if (n % 2)
                 other->Prefs(false);
@@ -214,6 +225,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
             objects++;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
+        deletions.Finish();
         running--;
     });
 
@@ -224,6 +236,8 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     plan.drags = kRounds;
     plan.maxRounds = 50L * kRounds;
     plan.closeEvery = 20;
+    plan.sureEvery = 7;
+    plan.hold = [&](bool hold) { hold ? deletions.Hold() : deletions.Release(); };
     ASSERT_NO_FATAL_FAILURE(ActAsPanelUser(
         plan, rng,
         [&](int band, int32 gain, bool confirmed) {
@@ -258,9 +272,13 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
     ASSERT_TRUE(plugin->Init(44100, 2, false));
     auto output = input;
     plugin->Process(reinterpret_cast<char*>(output.data()), static_cast<int32>(output.size() * 2));
-    delete plugin;
-    ASSERT_EQ(image.Unload(), B_OK);
+    // The last deletion waits for the window in real time, and the window's thread must
+    // be out of the image's code before the image goes, as a host waits for it: with
+    // the short wait a slow machine unloaded the image under a window still quitting.
     platform_testing::SetSnoozeDivisor(1);
+    delete plugin;
+    ASSERT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
+    ASSERT_EQ(image.Unload(), B_OK);
 
     std::vector<unsigned char> saved;
     ASSERT_TRUE(ReadFileBytes(SettingsPath(dir.Path()), saved));
@@ -273,7 +291,7 @@ TEST(Soak, TenThousandPanelRoundsThroughTheImage) {
             << int(possible.front());
     }
     EXPECT_EQ(output, Reference(gains, input));
-    std::printf("%d drags (%d more unconfirmed), %d closes, %ld plug-in objects made and "
-                "deleted\n",
-                drags, unsure, closes, objects.load());
+    std::printf("%d drags (%d of them with the deletions held, %d more unconfirmed), %d "
+                "closes, %ld plug-in objects made and deleted\n",
+                drags, user.sure, unsure, closes, objects.load());
 }

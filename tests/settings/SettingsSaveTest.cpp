@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,10 +142,22 @@ TEST(SettingsSave, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
     if (root) {
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
         ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
-        char self[PATH_MAX];
-        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        // nobody runs a copy of this program (and the platform library beside it) in
+        // the scratch folder: the build folder may lie where only its owner can go.
+        char built[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", built, sizeof built - 1);
         ASSERT_GT(length, 0);
-        self[length] = '\0';
+        built[length] = '\0';
+        std::filesystem::path program(built);
+        std::string bin = dir.File("bin");
+        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+        for (const auto& file : {program, program.parent_path() / "libplatform.so"}) {
+            std::error_code error;
+            if (std::filesystem::exists(file))
+                std::filesystem::copy_file(file, bin / file.filename(), error);
+            ASSERT_FALSE(error) << "cannot copy " << file << ": " << error.message();
+        }
+        std::string self = (bin / program.filename()).string();
         std::string filter = std::string("--gtest_filter=") +
                              ::testing::UnitTest::GetInstance()->current_test_suite()->name() +
                              "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -153,8 +166,10 @@ TEST(SettingsSave, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             setenv("EQ_SAVE_AS_USER_FOLDER", folder.c_str(), 1);
-            execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-                   filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+            if (chdir("/") != 0)
+                _exit(126);
+            execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                   self.c_str(), filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;

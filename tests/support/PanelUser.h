@@ -17,10 +17,20 @@ struct PanelUserPlan {
     long maxRounds = LONG_MAX; // or after this many rounds
     std::chrono::steady_clock::duration maxTime = std::chrono::hours(1); // or this long
     int closeEvery = 0; // every closeEvery-th round clicks the close box
+    // Every sureEvery-th round (0: none; a close round comes first) makes a drag the
+    // window must take: hold(true) stops whatever else closes the window, the drag
+    // (one band, one gain) is made again until a window takes it, then hold(false).
+    // However slow the machine, every sureEvery rounds bring one confirmed drag; the
+    // first such round also clicks the close box, so that some close reached a window.
+    int sureEvery = 0;
+    std::function<void(bool)> hold;
+    // maxTime ends the run only once this many drags were confirmed.
+    int floor = 0;
 };
 
 struct PanelUserTally {
     int drags = 0;  // confirmed by the window
+    int sure = 0;   // of them, drags made with the others held
     int closes = 0; // clicks on the close box that reached a window
 };
 

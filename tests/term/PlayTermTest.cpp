@@ -93,21 +93,26 @@ TEST_F(TermTest, PlaySkipsFilesItCannotPlayAndSaysWhy) {
     // Another rate and one channel play too, brought to the device's 44100 Hz stereo.
     WriteTone(File("mono.wav"), 0.5, 22050, 1);
     WriteTone(File("tone.wav"), 1.5);
-    StartHost({"play", "--device", "null", File("notes.txt"), File("mono.wav"), File("tone.wav")});
+    // The last file plays long enough to be seen on any machine, and is then skipped.
+    WriteTone(File("long.wav"), 60);
+    StartHost({"play", "--device", "null", File("notes.txt"), File("mono.wav"), File("tone.wav"),
+               File("long.wav")});
     Screen screen;
     EXPECT_TRUE(tmux->WaitFor(
         [](const Screen& s) {
             return Contains(s, "notes.txt: not an audio file") &&
-                   Contains(s, "Playing 3/3 tone.wav");
+                   Contains(s, "Playing 4/4 long.wav");
         },
-        &screen))
+        &screen, std::chrono::seconds(50)))
         << Text(screen);
+    tmux->Keys({"n"});
     // Files that could not be played make the exit status 1, after the rest played.
     EXPECT_EQ(WaitForExit(), 1);
     screen = tmux->Capture();
     EXPECT_TRUE(Contains(screen, "notes.txt: not an audio file")) << Text(screen);
     EXPECT_TRUE(Contains(screen, "mono.wav: played 0:00:00.5")) << Text(screen);
     EXPECT_TRUE(Contains(screen, "tone.wav: played 0:00:01.5")) << Text(screen);
+    EXPECT_TRUE(Contains(screen, "long.wav: played")) << Text(screen);
 }
 
 TEST_F(TermTest, PlayPausesSkipsAndStopsWhenThePanelIsClosed) {

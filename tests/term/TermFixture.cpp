@@ -101,6 +101,14 @@ void TermTest::SetUp() {
         GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it)";
     fs::create_directories(Settings());
     fs::create_directories(File("sanitizer"));
+    // Whoever eqhost runs as reads its suppressions here (the clone may lie where only
+    // its owner can go) and keeps fontconfig's cache in a folder of its own, whatever
+    // state the machine's caches are in.
+    fs::copy_file(EQ_HOST_TSAN_SUPPRESSIONS, File("tsan.supp"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(EQ_HOST_LSAN_SUPPRESSIONS, File("lsan.supp"),
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(File("cache"));
 }
 
 void TermTest::TearDown() {
@@ -134,10 +142,11 @@ void TermTest::StartHostAsOtherUser(const std::vector<std::string>& args) {
     for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
         fs::copy_file(built / name, File("bin") + "/" + name);
     chmod(dir.Path().c_str(), 0755);
-    for (const std::string& path : {File("bin"), File("sanitizer")})
+    for (const std::string& path : {File("bin"), File("sanitizer"), File("cache")})
         for (const auto& entry : fs::recursive_directory_iterator(path))
             EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
-    EXPECT_EQ(chown(File("sanitizer").c_str(), kOtherId, kOtherId), 0);
+    for (const std::string& path : {File("sanitizer"), File("cache")})
+        EXPECT_EQ(chown(path.c_str(), kOtherId, kOtherId), 0);
     StartProgram(args, 100, 40, Streams::Terminal,
                  "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
                      Quote(File("bin/eqhost")));
@@ -152,15 +161,16 @@ void TermTest::StartProgram(const std::vector<std::string>& args, int columns, i
                             Streams streams, const std::string& program) {
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     // Without DISPLAY: the terminal front end, whatever display the tests run under.
-    std::string host =
-        "echo $$ >" + Quote(File("pid")) + "; exec env -u DISPLAY " +
-        WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) + " " +
-        WithOption("TSAN_OPTIONS",
-                   log + ":print_suppressions=0:suppressions=" EQ_HOST_TSAN_SUPPRESSIONS) +
-        " " +
-        WithOption("LSAN_OPTIONS",
-                   log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS) +
-        " " + program;
+    std::string host = "echo $$ >" + Quote(File("pid")) +
+                       "; exec env -u DISPLAY XDG_CACHE_HOME=" + Quote(File("cache")) + " " +
+                       WithOption("ASAN_OPTIONS", log) + " " + WithOption("UBSAN_OPTIONS", log) +
+                       " " +
+                       WithOption("TSAN_OPTIONS",
+                                  log + ":print_suppressions=0:suppressions=" + File("tsan.supp")) +
+                       " " +
+                       WithOption("LSAN_OPTIONS",
+                                  log + ":print_suppressions=0:suppressions=" + File("lsan.supp")) +
+                       " " + program;
     for (const std::string& a : args)
         host += " " + Quote(a);
     host += " --settings-dir " + Quote(Settings()) +

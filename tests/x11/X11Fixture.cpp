@@ -61,6 +61,14 @@ void X11Test::UseDisplay(const std::string& name) {
     ASSERT_FALSE(display.empty()) << "Xvfb did not start (scripts/install-deps.sh)";
     fs::create_directories(Settings());
     fs::create_directories(File("sanitizer"));
+    // Whoever eqhost runs as reads its suppressions here (the clone may lie where only
+    // its owner can go) and keeps fontconfig's cache in a folder of its own, whatever
+    // state the machine's caches are in.
+    fs::copy_file(EQ_HOST_TSAN_SUPPRESSIONS, File("tsan.supp"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(EQ_HOST_LSAN_SUPPRESSIONS, File("lsan.supp"),
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(File("cache"));
 }
 
 void X11Test::TearDown() {
@@ -95,7 +103,7 @@ void X11Test::StartHostAsOtherUser(const std::vector<std::string>& args) {
     for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
         fs::copy_file(built / name, File("bin") + "/" + name);
     chmod(dir.Path().c_str(), 0755);
-    for (const std::string& path : {File("bin"), File("sanitizer")}) {
+    for (const std::string& path : {File("bin"), File("sanitizer"), File("cache")}) {
         EXPECT_EQ(chown(path.c_str(), kOtherId, kOtherId), 0);
         for (const auto& entry : fs::recursive_directory_iterator(path))
             EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
@@ -118,16 +126,18 @@ void X11Test::Spawn(const std::vector<std::string>& program, const std::vector<s
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; e++) {
         std::string name(*e, std::strcspn(*e, "="));
-        if (name != "DISPLAY" && name.find("SAN_OPTIONS") == std::string::npos)
+        if (name != "DISPLAY" && name != "XDG_CACHE_HOME" &&
+            name.find("SAN_OPTIONS") == std::string::npos)
             envStrings.emplace_back(*e);
     }
     envStrings.push_back("DISPLAY=" + display);
+    envStrings.push_back("XDG_CACHE_HOME=" + File("cache"));
     for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         envStrings.push_back(WithOption(sanitizer, log));
     envStrings.push_back(WithOption(
-        "TSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_TSAN_SUPPRESSIONS));
+        "TSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" + File("tsan.supp")));
     envStrings.push_back(WithOption(
-        "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" EQ_HOST_LSAN_SUPPRESSIONS));
+        "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" + File("lsan.supp")));
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());
