@@ -1,9 +1,9 @@
 // Messages with any code and any fields, delivered to the panel's window, its view and
 // its sliders the way the window's thread delivers them, between slider moves. A band
-// message (777) to the view whose "band_id" is an int8 from 0 to 9 stores that slider's
-// value as the band's gain and raises the change flag; every other message leaves the
-// gains and the flag alone. 'ShoW' leaves the window shown, a quit request closes it
-// and gives the registry's unit back, and the gains stay within -99 to 99 throughout.
+// message (777) to the view (or to a slider, which passes it on to the view) whose "band_id" is an
+// int8 from 0 to 9 stores that slider's value as the band's gain and raises the change flag; every
+// other message leaves the gains and the flag alone. 'ShoW' leaves the window shown, a quit request
+// closes it and gives the registry's unit back, and the gains stay within -99 to 99 throughout.
 //
 // Input: a sequence of operations, each an opcode byte and its fields.
 
@@ -191,8 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (op % 4 == 2)
             target = view->sliders[in.U8() % kBandCount];
 
+        // A slider passes what it does not handle to its next handler, the view, as
+        // every handler of the kit does.
         int8 band = -1;
-        bool bandMessage = target == view && message.what == kBandMovedMessage &&
+        bool bandMessage = target != panel.window && message.what == kBandMovedMessage &&
                            message.FindInt8("band_id", 0, &band) == B_OK && band >= 0 &&
                            band < kBandCount;
         int32 value = bandMessage ? view->sliders[band]->Value() : 0;
