@@ -17,19 +17,6 @@ namespace {
 const std::vector<unsigned char> kOld{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const std::vector<unsigned char> kSet{1, 2, 3, 4, 5, 50, 7, 8, 9, 10}; // after 1k=50
 
-std::vector<unsigned char> Bytes(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(path, bytes))
-        bytes = {'n', 'o', 'n', 'e'};
-    return bytes;
-}
-
-std::string LinkTarget(const std::string& path) {
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 std::string GainsFile(const std::string& folder) {
     return folder + "/DSPPlugin_Equalizer.preferences";
 }
@@ -51,7 +38,7 @@ TEST_F(HostTest, GainsSetWritesInPlaceWhereTheRenameWouldBeRefused) {
     options.asOtherUser = true; // kOtherUser, not the file's owner
     RunResult run = RunHost({"gains", "set", "1k=50", "--settings-dir", Settings()}, options);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Bytes(file), kSet);
+    EXPECT_EQ(FileBytesOrNone(file), kSet);
     struct stat st;
     ASSERT_EQ(lstat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kSecondUser);
@@ -65,7 +52,7 @@ TEST_F(HostTest, GainsSetThroughALinkToAFileWithTheLongestNameIsSaved) {
     ASSERT_EQ(symlink(target.c_str(), GainsFile(Settings()).c_str()), 0);
     RunResult run = Host({"gains", "set", "1k=50"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Bytes(target), kSet);
+    EXPECT_EQ(FileBytesOrNone(target), kSet);
     EXPECT_EQ(LinkTarget(GainsFile(Settings())), target);
     EXPECT_EQ(ListFolder(dir.Path()).size(), 2u) << "a temporary file was left";
 }
@@ -144,14 +131,14 @@ TEST_F(HostTest, ALinkPlantedInAFolderOfAnotherUsersIsNotFollowed) {
         EXPECT_NE(run.err.find(link + ": the symbolic link"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("not followed"), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find(" 115 "), std::string::npos) << "'s' shown as a gain: " << run.out;
-        EXPECT_EQ(Bytes(victim), secret);
+        EXPECT_EQ(FileBytesOrNone(victim), secret);
         EXPECT_EQ(LinkTarget(link), victim);
     }
 
     ASSERT_EQ(lchown(link.c_str(), 0, 0), 0); // root's own link
     RunResult run = Host({"gains", "preset", "flat"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Bytes(victim), std::vector<unsigned char>(10, 0));
+    EXPECT_EQ(FileBytesOrNone(victim), std::vector<unsigned char>(10, 0));
 }
 
 TEST_F(HostTest, GainsShowMakesNoFolderAndARelativeXdgConfigHomeIsIgnored) {
@@ -170,6 +157,6 @@ TEST_F(HostTest, GainsShowMakesNoFolderAndARelativeXdgConfigHomeIsIgnored) {
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ListFolder(File("cwd")), std::vector<std::string>{}) << "relative folder used";
     EXPECT_EQ(
-        Bytes(File("home/.config/eqhost/DSPPlugin_Equalizer.preferences")),
+        FileBytesOrNone(File("home/.config/eqhost/DSPPlugin_Equalizer.preferences")),
         (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, static_cast<unsigned char>(-5), 0, 0, 0}));
 }

@@ -40,12 +40,6 @@ std::string Make(const std::string& target, const std::string& link) {
     return target;
 }
 
-std::string LinkTarget(const std::string& path) {
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 } // namespace
 
 TEST(SettingsSave, ALinkStaysAndTheFileItNamesReceivesTheBytes) {

@@ -31,19 +31,6 @@ bool LoadChangeAndSave(const std::string& folder) {
     return loaded;
 }
 
-std::vector<unsigned char> Bytes(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(path, bytes))
-        bytes = {'n', 'o', 'n', 'e'};
-    return bytes;
-}
-
-std::string LinkTarget(const std::string& path) {
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 } // namespace
 
 // A 0666 file of another user's in a sticky folder: the folder refuses the rename over
@@ -63,7 +50,7 @@ TEST(SettingsTarget, AWritableFileThatMayNotBeReplacedIsRewrittenInPlace) {
 
     EXPECT_TRUE(RunAsUser(kSecondUser, [&] { return LoadChangeAndSave(folder); }));
 
-    EXPECT_EQ(Bytes(path), kSaved);
+    EXPECT_EQ(FileBytesOrNone(path), kSaved);
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody);
@@ -88,7 +75,7 @@ TEST(SettingsTarget, ALinkToAFileWithTheLongestNameIsSaved) {
 
         EXPECT_TRUE(LoadChangeAndSave(folder));
 
-        EXPECT_EQ(Bytes(target), kSaved);
+        EXPECT_EQ(FileBytesOrNone(target), kSaved);
         EXPECT_EQ(LinkTarget(path), target);
         EXPECT_EQ(ListFolder(dir.Path()).size(), 2u) << "a temporary file was left";
         unlink(target.c_str());
@@ -192,7 +179,7 @@ TEST(SettingsTarget, ALinkPlantedByWhoeverMayChangeTheFolderIsNotFollowed) {
             loaded = RunAsUser(c.saver, [&] { return LoadChangeAndSave(folder); });
 
         EXPECT_EQ(loaded, c.followed) << "the file behind the link was read";
-        EXPECT_EQ(Bytes(victim), c.followed ? kSaved : kOld);
+        EXPECT_EQ(FileBytesOrNone(victim), c.followed ? kSaved : kOld);
         EXPECT_EQ(LinkTarget(path), victim) << "the link was replaced";
     }
 }

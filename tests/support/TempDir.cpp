@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,19 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+std::vector<unsigned char> FileBytesOrNone(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(path, bytes))
+        bytes = {'n', 'o', 'n', 'e'};
+    return bytes;
+}
+
+std::string LinkTarget(const std::string& path) {
+    char target[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
 }
 
 bool FileExists(const std::string& path) {

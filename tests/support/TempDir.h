@@ -24,6 +24,10 @@ private:
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 // The file's bytes; false when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
+// The file's bytes, or the four bytes "none" when it cannot be read (for comparisons).
+std::vector<unsigned char> FileBytesOrNone(const std::string& path);
+// Where the symbolic link points, or "" when it is none.
+std::string LinkTarget(const std::string& path);
 bool FileExists(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);
 

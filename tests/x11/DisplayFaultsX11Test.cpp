@@ -180,13 +180,8 @@ TEST_F(DisplayFaults, AWindowDestroyedByAnotherClientIsClosed) {
     unsigned long w = WaitForWindow("Equalizer");
     ASSERT_NE(w, 0u) << HostErrors();
     Keys(w, {"Tab", "Up", "a"});
-    std::vector<unsigned long> windows;
-    for (int i = 0; i < 500 && windows.size() < 2; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        windows = HostWindows();
-    }
-    ASSERT_EQ(windows.size(), 2u) << "no About alert";
-    unsigned long alert = windows.back() == w ? windows.front() : windows.back();
+    unsigned long alert = WaitForAlert(w);
+    ASSERT_NE(alert, 0u) << "no About alert";
     ASSERT_EQ(Tool("xdotool windowclose " + std::to_string(alert)).status, 0);
     for (int i = 0; i < 500 && HostWindows().size() != 1; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

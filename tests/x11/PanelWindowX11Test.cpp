@@ -36,10 +36,7 @@ TEST_P(PanelWindow, AppearsCentredWithTheContentsSizeAndTheHintsOfAFloatingWindo
     const ScreenCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.width, c.height));
     if (c.dpi) {
-        ASSERT_EQ(Tool("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER " +
-                       ShellQuote("Xft.dpi:\t" + std::to_string(c.dpi) + "\n"))
-                      .status,
-                  0);
+        ASSERT_NO_FATAL_FAILURE(SetDpi(c.dpi));
     }
     std::vector<std::string> args = {"panel"};
     if (!c.scale.empty())

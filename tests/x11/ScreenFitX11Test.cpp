@@ -35,10 +35,7 @@ TEST_P(ScreenFit, ThePanelAndItsAlertAreInsideTheScreen) {
     const FitCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.width, c.height));
     if (c.dpi) {
-        ASSERT_EQ(Tool("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER " +
-                       ShellQuote("Xft.dpi:\t" + std::to_string(c.dpi) + "\n"))
-                      .status,
-                  0);
+        ASSERT_NO_FATAL_FAILURE(SetDpi(c.dpi));
     }
     std::vector<std::string> args = {"panel"};
     if (!c.scale.empty())
@@ -53,13 +50,8 @@ TEST_P(ScreenFit, ThePanelAndItsAlertAreInsideTheScreen) {
         << panel.x << "," << panel.y << " " << panel.width << "x" << panel.height;
 
     Keys(w, {"a"});
-    std::vector<unsigned long> windows;
-    for (int i = 0; i < 500 && windows.size() < 2; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        windows = HostWindows();
-    }
-    ASSERT_EQ(windows.size(), 2u) << "no About alert";
-    unsigned long alert = windows.back() == w ? windows.front() : windows.back();
+    unsigned long alert = WaitForAlert(w);
+    ASSERT_NE(alert, 0u) << "no About alert";
     Geometry a = GetGeometry(alert);
     EXPECT_TRUE(Inside(a, c.width, c.height))
         << a.x << "," << a.y << " " << a.width << "x" << a.height;

@@ -201,6 +201,24 @@ unsigned long X11Test::WaitForWindow(const std::string& name) {
     return r.status == 0 ? std::strtoul(r.out.c_str(), nullptr, 10) : 0;
 }
 
+unsigned long X11Test::WaitForAlert(unsigned long panel) {
+    std::vector<unsigned long> windows;
+    for (int i = 0; i < 500 && windows.size() < 2; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        windows = HostWindows();
+    }
+    if (windows.size() < 2)
+        return 0;
+    return windows.back() == panel ? windows.front() : windows.back();
+}
+
+void X11Test::SetDpi(int dpi) {
+    ASSERT_EQ(Tool("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER " +
+                   ShellQuote("Xft.dpi:\t" + std::to_string(dpi) + "\n"))
+                  .status,
+              0);
+}
+
 std::vector<unsigned long> X11Test::HostWindows() {
     std::vector<unsigned long> windows;
     std::istringstream in(Tool("xdotool search --onlyvisible --classname '^eqhost$'").out);

@@ -56,6 +56,10 @@ protected:
     unsigned long WaitForWindow(const std::string& name);
     // The visible windows of eqhost (WM_CLASS "eqhost"), oldest first.
     std::vector<unsigned long> HostWindows();
+    // Waits (bounded) for a second eqhost window beside the panel; its id, or 0.
+    unsigned long WaitForAlert(unsigned long panel);
+    // Sets Xft.dpi in the root window's resources, as a desktop's settings do.
+    void SetDpi(int dpi);
     Geometry GetGeometry(unsigned long window);
     // xprop's line for the property (without the name), empty when unset.
     std::string Property(unsigned long window, const std::string& name);
