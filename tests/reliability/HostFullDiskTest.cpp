@@ -71,6 +71,18 @@ int InChildWithDisk(const std::string& folder, off_t size, const std::function<i
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The child's findings, each a failure of the test; a skip where no memory file system
+// could be mounted (not root).
+void ExpectNoFindings(int status, const std::string& report) {
+    if (status == kCannotMount)
+        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
+    ASSERT_EQ(status, 0);
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line))
+        ADD_FAILURE() << line;
+}
+
 off_t FreeBytes(const std::string& folder) {
     struct statvfs fs;
     return statvfs(folder.c_str(), &fs) == 0
@@ -190,13 +202,7 @@ TEST(HostFullDisk, EveryContainerFailsAtEveryFillLevelAndLeavesTheTarget) {
         std::fflush(stdout);
         return findings.Save(report);
     });
-    if (status == kCannotMount)
-        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
-    ASSERT_EQ(status, 0);
-    std::ifstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        ADD_FAILURE() << line;
+    ExpectNoFindings(status, report);
 }
 
 // A target with another hard link is rewritten in its own file: with room for the
@@ -264,13 +270,7 @@ TEST(HostFullDisk, AHardLinkedTargetThatCannotGrowKeepsItsBytes) {
         }
         return findings.Save(report);
     });
-    if (status == kCannotMount)
-        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
-    ASSERT_EQ(status, 0);
-    std::ifstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        ADD_FAILURE() << line;
+    ExpectNoFindings(status, report);
 }
 
 // Audio on standard output in a container that must seek goes through a scratch file
@@ -314,11 +314,5 @@ TEST(HostFullDisk, AFullScratchFolderLeavesStandardOutputEmpty) {
             }
         return findings.Save(report);
     });
-    if (status == kCannotMount)
-        GTEST_SKIP() << "cannot mount a memory file system (needs root)";
-    ASSERT_EQ(status, 0);
-    std::ifstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        ADD_FAILURE() << line;
+    ExpectNoFindings(status, report);
 }
