@@ -99,7 +99,10 @@ TEST(Lv2Metadata, PortsHaveTheirSymbolsNamesRangesAndDefaults) {
         EXPECT_EQ(std::string(lilv_node_as_string(lilv_port_get_symbol(plugin, port))),
                   std::string("gain_") + kBandLabels[b]);
         LilvNode* portName = lilv_port_get_name(plugin, port);
-        EXPECT_STREQ(lilv_node_as_string(portName), kBandLabels[b]);
+        // The band with its unit, as a host labels the slider: "31 Hz", "1 kHz".
+        std::string label = kBandLabels[b];
+        label = label.back() == 'k' ? label.substr(0, label.size() - 1) + " kHz" : label + " Hz";
+        EXPECT_EQ(lilv_node_as_string(portName), label);
         lilv_node_free(portName);
         EXPECT_TRUE(lilv_port_is_a(plugin, port, control.get()));
         EXPECT_TRUE(lilv_port_is_a(plugin, port, input.get()));
