@@ -135,6 +135,9 @@ void ExpectSameSound(const Sound& got, const Sound& reference, const Sound& inpu
     EXPECT_GT(fromInput, got.samples.size() / 2) << "the output is the input: not equalized";
 }
 
+constexpr char kGstSuppressions[] = "race:libgstreamer-1.0.so\nrace:libglib-2.0.so\n"
+                                    "race:libgobject-2.0.so\nmutex:libglib-2.0.so\n";
+
 struct Variant {
     const char* uri;
     const char* element;
@@ -142,9 +145,30 @@ struct Variant {
 };
 const Variant kVariants[] = {{kStereoUri, kStereoElement, 2}, {kMonoUri, kMonoElement, 1}};
 
-// GStreamer with a registry of the test's own, so that the scan sees this bundle.
+// GStreamer with a registry of the test's own and only the elements the tests use, so
+// that the scan sees this bundle and nothing else the machine has. In a sanitizer
+// build, what the thread sanitizer reports inside GStreamer's and glib's own
+// uninstrumented threads is theirs: suppressed (the plug-in's threading is the lilv
+// tests').
 std::string Gst(const TempDir& dir, const std::string& tool) {
-    return HostEnv() + "GST_REGISTRY=" + dir.File("gst-registry.bin") + " " + tool;
+    const std::string plugins = dir.File("gst-plugins");
+    if (!FileExists(plugins)) {
+        std::string links = "mkdir " + plugins +
+                            " && from=$(dirname $(dpkg -L "
+                            "gstreamer1.0-plugins-bad | grep '/libgstlv2.so$')) && for p in "
+                            "lv2 coreelements wavparse wavenc audioconvert; do ln -s "
+                            "$from/libgst$p.so " +
+                            plugins + "/; done";
+        EXPECT_EQ(Shell(links).status, 0) << links;
+        WriteFileBytes(dir.File("tsan.supp"),
+                       std::vector<unsigned char>(kGstSuppressions,
+                                                  kGstSuppressions + sizeof kGstSuppressions - 1));
+    }
+    std::string env = HostEnv() + "GST_REGISTRY=" + dir.File("gst-registry.bin") +
+                      " GST_PLUGIN_SYSTEM_PATH_1_0=" + plugins + " GST_PLUGIN_PATH_1_0= ";
+    if (!std::string(EQ_LV2_HOST_PRELOAD).empty())
+        env += "TSAN_OPTIONS=\"$TSAN_OPTIONS:suppressions=" + dir.File("tsan.supp") + "\" ";
+    return env + tool;
 }
 
 } // namespace
