@@ -17,6 +17,10 @@ packages=(
     # a D-Bus daemon for the equalizer sink's test.
     lsp-plugins-lv2 calf-plugins x42-plugins
     pipewire pipewire-bin wireplumber dbus-daemon jq
+    # The LV2 hosts the plug-in is tried in besides lv2apply: GStreamer's lv2 element
+    # with the elements around it, ecasound, lv2file, and jalv on a dummy JACK server.
+    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-bad ecasound lv2file jalv jackd2
 )
 
 missing=()

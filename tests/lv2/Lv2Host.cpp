@@ -8,13 +8,13 @@
 #include <random>
 #include <stdexcept>
 
-Lv2World::Lv2World() : world_(lilv_world_new()) {
+Lv2World::Lv2World(const char* uri) : world_(lilv_world_new()) {
     LilvNode* bundle = lilv_new_file_uri(world_, nullptr, EQ_LV2_BUNDLE_DIR "/");
     lilv_world_load_bundle(world_, bundle);
     lilv_node_free(bundle);
-    LilvNode* uri = lilv_new_uri(world_, kPluginUri);
-    plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
-    lilv_node_free(uri);
+    LilvNode* node = lilv_new_uri(world_, uri);
+    plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
+    lilv_node_free(node);
     if (!plugin_)
         throw std::runtime_error("the bundle in " EQ_LV2_BUNDLE_DIR " has no plug-in");
 }

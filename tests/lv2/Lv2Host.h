@@ -10,10 +10,12 @@
 #include <vector>
 
 constexpr char kPluginUri[] = "https://example.org/lv2/graphical-equalizer";
+constexpr char kMonoPluginUri[] = "https://example.org/lv2/graphical-equalizer-mono";
 
 class Lv2World {
 public:
-    Lv2World();
+    // The bundle's plug-in of that URI: the stereo one unless named.
+    explicit Lv2World(const char* uri = kPluginUri);
     ~Lv2World();
     Lv2World(const Lv2World&) = delete;
     Lv2World& operator=(const Lv2World&) = delete;

@@ -104,8 +104,10 @@ TEST(Lv2Tools, Lv2infoListsPortsRangesDefaultsAndPresets) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Name:              Graphical Equalizer"), std::string::npos) << r.out;
     for (const char* label : kBandLabels) {
+        std::string name = label;
+        name = name.back() == 'k' ? name.substr(0, name.size() - 1) + " kHz" : name + " Hz";
         const std::string port = std::string("Symbol:      gain_") + label +
-                                 "\n\t\tName:        " + label +
+                                 "\n\t\tName:        " + name +
                                  "\n\t\tMinimum:     -99.000000\n\t\tMaximum:     " +
                                  "99.000000\n\t\tDefault:     0.000000\n";
         EXPECT_NE(r.out.find(port), std::string::npos) << port << "\nin\n" << r.out;
