@@ -1,8 +1,8 @@
 #include "Player.h"
 
-#include "AudioIo.h"
-#include "Errors.h"
+#include "AudioReader.h"
 #include "FramePipeline.h"
+#include "HostError.h"
 
 #include <fcntl.h>
 #include <poll.h>
