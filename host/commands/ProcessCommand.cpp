@@ -1,4 +1,4 @@
-// eqhost process and eqhost response.
+// eqhost process.
 
 #include "AddOn.h"
 #include "Commands.h"
@@ -6,11 +6,9 @@
 #include "GainsLock.h"
 #include "HostError.h"
 #include "OutputTarget.h"
-#include "Plot.h"
 #include "Preamp.h"
 #include "Printable.h"
 #include "Processing.h"
-#include "Response.h"
 #include "ScratchSettings.h"
 
 #include <unistd.h>
@@ -25,25 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The settings folder for a command that only reads it: one the user named must exist;
-// the default one may not exist yet, which is said (all gains are then 0). Neither is
-// created.
-std::string ReadableSettingsFolder(const std::string& dir, bool quiet) {
-    std::string folder = SettingsFolderPath(dir);
-    std::error_code error;
-    if (fs::is_directory(folder, error))
-        return folder;
-    if (fs::exists(folder, error))
-        throw HostError(folder + ": the settings folder is not a folder");
-    if (!dir.empty())
-        throw HostError(folder + ": no such settings folder (eqhost gains set --settings-dir " +
-                        dir + " makes it)");
-    if (!quiet)
-        std::fprintf(stderr, "eqhost: %s does not exist yet: all gains are 0\n",
-                     Printable(folder).c_str());
-    return folder;
-}
 
 std::string GainsLine(const Gains& gains, bool exists, const std::string& folder, double preampDb) {
     std::string line = "gains";
@@ -151,25 +130,4 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     options.strict = args.strict;
     std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
-}
-
-int RunResponse(const CommonArgs& common, const ResponseArgs& args) {
-    std::string folder = ReadableSettingsFolder(common.settingsDir, false);
-    NoteIfInUse(folder);
-    ScratchSettings settings;
-    Gains gains = settings.CopyFrom(folder);
-    Response response;
-    {
-        AddOn addOn(FindAddOn(common.addOn), settings.Path());
-        response = MeasureResponse(addOn, CoreCount());
-    }
-    if (args.csv)
-        PrintResponseCsv(stdout, response, gains);
-    else
-        PrintResponseTable(stdout, response, gains);
-    if (!args.png.empty())
-        WriteResponsePlot(response, gains, args.png, PlotKind::Png);
-    if (!args.svg.empty())
-        WriteResponsePlot(response, gains, args.svg, PlotKind::Svg);
-    return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include "BandName.h"
 #include "GainsTarget.h"
 #include "HostError.h"
+#include "Printable.h"
 #include "Signals.h"
 #include "TempFile.h"
 
@@ -199,4 +200,23 @@ const Preset* FindPreset(std::string_view name) {
         if (name == preset.name)
             return &preset;
     return nullptr;
+}
+
+// The settings folder for a command that only reads it: one the user named must exist;
+// the default one may not exist yet, which is said (all gains are then 0). Neither is
+// created.
+std::string ReadableSettingsFolder(const std::string& dir, bool quiet) {
+    std::string folder = SettingsFolderPath(dir);
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return folder;
+    if (fs::exists(folder, error))
+        throw HostError(folder + ": the settings folder is not a folder");
+    if (!dir.empty())
+        throw HostError(folder + ": no such settings folder (eqhost gains set --settings-dir " +
+                        dir + " makes it)");
+    if (!quiet)
+        std::fprintf(stderr, "eqhost: %s does not exist yet: all gains are 0\n",
+                     Printable(folder).c_str());
+    return folder;
 }

@@ -21,6 +21,10 @@ using Gains = std::array<int8_t, kBandCount>;
 std::string PrepareSettingsFolder(const std::string& dir);
 // The same folder, made absolute but neither checked nor created.
 std::string SettingsFolderPath(const std::string& dir);
+// The settings folder for a command that only reads it: one the user named must exist;
+// the default one may not exist yet, which is said on standard error unless quiet (all
+// gains are then 0). Neither is created.
+std::string ReadableSettingsFolder(const std::string& dir, bool quiet);
 // The same folder, its length checked (HostError) but not created.
 std::string CheckedSettingsFolder(const std::string& dir);
 
