@@ -3,6 +3,7 @@
 // are. Writes input.wav, output.wav and response.png and prints what it did.
 
 #include "AddOn.h"
+#include "AddOnRate.h"
 #include "AudioWriter.h"
 #include "Commands.h"
 #include "GainsFile.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kDemoPreset = "loudness";
-constexpr int kRate = 44100;
+constexpr int kRate = kAddOnRate;
 
 // Two seconds of a logarithmic sweep from 20 Hz to 20 kHz at half scale, then one
 // second of noise at a quarter scale: the equalizer's curve is heard in both.

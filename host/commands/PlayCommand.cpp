@@ -4,6 +4,7 @@
 // the image a copy, as process does.
 
 #include "AddOn.h"
+#include "AddOnRate.h"
 #include "AlsaOutput.h"
 #include "Commands.h"
 #include "Duration.h"
@@ -95,7 +96,8 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     WatchOnSignal watch(display.get());
     std::string folder = PrepareSettingsFolder(common.settingsDir);
     std::string error;
-    std::unique_ptr<AlsaOutput> output = AlsaOutput::Open(args.device, 44100, 2, kLatencyUs, error);
+    std::unique_ptr<AlsaOutput> output =
+        AlsaOutput::Open(args.device, kAddOnRate, 2, kLatencyUs, error);
     if (!output)
         throw HostError(error);
     std::string image = FindAddOn(common.addOn);

@@ -38,12 +38,11 @@ const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
 
 // "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"
 std::string ResamplingNote(int inRate, int outRate) {
-    std::string rates = std::to_string(inRate) + " -> " +
-                        std::to_string(FramePipeline::kAddOnRate) + " -> " +
+    std::string rates = std::to_string(inRate) + " -> " + std::to_string(kAddOnRate) + " -> " +
                         std::to_string(outRate);
-    if (inRate == FramePipeline::kAddOnRate)
+    if (inRate == kAddOnRate)
         rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
-    else if (outRate == FramePipeline::kAddOnRate)
+    else if (outRate == kAddOnRate)
         rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
     return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
 }
@@ -54,10 +53,10 @@ int64_t OutputFrames(const AudioReader& in, int outputRate) {
     if (!in.FramesExact())
         return -1;
     int64_t frames = in.Frames();
-    if (in.Rate() != FramePipeline::kAddOnRate)
-        frames = ResampledFrames(frames, in.Rate(), FramePipeline::kAddOnRate);
-    if (outputRate != FramePipeline::kAddOnRate)
-        frames = ResampledFrames(frames, FramePipeline::kAddOnRate, outputRate);
+    if (in.Rate() != kAddOnRate)
+        frames = ResampledFrames(frames, in.Rate(), kAddOnRate);
+    if (outputRate != kAddOnRate)
+        frames = ResampledFrames(frames, kAddOnRate, outputRate);
     return frames;
 }
 
@@ -78,7 +77,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     std::vector<DSPPlugin*> plugins;
     for (size_t p = 0; p < FramePipeline::PairsFor(in.Channels()); p++) {
         objects.push_back(addOn.NewPlugin());
-        if (!objects.back()->Init(FramePipeline::kAddOnRate, 2, false))
+        if (!objects.back()->Init(kAddOnRate, 2, false))
             throw HostError(in.Path() + ": the equalizer refused 44100 Hz stereo");
         plugins.push_back(objects.back().get());
     }
@@ -127,7 +126,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     // The equalizer's channels are the input's, which an output may not hold all of.
     report.addOnSamples =
         static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(path.Channels());
-    if (in.Rate() != FramePipeline::kAddOnRate || choice.rate != FramePipeline::kAddOnRate)
+    if (in.Rate() != kAddOnRate || choice.rate != kAddOnRate)
         report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
     if (!choice.note.empty())
         report.notes.push_back(choice.note);
@@ -170,7 +169,7 @@ std::string SummaryLine(const FileReport& r) {
         consider(r.clipped.equalizer, r.addOnSamples, true);
         consider(r.clipped.out, r.samples, false);
         if (of > 0) {
-            std::string atAddOnRate = " at " + std::to_string(FramePipeline::kAddOnRate) + " Hz";
+            std::string atAddOnRate = " at " + std::to_string(kAddOnRate) + " Hz";
             char text[64];
             double percent = 100.0 * share;
             std::snprintf(text, sizeof text,

@@ -1,5 +1,7 @@
 #include "FormatTable.h"
 
+#include "AddOnRate.h"
+
 #include "HostError.h"
 
 #include <sndfile.h>
@@ -34,9 +36,6 @@ const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, 
 
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 constexpr int kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr int kAddOnRate = 44100;
-// Room for the header and the tags of a file whose sizes are 32-bit fields.
-constexpr int64_t kHeaderRoom = 1 << 16;
 constexpr int64_t kFourGiB = int64_t{1} << 32;
 
 std::string ToLower(std::string text) {

@@ -51,6 +51,10 @@ struct OutputChoice {
 OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
                           int rate, int channels, SampleBits bits, int64_t inputFrames);
 
+// Room for the header and the tags of a file whose sizes are 32-bit fields: audio
+// that would take a WAV, AIFF or AU file past 4 GiB with it goes to RF64 or is refused.
+constexpr int64_t kHeaderRoom = 1 << 16;
+
 // Bytes per sample of a PCM encoding, 0 for a codec.
 int SampleBytes(int encoding);
 // True for encodings whose samples reach at most 16 bits (decoded to int16 exactly).

@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Room for the header and the tags of a file whose sizes are 32-bit fields.
-constexpr int64_t kHeaderRoom = 1 << 16;
-
-} // namespace
-
 AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice& outputChoice,
                          const Tags& tags, double quality)
     : name(fileName), sink(fd), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),

@@ -7,6 +7,7 @@
 #ifndef EQHOST_FRAME_PIPELINE_H
 #define EQHOST_FRAME_PIPELINE_H
 
+#include "AddOnRate.h"
 #include "AudioReader.h"
 #include "Conversion.h"
 #include "DSPPlugin.h"
@@ -19,8 +20,6 @@
 
 class FramePipeline {
 public:
-    static constexpr int kAddOnRate = 44100;
-
     // One plug-in object per pair of the input's channels (PairsFor), each given Init
     // for 44100 Hz stereo; or, with mixToStereo, one object and stereo output (play).
     // outputRate: the rate the output is written at (the input's, unless its

@@ -1,5 +1,6 @@
 #include "Response.h"
 
+#include "AddOnRate.h"
 #include "BufferPath.h"
 #include "Conversion.h"
 #include "HostError.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kRate = kAddOnRate;
 constexpr double kNyquist = kRate / 2;
 // Longer than any band filter needs to settle: their transients have fallen below
 // one part in 10^5 by then.
@@ -51,7 +52,7 @@ double ResponseMeter::At(double hz) {
 
 bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     ThrowIfInterrupted();
-    if (!plugin.Init(44100, 2, false))
+    if (!plugin.Init(kAddOnRate, 2, false))
         throw HostError("the add-on refuses 44100 Hz stereo");
     size_t window = WindowFor(hz);
     size_t frames = kSettleFrames + window;
