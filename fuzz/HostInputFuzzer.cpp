@@ -16,10 +16,11 @@
 #include "FuzzInput.h"
 #include "FuzzSupport.h"
 
-#include "AudioIo.h"
+#include "AudioReader.h"
+#include "AudioWriter.h"
 #include "Chunks.h"
-#include "Errors.h"
 #include "FramePipeline.h"
+#include "HostError.h"
 #include "MyPlugin.h"
 #include "Preferences.h"
 #include "TempFile.h"

@@ -1,9 +1,9 @@
 // eqhost: the command line. Parses the arguments with CLI11 and runs one command;
 // usage errors exit with 2, runtime errors with 1, an interrupt with 128 + signal.
 
-#include "AudioIo.h"
 #include "Commands.h"
-#include "Errors.h"
+#include "FormatTable.h"
+#include "HostError.h"
 #include "Printable.h"
 #include "Signals.h"
 #include "UsageMessages.h"

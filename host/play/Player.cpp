@@ -1,8 +1,8 @@
 #include "Player.h"
 
-#include "AudioIo.h"
-#include "Errors.h"
+#include "AudioReader.h"
 #include "FramePipeline.h"
+#include "HostError.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -138,7 +138,7 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
         AudioReader in(input.fd, path);
         // Any rate and channel count, brought to the device's 44100 Hz stereo in this
         // thread, never in the sound card's.
-        if (!plugin.Init(FramePipeline::kAddOnRate, 2, false)) {
+        if (!plugin.Init(kAddOnRate, 2, false)) {
             outcome.error = path + ": the equalizer refused 44100 Hz stereo";
             return;
         }

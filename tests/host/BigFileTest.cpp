@@ -3,8 +3,9 @@
 // is written as RF64, and one that is made to pass it anyway is refused before its
 // header would wrap.
 
-#include "AudioIo.h"
-#include "Errors.h"
+#include "AudioReader.h"
+#include "AudioWriter.h"
+#include "HostError.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

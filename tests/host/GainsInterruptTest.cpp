@@ -2,7 +2,7 @@
 // settings file is written leaves it as it was.
 
 #include "Commands.h"
-#include "Errors.h"
+#include "HostError.h"
 #include "HostHarness.h"
 #include "Signals.h"
 #include "TempDir.h"

@@ -1,0 +1,211 @@
+// eqhost play: the files played through ALSA with the add-on's panel as X11 windows or
+// in the terminal (see PanelCommand.cpp for the settings folder it shares). With neither
+// a display nor a terminal it shows no panel, so nothing can change the gains: it hands
+// the image a copy, as process does.
+
+#include "AddOn.h"
+#include "AddOnRate.h"
+#include "AlsaOutput.h"
+#include "Commands.h"
+#include "Duration.h"
+#include "GainsFile.h"
+#include "GainsLock.h"
+#include "HostError.h"
+#include "PanelSession.h"
+#include "PanelUi.h"
+#include "Player.h"
+#include "Preamp.h"
+#include "Printable.h"
+#include "ScratchSettings.h"
+#include "Signals.h"
+#include "Terminal.h"
+#include "X11PanelUi.h"
+#include "XDisplay.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
+constexpr auto kStatusWait = std::chrono::milliseconds(100); // the progress line's redraw
+
+std::vector<std::string> StatusLines(Player& player, double preampDb) {
+    Player::Status s = player.GetStatus();
+    std::string line;
+    if (s.index == 0)
+        line = "Starting";
+    else {
+        line = std::string(s.paused ? "Paused " : "Playing ") + std::to_string(s.index) + "/" +
+               std::to_string(s.count) + " " +
+               Printable(std::filesystem::path(s.file).filename().string());
+        if (s.playing)
+            line += "  " + Clock(s.position) + " / " + Clock(s.duration) + "  clipped " +
+                    std::to_string(s.clipped);
+    }
+    if (preampDb != 0) {
+        char preamp[32];
+        std::snprintf(preamp, sizeof preamp, "  preamp %.1f dB", preampDb);
+        line += preamp;
+    }
+    return {line, Printable(s.notice)};
+}
+
+// Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
+// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
+void PlayWithoutPanel(Player& player, double preampDb) {
+    bool terminal = isatty(STDERR_FILENO);
+    size_t announced = 0;
+    std::string lastNotice;
+    player.Start();
+    while (!player.Finished() && !InterruptSignal()) {
+        Player::Status status = player.GetStatus();
+        std::vector<std::string> lines = StatusLines(player, preampDb);
+        if (!status.notice.empty() && status.notice != lastNotice) {
+            std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
+                         Printable(status.notice).c_str());
+            lastNotice = status.notice;
+        }
+        if (terminal)
+            std::fprintf(stderr, "\r%s\x1b[K", lines[0].c_str());
+        else if (status.playing && status.index != announced) {
+            std::fprintf(stderr, "%s\n", lines[0].c_str());
+            announced = status.index;
+        }
+        std::fflush(stderr);
+        std::this_thread::sleep_for(kStatusWait);
+    }
+    player.Finish();
+    if (terminal)
+        std::fputs("\r\x1b[K", stderr);
+}
+
+} // namespace
+
+int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
+    PreampChoice preamp = ParsePreamp(args.preamp);
+    std::string unusable;
+    std::unique_ptr<XDisplay> display = OpenDisplay(ui, unusable);
+    WatchOnSignal watch(display.get());
+    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    std::string error;
+    std::unique_ptr<AlsaOutput> output =
+        AlsaOutput::Open(args.device, kAddOnRate, 2, kLatencyUs, error);
+    if (!output)
+        throw HostError(error);
+    std::string image = FindAddOn(common.addOn);
+    // With neither a display nor a terminal nothing can change the gains: the image gets
+    // a copy of them, so that it saves nothing over a gains set made meanwhile.
+    bool terminalPanel = !display && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    bool withPanel = display || terminalPanel;
+    if (!unusable.empty())
+        std::fprintf(stderr, "eqhost: %s; %s\n", unusable.c_str(),
+                     terminalPanel ? "the panel is shown in the terminal"
+                                   : "playing without a panel");
+    std::optional<ScratchSettings> scratch;
+    if (!withPanel) {
+        scratch.emplace();
+        scratch->CopyFrom(folder);
+    }
+    bool hungUp = false;
+    bool lost = false;
+    std::vector<Player::Outcome> outcomes;
+    std::string failure;
+    GainsFileState before;
+    {
+        std::unique_ptr<GainsInUse> inUse;
+        std::string unsaved;
+        if (withPanel) {
+            inUse = Claim(folder, "eqhost player");
+            unsaved = UnsavableNote(folder);
+        }
+        if (display && !unsaved.empty())
+            std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
+        std::optional<Terminal> terminal;
+        if (terminalPanel)
+            terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
+        before = GainsFileNow(folder);
+        AddOn addOn(image, scratch ? scratch->Path() : folder);
+        // The terminal panel takes the screen: the measured preamp is shown in its status.
+        double preampDb = ResolvePreampDb(addOn, preamp, terminalPanel);
+        AddOn::Plugin plugin = addOn.NewPlugin();
+        Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20));
+        auto playerKey = [&player](int key) {
+            if (key == ' ')
+                player.TogglePause();
+            else if (key == 'n' || key == 'N')
+                player.Skip();
+            else
+                return false;
+            return true;
+        };
+        if (!withPanel) {
+            PlayWithoutPanel(player, preampDb);
+        } else if (display) {
+            X11PanelHooks hooks;
+            hooks.key = playerKey;
+            size_t announced = 0;
+            hooks.finished = [&] {
+                // The terminal shows which file plays, one line each.
+                Player::Status s = player.GetStatus();
+                if (s.index != announced) {
+                    announced = s.index;
+                    std::printf(
+                        "Playing %zu/%zu %s\n", s.index, s.count,
+                        Printable(std::filesystem::path(s.file).filename().string()).c_str());
+                    std::fflush(stdout);
+                }
+                return player.Finished();
+            };
+            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin), hooks);
+            player.SetListener([&x11] { x11.Wake(); });
+            struct FinishFirst { // the audio thread, which wakes x11, ends before x11 goes
+                Player& player;
+                ~FinishFirst() { player.Finish(); }
+            } finishFirst{player};
+            player.Start();
+            x11.Run();
+            lost = x11.DisplayLost();
+        } else {
+            PanelHooks hooks;
+            hooks.status = [&] {
+                std::vector<std::string> lines = StatusLines(player, preampDb);
+                if (!unsaved.empty())
+                    lines.push_back(unsaved);
+                return lines;
+            };
+            hooks.help = {"space: pause", "n: next file"};
+            hooks.key = playerKey;
+            hooks.finished = [&] { return player.Finished(); };
+            PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
+            player.Start();
+            term.Run();
+            hungUp = terminal->Gone();
+        }
+        player.Finish(); // the audio thread ends before the plug-in goes
+        outcomes = player.Outcomes();
+        failure = player.Failure();
+    } // then the plug-in (closing a panel still open) and the image, which saves the gains
+    int status = withPanel ? CheckSaved(folder, before, kExitOk) : kExitOk;
+    if (withPanel)
+        PrintGains(folder);
+    for (const Player::Outcome& o : outcomes) {
+        if (!o.error.empty()) {
+            std::printf("%s (skipped)\n", Printable(o.error).c_str());
+            status = kExitFailure;
+        } else
+            std::printf("%s: played %s, %llu %s clipped\n", Printable(o.file).c_str(),
+                        Clock(o.seconds).c_str(), static_cast<unsigned long long>(o.clipped),
+                        o.clipped == 1 ? "sample" : "samples");
+    }
+    if (!failure.empty())
+        throw HostError(failure);
+    return EndStatus(DisplayLostStatus(lost, status), hungUp);
+}

@@ -1,0 +1,133 @@
+// eqhost process.
+
+#include "AddOn.h"
+#include "Commands.h"
+#include "GainsFile.h"
+#include "GainsLock.h"
+#include "HostError.h"
+#include "OutputTarget.h"
+#include "Preamp.h"
+#include "Printable.h"
+#include "Processing.h"
+#include "ScratchSettings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string GainsLine(const Gains& gains, bool exists, const std::string& folder, double preampDb) {
+    std::string line = "gains";
+    for (size_t i = 0; i < kBandCount; i++)
+        line += std::string(" ") + kBandLabels[i] + "=" + std::to_string(gains[i]);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return line + preamp +
+           (exists ? " (" + GainsFilePath(folder) + ")" : " (no settings file: all 0)");
+}
+
+std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+    if (args.overwrite && args.noOverwrite)
+        throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
+    if (!args.output.empty() && args.inputs.size() > 1)
+        throw UsageError("-o names one output; for several inputs use --output-dir DIR");
+    if (args.output.empty() && args.outputDir.empty())
+        throw UsageError("say where the output goes: -o OUT or --output-dir DIR");
+
+    if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 0 && args.output.empty())
+        throw UsageError("standard input (-) has no name to give its output: use -o OUT");
+    if (args.output == "-" && isatty(STDOUT_FILENO))
+        throw UsageError("-o - writes audio to standard output, which is a terminal here: "
+                         "redirect it to a file or a pipe");
+
+    std::vector<Job> jobs;
+    if (!args.output.empty()) {
+        jobs.push_back({args.inputs[0], args.output, format, true, ""});
+        return jobs;
+    }
+    std::error_code error;
+    fs::create_directories(args.outputDir, error);
+    if (!fs::is_directory(args.outputDir))
+        throw HostError(args.outputDir + ": cannot create the output folder" +
+                        (error ? ": " + error.message() : std::string()));
+    std::set<std::string> targets;
+    for (const std::string& input : args.inputs) {
+        fs::path name = fs::path(input).filename();
+        if (format)
+            name.replace_extension(format->extension);
+        std::string output = (fs::path(args.outputDir) / name).string();
+        if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
+            throw UsageError(input + ": another input also writes " + output);
+        jobs.push_back({input, output, format, false, ""});
+    }
+    return jobs;
+}
+
+// What an output holds, kept with it: the gains and the preamp it was made with.
+std::string OutputMark(const Gains& gains, double preampDb) {
+    std::string mark = "gains";
+    for (int8_t gain : gains)
+        mark += " " + std::to_string(gain);
+    char preamp[48];
+    std::snprintf(preamp, sizeof preamp, ", preamp %.2f dB", preampDb);
+    return mark + preamp;
+}
+
+} // namespace
+
+unsigned CoreCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
+    const AudioFormat* format = args.format.empty() ? nullptr : FormatByName(args.format);
+    PreampChoice preamp = ParsePreamp(args.preamp);
+    SampleBits bits = SampleBits::Keep;
+    if (!args.bits.empty() && !ParseSampleBits(args.bits, bits))
+        throw UsageError("--bits " + args.bits + ": give 8, 16, 24, 32, float or double");
+    std::vector<Job> jobs = MakeJobs(args, format);
+    // An output name whose extension eqhost cannot write is refused before any work.
+    for (const Job& job : jobs)
+        if (!job.format && job.formatFromName && !ExtensionOf(job.output).empty() &&
+            !FormatByExtension(job.output))
+            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
+                             " files; name one of " + WritableExtensions() +
+                             ", or choose --format");
+    // Audio on standard output: every message goes to standard error.
+    FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
+
+    std::string folder = ReadableSettingsFolder(common.settingsDir, args.quiet);
+    if (!args.quiet)
+        NoteIfInUse(folder);
+    ScratchSettings settings;
+    bool exists = false;
+    Gains gains = settings.CopyFrom(folder, &exists);
+    AddOn addOn(FindAddOn(common.addOn), settings.Path());
+    ProcessOptions options;
+    options.preampDb = ResolvePreampDb(addOn, preamp, args.quiet, report);
+    options.preampGain = std::pow(10.0, options.preampDb / 20);
+    for (Job& job : jobs)
+        job.mark = OutputMark(gains, options.preampDb);
+    options.automaticPreamp = preamp.automatic;
+    options.gainsLine = GainsLine(gains, exists, folder, options.preampDb);
+    options.threads = args.jobs ? args.jobs : CoreCount();
+    options.quiet = args.quiet;
+    options.report = report;
+    options.clobber.existing = args.overwrite     ? ExistingOutput::Replace
+                               : args.noOverwrite ? ExistingOutput::Keep
+                                                  : ExistingOutput::Refuse;
+    options.clobber.inPlace = args.inPlace;
+    options.bits = bits;
+    options.quality = args.quality;
+    options.strict = args.strict;
+    std::fflush(report);
+    return ProcessFiles(addOn, jobs, options);
+}

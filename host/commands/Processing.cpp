@@ -1,0 +1,206 @@
+#include "Processing.h"
+
+#include "Duration.h"
+#include "FramePipeline.h"
+#include "HostError.h"
+#include "Metadata.h"
+#include "OutputTarget.h"
+#include "Progress.h"
+#include "Signals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kBufferFrames = 4096;
+
+const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
+    if (job.format)
+        return *job.format;
+    // Standard output has no name to tell a container by: WAV, which streams.
+    if (job.output == "-")
+        return *FormatByName("wav");
+    if (job.formatFromName) {
+        if (const AudioFormat* byName = FormatByExtension(job.output))
+            return *byName;
+        if (!ExtensionOf(job.output).empty())
+            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
+                             " files; name one of " + WritableExtensions() +
+                             ", or choose --format");
+    }
+    if (const AudioFormat* same = FormatByContainer(in.Container(), in.Encoding()))
+        return *same;
+    throw HostError(in.Path() + ": eqhost cannot write this container; choose one with --format");
+}
+
+// "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"
+std::string ResamplingNote(int inRate, int outRate) {
+    std::string rates = std::to_string(inRate) + " -> " + std::to_string(kAddOnRate) + " -> " +
+                        std::to_string(outRate);
+    if (inRate == kAddOnRate)
+        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
+    else if (outRate == kAddOnRate)
+        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
+    return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
+}
+
+// The frames the output will hold, as the resamplers on the way make them; negative
+// where the input's count is only an estimate.
+int64_t OutputFrames(const AudioReader& in, int outputRate) {
+    if (!in.FramesExact())
+        return -1;
+    int64_t frames = in.Frames();
+    if (in.Rate() != kAddOnRate)
+        frames = ResampledFrames(frames, in.Rate(), kAddOnRate);
+    if (outputRate != kAddOnRate)
+        frames = ResampledFrames(frames, kAddOnRate, outputRate);
+    return frames;
+}
+
+} // namespace
+
+FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
+                       Progress* progress) {
+    auto start = std::chrono::steady_clock::now();
+    AudioReader in(job.input);
+    const AudioFormat& format = OutputFormat(job, in);
+    OutputChoice choice = ChooseOutput(OutputName(job.output), format, in.Format(), in.Rate(),
+                                       in.Channels(), options.bits, in.Frames());
+    if (progress)
+        progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
+
+    // A plug-in object for each pair of channels.
+    std::vector<AddOn::Plugin> objects;
+    std::vector<DSPPlugin*> plugins;
+    for (size_t p = 0; p < FramePipeline::PairsFor(in.Channels()); p++) {
+        objects.push_back(addOn.NewPlugin());
+        if (!objects.back()->Init(kAddOnRate, 2, false))
+            throw HostError(in.Path() + ": the equalizer refused 44100 Hz stereo");
+        plugins.push_back(objects.back().get());
+    }
+
+    SourceMetadata metadata =
+        ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
+    OutputTarget out(job.output, choice, in.FileTags(), options.quality,
+                     OutputFrames(in, choice.rate));
+    // A stream of unknown length is no RF64 file: its sizes of 0xFFFFFFFF say "to the end".
+    if (out.WavStreamed() && choice.rf64Downgrade)
+        choice.note.clear();
+    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, choice.rate);
+    FileReport report;
+    report.input = in.Path();
+    report.output = out.Name();
+    int64_t frames = 0;
+    int64_t counted = 0;
+    for (;;) {
+        ThrowIfInterrupted();
+        size_t got = path.Next();
+        if (path.Int16Output())
+            out.Write(path.Int16Samples(), got);
+        else
+            out.Write(path.FloatSamples(), got);
+        frames += static_cast<int64_t>(got);
+        if (progress) {
+            progress->Add(static_cast<double>(in.FramesRead() - counted) / in.Rate());
+            counted = in.FramesRead();
+        }
+        if (path.Ended())
+            break;
+    }
+    std::string shortfall = in.Shortfall();
+    if (!shortfall.empty() && options.strict)
+        throw HostError(shortfall + "; with --strict nothing is written");
+    out.Finish();
+    in.Close();
+    ThrowIfInterrupted();
+    KeptMetadata kept = KeepMetadata(metadata, out.FinishedFd(), choice, out.Name());
+    ThrowIfInterrupted();
+    out.Commit(job.mark);
+
+    report.clipped = path.Clipped();
+    report.clipped.out = out.Clipped();
+    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(choice.channels);
+    // The equalizer's channels are the input's, which an output may not hold all of.
+    report.addOnSamples =
+        static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(path.Channels());
+    if (in.Rate() != kAddOnRate || choice.rate != kAddOnRate)
+        report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
+    if (!choice.note.empty())
+        report.notes.push_back(choice.note);
+    report.notes.insert(report.notes.end(), kept.notes.begin(), kept.notes.end());
+    report.warning = shortfall;
+    report.warnings = kept.warnings;
+    report.audioSeconds = static_cast<double>(in.FramesRead()) / in.Rate();
+    report.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return report;
+}
+
+std::string SummaryLine(const FileReport& r) {
+    std::string line = r.input + " -> " + r.output + ": " + Clock(r.audioSeconds) +
+                       " of audio in " + WallTime(r.wallSeconds);
+    // Shorter runs time little but opening the files.
+    if (r.wallSeconds >= kMinTimedSeconds) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, " (%.1fx real time)", r.audioSeconds / r.wallSeconds);
+        line += speed;
+    }
+    uint64_t clipped = r.clipped.Total();
+    line += ", " + std::to_string(clipped) + (clipped == 1 ? " sample" : " samples") + " clipped";
+    if (clipped > 0) {
+        // The stage with the largest share of its own samples.
+        double share = 0;
+        uint64_t of = 0;
+        bool addOnRate = false;
+        auto consider = [&](uint64_t count, uint64_t samples, bool atAddOn) {
+            if (count == 0 || samples == 0)
+                return;
+            double part = static_cast<double>(count) / static_cast<double>(samples);
+            if (part > share) {
+                share = part;
+                of = samples;
+                addOnRate = atAddOn;
+            }
+        };
+        consider(r.clipped.in, r.addOnSamples, true);
+        consider(r.clipped.equalizer, r.addOnSamples, true);
+        consider(r.clipped.out, r.samples, false);
+        if (of > 0) {
+            std::string atAddOnRate = " at " + std::to_string(kAddOnRate) + " Hz";
+            char text[64];
+            double percent = 100.0 * share;
+            std::snprintf(text, sizeof text,
+                          percent >= 10 ? " (%.0f%% of %llu%s)" : " (%.2g%% of %llu%s)", percent,
+                          static_cast<unsigned long long>(of),
+                          addOnRate && r.addOnSamples != r.samples ? atAddOnRate.c_str() : "");
+            line += text;
+        }
+    }
+    line += ClipStages(r.clipped);
+    for (const std::string& note : r.notes)
+        line += "; " + note;
+    return line;
+}
+
+std::string ClippingHint(size_t clippedFiles, size_t files, bool automaticPreamp, double preampDb) {
+    if (clippedFiles == 0)
+        return "";
+    std::string which =
+        files == 1 ? "the output"
+                   : std::to_string(clippedFiles) + " of " + std::to_string(files) + " outputs";
+    char text[256];
+    if (automaticPreamp)
+        std::snprintf(text, sizeof text,
+                      "%s clipped even at --preamp auto (%.1f dB): peaks in the music overshoot "
+                      "the steady response; a lower --preamp, such as %.0f, leaves more headroom",
+                      which.c_str(), preampDb, std::floor(preampDb) - 3);
+    else
+        std::snprintf(text, sizeof text,
+                      "%s clipped: --preamp auto lowers the input by the equalizer's peak boost so "
+                      "that the output stays under full scale",
+                      which.c_str());
+    return text;
+}

@@ -1,0 +1,349 @@
+#include "AudioReader.h"
+
+#include "ByteOrder.h"
+#include "HostError.h"
+#include "LibraryText.h"
+#include "RiffLists.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr int64_t kUnknownSize = 0xFFFFFFFFLL;
+// A stream of at most this many bytes is read whole before libsndfile sees it: a
+// quarter of a second of CD audio, so a live stream starts without a noticeable wait.
+constexpr int64_t kWholeStream = 1 << 16;
+
+// libsndfile accepts a WAV or AIFF file whose audio chunk is shorter than its header
+// says, noting "data : N (should be M)" in its log; such a file lost its end. The bytes
+// the header claims, or 0.
+int64_t ClaimedAudioBytes(SNDFILE* file) {
+    char log[4096] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long claimed = 0, present = 0;
+        char chunk[8] = {};
+        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &claimed, &present) !=
+            3)
+            continue;
+        bool audioChunk = !std::strcmp(chunk, "data") || !std::strcmp(chunk, "SSND");
+        // 0 and 0xFFFFFFFF mark a stream whose length was not known when written.
+        bool unknownLength = claimed == 0 || claimed == kUnknownSize || claimed == 0x7FFFF000LL;
+        if (audioChunk && !unknownLength && claimed > present)
+            return claimed;
+    }
+    return 0;
+}
+
+// The offset of a RIFF or RF64 WAVE file's audio and the size its data chunk gives
+// (RF64's from its ds64 chunk; 0xFFFFFFFF where that says 0, as a writer to a pipe
+// leaves it); false when the file is no such file or its data chunk is not among the
+// first bytes.
+bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    bool rf64 = std::memcmp(header, "RF64", 4) == 0;
+    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0)
+        return false;
+    int64_t rf64Size = -1;
+    int64_t at = 12;
+    while (at + 8 <= InputBytes::kKept) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            return false;
+        int64_t chunkSize = Le32(chunk + 4);
+        unsigned char sizes[16];
+        if (rf64 && at == 12 && std::memcmp(chunk, "ds64", 4) == 0 && chunkSize >= 16 &&
+            bytes.ReadAt(at + 8, sizes, 16) == 16 &&
+            Le64(sizes + 8) < static_cast<uint64_t>(INT64_MAX / 2))
+            rf64Size = static_cast<int64_t>(Le64(sizes + 8));
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            offset = at + 8;
+            size = chunkSize;
+            if (rf64 && chunkSize == kUnknownSize && rf64Size > 0)
+                size = rf64Size;
+            return true;
+        }
+        at += 8 + chunkSize + (chunkSize & 1);
+    }
+    return false;
+}
+
+// A WAV header whose data size is 0 was written before the writer knew the length when
+// its RIFF size (0, 0xFFFFFFFF or one that ends at the audio) does not say more either;
+// a RIFF size past the audio tells of chunks after an empty data chunk.
+bool NoLengthWritten(InputBytes& bytes, int64_t dataOffset) {
+    unsigned char field[4];
+    if (bytes.ReadAt(4, field, 4) != 4)
+        return false;
+    int64_t riff = Le32(field);
+    return riff == 0 || riff == kUnknownSize || riff + 8 <= dataOffset;
+}
+
+// The offset of a Sun/NeXT (AU) file's audio, the size its header gives, and whether
+// its samples are big-endian.
+bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12)
+        return false;
+    big = std::memcmp(header, ".snd", 4) == 0;
+    if (!big && std::memcmp(header, "dns.", 4) != 0)
+        return false;
+    offset = big ? Be32(header + 4) : Le32(header + 4);
+    size = big ? Be32(header + 8) : Le32(header + 8);
+    return true;
+}
+
+// On a stream, libsndfile's WAV and AIFF parsers take a chunk of any size before the
+// audio on trust, since the stream's length bounds nothing, and never come back from a
+// damaged header or one that ends before its audio chunk: such a header must reach its
+// audio chunk (WAV's data, AIFF's SSND) within the bytes kept.
+bool DamagedStreamHeader(InputBytes& bytes) {
+    unsigned char header[12];
+    if (bytes.ReadAt(0, header, 12) != 12)
+        return false;
+    bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
+    bool aiff = std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 ||
+                                                        std::memcmp(header + 8, "AIFC", 4) == 0);
+    if (!riff && !aiff)
+        return false;
+    const char* audio = riff ? "data" : "SSND";
+    int64_t at = 12;
+    while (at + 8 <= InputBytes::kKept) {
+        unsigned char chunk[8];
+        if (bytes.ReadAt(at, chunk, 8) != 8)
+            return true; // the stream ended before its audio
+        if (std::memcmp(chunk, audio, 4) == 0)
+            return false;
+        uint32_t size = riff ? Le32(chunk + 4) : Be32(chunk + 4);
+        at += 8 + static_cast<int64_t>(size) + (size & 1);
+    }
+    return true;
+}
+
+// libsndfile takes virtual I/O as a file that seeks, so its parsers of chunked
+// containers seek past the audio chunk to look for chunks after it, then back to the
+// audio. On a stream that look would read the whole audio out of the pipe, so WAV,
+// RF64, W64, AIFF, AIFC and CAF streams are parsed as though they ended with the kept
+// bytes. (A header longer than those cannot be read from a stream anyway: the seek
+// back to its audio would reach past them.)
+bool ChunksAfterAudio(InputBytes& bytes) {
+    char magic[4];
+    if (bytes.ReadAt(0, magic, 4) != 4)
+        return false;
+    for (const char* id : {"RIFF", "RF64", "riff", "FORM", "caff"})
+        if (std::memcmp(magic, id, 4) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+    if (filePath == "-") {
+        // Standard input, read once as a stream whatever it is; it stays open.
+        path = "standard input";
+        fd = STDIN_FILENO;
+        Open();
+        return;
+    }
+    ownFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ownFd;
+    if (ownFd < 0)
+        throw HostError(path + ": cannot read: " + std::strerror(errno));
+    try {
+        Open();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+AudioReader::AudioReader(int descriptor, const std::string& name) : path(name), fd(descriptor) {
+    try {
+        Open();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void AudioReader::Open() {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        throw HostError(path + ": cannot read: " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw HostError(path + ": is a folder, not an audio file");
+    bool seekable = (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) && lseek(fd, 0, SEEK_CUR) >= 0;
+    int64_t length = seekable ? static_cast<int64_t>(lseek(fd, 0, SEEK_END)) : -1;
+    bytes = std::make_unique<InputBytes>(fd, length);
+    // libsndfile takes a stream's chunk sizes on trust and never comes back from some
+    // damaged ones; a short stream is read whole first and parsed as the file it is.
+    bytes->KeepWholeIfShort(kWholeStream);
+    if (bytes->Stream() && DamagedStreamHeader(*bytes))
+        throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
+    HideUnreadableLists(*bytes);
+    bytes->HoldToKept(bytes->Stream() && ChunksAfterAudio(*bytes));
+    file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
+    bytes->HoldToKept(false);
+    bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
+    if (!file) {
+        int code = sf_error(nullptr);
+        if (bytes->LostSeek())
+            throw HostError(path + ": this file cannot be read from a pipe: its container needs "
+                                   "to seek further back than eqhost keeps; give it as a file");
+        bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
+                       code == SF_ERR_UNSUPPORTED_ENCODING;
+        throw HostError(path + (unknown ? ": not an audio file eqhost can read: " : ": ") +
+                        SndfileReason(nullptr));
+    }
+    if (info.channels <= 0 || info.samplerate <= 0)
+        throw HostError(path + ": the file announces no audio");
+    container = info.format & SF_FORMAT_TYPEMASK;
+    encoding = info.format & SF_FORMAT_SUBMASK;
+    tags = ReadTags(file);
+
+    bool mpeg = container == SF_FORMAT_MPEG;
+    announced = info.frames == SF_COUNT_MAX ? -1 : static_cast<int64_t>(info.frames);
+    // A frame count of an MP3 file without a frame index is an estimate, and so is any
+    // count a stream's header gives, except a WAV file's real data size.
+    exact = announced >= 0 && !mpeg && !bytes->Stream();
+    int64_t block = static_cast<int64_t>(info.channels) * SampleBytes(encoding);
+    if (int64_t claimed = ClaimedAudioBytes(file)) {
+        announced = block > 0 ? claimed / block : announced;
+        exact = block > 0;
+        if (block == 0)
+            damage = "the header promises more audio than the file holds";
+    }
+    // A writer to a pipe that does not know the length leaves a size of 0 or
+    // 0xFFFFFFFF (RF64's ds64 size 0): such a stream's audio is read as raw samples to
+    // its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or
+    // RF64 stream's real data size is where it ends.
+    int64_t dataOffset = 0, dataSize = 0;
+    bool wav =
+        container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
+    bool unknownSize = false, bigEndian = false;
+    if (wav && block > 0 && FindWavData(*bytes, dataOffset, dataSize)) {
+        unknownSize =
+            bytes->Stream()
+                ? dataSize == kUnknownSize || (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
+                : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
+        if (bytes->Stream() && !unknownSize) {
+            announced = dataSize / block;
+            exact = true;
+            // libsndfile would read the chunks after it as audio when the RIFF size
+            // promises more.
+            bytes->SetEnd(dataOffset + dataSize);
+        }
+    } else if (container == SF_FORMAT_AU && block > 0 && bytes->Stream() &&
+               FindAuData(*bytes, dataOffset, dataSize, bigEndian)) {
+        unknownSize = dataSize == 0; // libsndfile reads 0xFFFFFFFF to the end itself
+    }
+    if (unknownSize) {
+        sf_close(file);
+        file = nullptr;
+        bytes->SetBase(dataOffset);
+        ReadRawToEnd(bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    }
+    if (bytes->Stream() && !exact)
+        announced = -1;
+}
+
+void AudioReader::ReadRawToEnd(int endian) {
+    SF_INFO raw = {};
+    raw.samplerate = info.samplerate;
+    raw.channels = info.channels;
+    raw.format = SF_FORMAT_RAW | encoding | endian;
+    file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
+    if (!file)
+        throw HostError(path +
+                        (bytes->Stream()
+                             ? ": cannot read audio of unknown length in this encoding: "
+                             : ": cannot read the audio past 4 GiB: ") +
+                        SndfileReason(nullptr));
+    announced = bytes->Stream() ? -1 : static_cast<int64_t>(raw.frames);
+    exact = !bytes->Stream();
+}
+
+AudioReader::~AudioReader() {
+    Close();
+}
+
+bool AudioReader::Usable(sf_count_t got) {
+    if (got > 0)
+        framesRead += got;
+    if (got < 0 || sf_error(file) != SF_ERR_NO_ERROR) {
+        damage = bytes->LostSeek() ? "its container needs to seek further back than a pipe allows"
+                                   : SndfileReason(file);
+        ended = true;
+    }
+    if (got <= 0)
+        ended = true;
+    return got > 0;
+}
+
+size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
+    if (ended || !file || maxFrames == 0)
+        return 0;
+    size_t channels = static_cast<size_t>(info.channels);
+    if (Int16Exact()) {
+        sf_count_t got = sf_readf_short(file, samples, static_cast<sf_count_t>(maxFrames));
+        return Usable(got) ? static_cast<size_t>(got) : 0;
+    }
+    decoded.resize(maxFrames * channels);
+    sf_count_t got = sf_readf_float(file, decoded.data(), static_cast<sf_count_t>(maxFrames));
+    if (!Usable(got))
+        return 0;
+    size_t count = static_cast<size_t>(got) * channels;
+    for (size_t i = 0; i < count; i++) {
+        float scaled = std::nearbyint(decoded[i] * 32768.0f);
+        if (std::isnan(scaled))
+            scaled = 0.0f;
+        samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    }
+    return static_cast<size_t>(got);
+}
+
+size_t AudioReader::Read(float* samples, size_t maxFrames) {
+    if (ended || !file || maxFrames == 0)
+        return 0;
+    sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));
+    if (!Usable(got))
+        return 0;
+    size_t count = static_cast<size_t>(got) * static_cast<size_t>(info.channels);
+    for (size_t i = 0; i < count; i++)
+        if (std::isnan(samples[i]))
+            samples[i] = 0.0f;
+    return static_cast<size_t>(got);
+}
+
+std::string AudioReader::Shortfall() const {
+    std::string of = announced >= 0 && exact ? " of " + std::to_string(announced) : "";
+    if (!damage.empty())
+        return path + ": damaged: read " + std::to_string(framesRead) + of +
+               " frames, then: " + damage;
+    if (exact && framesRead < announced)
+        return path + ": truncated: read " + std::to_string(framesRead) + of +
+               " frames the header announces";
+    return {};
+}
+
+void AudioReader::Close() {
+    if (file)
+        sf_close(file);
+    file = nullptr;
+    if (ownFd >= 0)
+        close(ownFd);
+    ownFd = -1;
+}

@@ -1,0 +1,59 @@
+// Output in any container and sample format libsndfile writes, from buffers of 16-bit
+// or float samples.
+#ifndef EQHOST_AUDIO_WRITER_H
+#define EQHOST_AUDIO_WRITER_H
+
+#include "Conversion.h"
+#include "FdSink.h"
+#include "FormatTable.h"
+#include "Tags.h"
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+// Writes interleaved samples into an open file descriptor, which it does not close:
+// 16-bit samples as the equalizer made them, or float ones after resampling, each
+// converted to the file's sample format here. name is the file's name in messages.
+// Every byte goes through an FdSink: a write that fails, in any codec and also while
+// the file is finished, is an error.
+class AudioWriter {
+public:
+    // quality: 0..10 for the lossy codecs (10 best), negative for the codec's default.
+    AudioWriter(int fd, const std::string& name, const OutputChoice& choice, const Tags& tags = {},
+                double quality = -1);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    void Write(const int16_t* samples, size_t frames);
+    void Write(const float* samples, size_t frames);
+    // Samples clipped on the way to the file's sample format.
+    uint64_t Clipped() const { return clipped; }
+    int64_t FramesWritten() const { return framesWritten; }
+    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC, MP3
+    // or Opus file without a frame, which libsndfile leaves unreadable.
+    void Close();
+
+private:
+    // Throws before a file whose sizes are 32-bit fields would pass them.
+    void CheckRoom(size_t frames);
+    // Throws unless put frames of frames went out and every byte reached the file.
+    void CheckWritten(sf_count_t put, size_t frames);
+
+    std::string name;
+    FdSink sink;
+    SNDFILE* file = nullptr;
+    OutputChoice choice;
+    int container;
+    int encoding;
+    int64_t framesWritten = 0;
+    uint64_t clipped = 0;
+    Tpdf dither;
+    std::vector<int16_t> shorts;
+    std::vector<int> ints;
+    std::vector<float> floats;
+};
+
+#endif

@@ -1,0 +1,466 @@
+#include "Metadata.h"
+
+#include "HostError.h"
+#include "Loudness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct KeyKind {
+    const char* key;
+    int kind;
+};
+
+// TagLib's names for the tags libsndfile copies itself.
+const KeyKind kSndfileKeys[] = {{"TITLE", SF_STR_TITLE},     {"COPYRIGHT", SF_STR_COPYRIGHT},
+                                {"ARTIST", SF_STR_ARTIST},   {"COMMENT", SF_STR_COMMENT},
+                                {"DATE", SF_STR_DATE},       {"ALBUM", SF_STR_ALBUM},
+                                {"LICENSE", SF_STR_LICENSE}, {"TRACKNUMBER", SF_STR_TRACKNUMBER},
+                                {"GENRE", SF_STR_GENRE}};
+
+const char* const kTrackGain = "REPLAYGAIN_TRACK_GAIN";
+const char* const kTrackPeak = "REPLAYGAIN_TRACK_PEAK";
+const char* const kOpusTrackGain = "R128_TRACK_GAIN";
+
+std::string Utf8(const TagLib::String& text) {
+    return text.to8Bit(true);
+}
+
+TagLib::String FromUtf8(const std::string& text) {
+    return TagLib::String(text, TagLib::String::UTF8);
+}
+
+// libsndfile's name for a tag kind, as a person reads it.
+std::string KindName(int kind) {
+    switch (kind) {
+    case SF_STR_TITLE:
+        return "title";
+    case SF_STR_COPYRIGHT:
+        return "copyright";
+    case SF_STR_ARTIST:
+        return "artist";
+    case SF_STR_COMMENT:
+        return "comment";
+    case SF_STR_DATE:
+        return "date";
+    case SF_STR_ALBUM:
+        return "album";
+    case SF_STR_LICENSE:
+        return "license";
+    case SF_STR_TRACKNUMBER:
+        return "track number";
+    case SF_STR_GENRE:
+        return "genre";
+    default:
+        return "tag " + std::to_string(kind);
+    }
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool IsReplayGain(const std::string& key) {
+    return StartsWith(key, "REPLAYGAIN_") || StartsWith(key, "R128_");
+}
+
+bool IsAlbumGain(const std::string& key) {
+    return StartsWith(key, "REPLAYGAIN_ALBUM_") || key == "R128_ALBUM_GAIN";
+}
+
+bool Recomputed(const std::string& key) {
+    return key == kTrackGain || key == kTrackPeak || key == kOpusTrackGain;
+}
+
+// The file the input's metadata is read from: the input itself, or standard input
+// where it is a regular file (a path of its own gives it an offset of its own). A pipe
+// or device, also one named by a path (/dev/stdin, <(...)), is read once, by the audio
+// reader: opening it again here would take its bytes from the audio.
+std::string SourcePath(const std::string& input) {
+    struct stat st;
+    if (input == "-")
+        return fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? "/proc/self/fd/0" : "";
+    return stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? input : "";
+}
+
+std::string ContainerName(int container, int encoding) {
+    switch (container) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return "a WAV file";
+    case SF_FORMAT_RF64:
+        return "an RF64 file";
+    case SF_FORMAT_W64:
+        return "a Wave64 file";
+    case SF_FORMAT_AIFF:
+        return "an AIFF file";
+    case SF_FORMAT_AU:
+        return "an AU file";
+    case SF_FORMAT_CAF:
+        return "a CAF file";
+    case SF_FORMAT_FLAC:
+        return "a FLAC file";
+    case SF_FORMAT_MPEG:
+        return "an MP3 file";
+    case SF_FORMAT_OGG:
+        return encoding == SF_FORMAT_OPUS ? "an Opus file" : "an Ogg Vorbis file";
+    default:
+        return "this container";
+    }
+}
+
+bool TaggedByTagLib(int container, int encoding) {
+    return container == SF_FORMAT_MPEG || container == SF_FORMAT_FLAC ||
+           (container == SF_FORMAT_OGG &&
+            (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS));
+}
+
+std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, int container, int encoding) {
+    auto* frames = TagLib::ID3v2::FrameFactory::instance();
+    switch (container) {
+    case SF_FORMAT_MPEG:
+        return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
+    case SF_FORMAT_FLAC:
+        return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
+    case SF_FORMAT_OGG:
+        if (encoding == SF_FORMAT_VORBIS)
+            return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
+        if (encoding == SF_FORMAT_OPUS)
+            return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
+        return nullptr;
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return std::make_unique<TagLib::RIFF::WAV::File>(stream, false);
+    case SF_FORMAT_AIFF:
+        return std::make_unique<TagLib::RIFF::AIFF::File>(stream, false);
+    default:
+        return nullptr;
+    }
+}
+
+CoverPicture FromFlac(const TagLib::FLAC::Picture& from) {
+    CoverPicture picture;
+    picture.type = static_cast<int>(from.type());
+    picture.mime = Utf8(from.mimeType());
+    picture.description = Utf8(from.description());
+    TagLib::ByteVector data = from.data();
+    picture.data.assign(data.begin(), data.end());
+    picture.width = from.width();
+    picture.height = from.height();
+    picture.depth = from.colorDepth();
+    picture.colors = from.numColors();
+    return picture;
+}
+
+void ReadId3v2Pictures(TagLib::ID3v2::Tag* tag, std::vector<CoverPicture>& pictures) {
+    if (!tag)
+        return;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+        const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        if (!apic)
+            continue;
+        CoverPicture picture;
+        picture.type = static_cast<int>(apic->type());
+        picture.mime = Utf8(apic->mimeType());
+        picture.description = Utf8(apic->description());
+        TagLib::ByteVector data = apic->picture();
+        picture.data.assign(data.begin(), data.end());
+        pictures.push_back(std::move(picture));
+    }
+}
+
+std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
+    std::vector<CoverPicture> pictures;
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        for (const TagLib::FLAC::Picture* picture : flac->pictureList())
+            pictures.push_back(FromFlac(*picture));
+    } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        ReadId3v2Pictures(mpeg->ID3v2Tag(), pictures);
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        ReadId3v2Pictures(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr, pictures);
+    } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+        ReadId3v2Pictures(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, pictures);
+    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
+        for (const TagLib::FLAC::Picture* picture : xiph->pictureList())
+            pictures.push_back(FromFlac(*picture));
+    }
+    return pictures;
+}
+
+TagLib::FLAC::Picture* ToFlac(const CoverPicture& from) {
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setType(static_cast<TagLib::FLAC::Picture::Type>(from.type));
+    picture->setMimeType(FromUtf8(from.mime));
+    picture->setDescription(FromUtf8(from.description));
+    picture->setData(TagLib::ByteVector(from.data.data(), static_cast<unsigned>(from.data.size())));
+    picture->setWidth(from.width);
+    picture->setHeight(from.height);
+    picture->setColorDepth(from.depth);
+    picture->setNumColors(from.colors);
+    return picture;
+}
+
+void AddPictures(TagLib::File* file, const std::vector<CoverPicture>& pictures) {
+    for (const CoverPicture& picture : pictures) {
+        if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+            flac->addPicture(ToFlac(picture));
+        } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+            TagLib::ID3v2::Tag* tag = mpeg->ID3v2Tag(true);
+            auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+            frame->setTextEncoding(tag->header()->majorVersion() >= 4 ? TagLib::String::UTF8
+                                                                      : TagLib::String::UTF16);
+            frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.type));
+            frame->setMimeType(FromUtf8(picture.mime));
+            frame->setDescription(FromUtf8(picture.description));
+            frame->setPicture(TagLib::ByteVector(picture.data.data(),
+                                                 static_cast<unsigned>(picture.data.size())));
+            tag->addFrame(frame);
+        } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
+            xiph->addPicture(ToFlac(picture));
+        }
+    }
+}
+
+bool Save(TagLib::File* file) {
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        // The ID3v2 version libsndfile wrote, where it wrote one.
+        TagLib::ID3v2::Version version =
+            mpeg->hasID3v2Tag() && mpeg->ID3v2Tag()->header()->majorVersion() == 3
+                ? TagLib::ID3v2::v3
+                : TagLib::ID3v2::v4;
+        int tags =
+            TagLib::MPEG::File::ID3v2 | (mpeg->hasID3v1Tag() ? TagLib::MPEG::File::ID3v1 : 0);
+        return mpeg->save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+    }
+    return file->save();
+}
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+void AddUnique(std::vector<std::string>& items, const std::string& item) {
+    if (std::find(items.begin(), items.end(), item) == items.end())
+        items.push_back(item);
+}
+
+std::string PictureCount(size_t count) {
+    return "cover art (" + std::to_string(count) + (count == 1 ? " picture)" : " pictures)");
+}
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Tags, recomputed ReplayGain values and pictures into an output TagLib writes.
+void WriteTagged(const SourceMetadata& source, int fd, int container, int encoding,
+                 const std::string& name, KeptMetadata& kept, std::vector<std::string>& lost) {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    TagLib::FileStream stream(path.c_str(), false);
+    std::unique_ptr<TagLib::File> file =
+        stream.isOpen() ? OpenTagged(&stream, container, encoding) : nullptr;
+    if (!file || !file->isValid())
+        throw HostError(name + ": cannot open the finished output to add its tags");
+    TagLib::PropertyMap properties = file->properties();
+    bool replayGain = false, opusGain = false;
+    std::vector<std::string> albumGain;
+    for (const auto& [key, values] : source.extra) {
+        if (IsAlbumGain(key)) {
+            albumGain.push_back(key);
+            continue;
+        }
+        if (Recomputed(key)) {
+            replayGain = true;
+            opusGain = opusGain || key == kOpusTrackGain;
+            continue;
+        }
+        if (properties.contains(FromUtf8(key)))
+            continue;
+        TagLib::StringList list;
+        for (const std::string& value : values)
+            list.append(FromUtf8(value));
+        properties.insert(FromUtf8(key), list);
+    }
+    replayGain = replayGain || !albumGain.empty();
+    if (replayGain) {
+        Loudness loudness = MeasureLoudness(fd, name);
+        if (std::isfinite(loudness.lufs)) {
+            double gain = kReplayGainReference - loudness.lufs;
+            properties.replace(kTrackGain, TagLib::StringList(FromUtf8(Format("%.2f dB", gain))));
+            properties.replace(kTrackPeak,
+                               TagLib::StringList(FromUtf8(Format("%.6f", loudness.peak))));
+            if (opusGain) {
+                double q78 = std::clamp(std::round((kOpusR128Reference - loudness.lufs) * 256),
+                                        -32768.0, 32767.0);
+                properties.replace(kOpusTrackGain,
+                                   TagLib::StringList(FromUtf8(Format("%.0f", q78))));
+            }
+            kept.notes.push_back("ReplayGain recomputed: track gain " + Format("%+.2f dB", gain) +
+                                 ", peak " + Format("%.6f", loudness.peak) + " (" +
+                                 Format("%.2f", loudness.lufs) +
+                                 " LUFS, EBU R128 against -18 LUFS)");
+        } else {
+            kept.warnings.push_back(name + ": the output is silent: it has no ReplayGain, and "
+                                           "the input's track values are not kept");
+        }
+        for (const std::string& key : albumGain)
+            properties.erase(FromUtf8(key));
+        if (!albumGain.empty())
+            kept.warnings.push_back(name + ": " + Join(albumGain) + " not kept: " +
+                                    (albumGain.size() == 1 ? "it describes" : "they describe") +
+                                    " the whole album's old loudness, which one file cannot "
+                                    "measure anew; scan the album again");
+    }
+    TagLib::PropertyMap refused = file->setProperties(properties);
+    for (const auto& entry : refused)
+        AddUnique(lost, Utf8(entry.first));
+    AddPictures(file.get(), source.pictures);
+    if (!Save(file.get()))
+        throw HostError(name + ": cannot write its tags and cover art");
+}
+
+// Tags into a WAV output's INFO list, which libsndfile wrote with the tags it knows.
+// ReplayGain values and pictures have no place there; neither has anything in a file
+// with an RF64 header.
+void WriteInfo(const SourceMetadata& source, int fd, const std::string& name,
+               std::vector<std::string>& lost) {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    TagLib::FileStream stream(path.c_str(), false);
+    std::unique_ptr<TagLib::RIFF::WAV::File> wav;
+    if (stream.isOpen())
+        wav = std::make_unique<TagLib::RIFF::WAV::File>(&stream, false);
+    bool usable = wav && wav->isValid();
+    TagLib::PropertyMap properties;
+    if (usable)
+        properties = wav->InfoTag()->properties();
+    bool added = false;
+    for (const auto& [key, values] : source.extra) {
+        if (!usable || IsReplayGain(key)) {
+            AddUnique(lost, key);
+            continue;
+        }
+        if (properties.contains(FromUtf8(key)))
+            continue;
+        TagLib::StringList list;
+        for (const std::string& value : values)
+            list.append(FromUtf8(value));
+        properties.insert(FromUtf8(key), list);
+        added = true;
+    }
+    if (!source.pictures.empty())
+        lost.push_back(PictureCount(source.pictures.size()));
+    if (!added)
+        return;
+    TagLib::PropertyMap refused = wav->InfoTag()->setProperties(properties);
+    for (const auto& entry : refused)
+        AddUnique(lost, Utf8(entry.first));
+    if (!wav->save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripNone))
+        throw HostError(name + ": cannot write its tags");
+}
+
+} // namespace
+
+SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
+                                  const Tags& tags) {
+    SourceMetadata source;
+    source.container = container;
+    source.tags = tags;
+    std::string path = SourcePath(input);
+    if (path.empty())
+        return source;
+    if (FamilyOf(container) != ChunkFamily::None) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            source.chunks = ReadKeptChunks(fd);
+            close(fd);
+        }
+    }
+    TagLib::FileStream stream(path.c_str(), true);
+    std::unique_ptr<TagLib::File> file =
+        stream.isOpen() ? OpenTagged(&stream, container, encoding) : nullptr;
+    if (!file || !file->isValid())
+        return source;
+    TagLib::PropertyMap properties = file->properties();
+    for (const auto& [key, values] : properties) {
+        std::string name = Utf8(key);
+        // The software that wrote the input is not the one that writes the copy.
+        if (name == "ENCODER" || name == "ENCODING")
+            continue;
+        auto sndfile = std::find_if(std::begin(kSndfileKeys), std::end(kSndfileKeys),
+                                    [&](const KeyKind& k) { return name == k.key; });
+        if (sndfile != std::end(kSndfileKeys) &&
+            std::any_of(tags.begin(), tags.end(),
+                        [&](const auto& tag) { return tag.first == sndfile->kind; }))
+            continue;
+        std::vector<std::string> texts;
+        for (const TagLib::String& value : values)
+            texts.push_back(Utf8(value));
+        source.extra.emplace_back(name, std::move(texts));
+    }
+    source.pictures = ReadPictures(file.get());
+    return source;
+}
+
+KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputChoice& choice,
+                          const std::string& name) {
+    KeptMetadata kept;
+    std::vector<std::string> lost;
+    int container = choice.format & SF_FORMAT_TYPEMASK;
+    int encoding = choice.format & SF_FORMAT_SUBMASK;
+    if (fd < 0)
+        for (const auto& tag : source.tags)
+            AddUnique(lost, KindName(tag.first));
+    bool anything = !source.extra.empty() || !source.pictures.empty();
+    bool wav = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
+    if (fd >= 0 && anything && TaggedByTagLib(container, encoding)) {
+        WriteTagged(source, fd, container, encoding, name, kept, lost);
+    } else if (fd >= 0 && anything && wav) {
+        WriteInfo(source, fd, name, lost);
+    } else if (anything) {
+        for (const auto& entry : source.extra)
+            AddUnique(lost, entry.first);
+        if (!source.pictures.empty())
+            lost.push_back(PictureCount(source.pictures.size()));
+    }
+    // Last, after TagLib's rewrite: the chunks go at the end of the file.
+    if (!source.chunks.empty()) {
+        ChunkFamily family = FamilyOf(container);
+        if (fd < 0 || family == ChunkFamily::None || family != FamilyOf(source.container) ||
+            !AppendChunks(fd, source.chunks, name))
+            for (const Chunk& chunk : source.chunks)
+                AddUnique(lost, ChunkDescription(chunk));
+    }
+    if (!lost.empty())
+        kept.warnings.push_back(name + ": " +
+                                (fd < 0 ? std::string("a WAV stream written as it comes")
+                                        : ContainerName(container, encoding)) +
+                                " has no place for " + Join(lost) + "; not kept");
+    return kept;
+}

@@ -1,0 +1,77 @@
+// The way every buffer of a file takes through the add-on, shared by `process` and
+// `play`: read, preamp on the input's own samples, to 44100 Hz and 16 bits where the
+// input is not that already (libsoxr, TPDF dither), each pair of channels through a
+// plug-in object of its own (a lone channel fed to both of its inputs, its left result
+// kept), and back to the output's rate. 44100 Hz input of at most 16 bits goes through
+// with no conversion at all: the output is exactly what the add-on makes of it.
+#ifndef EQHOST_FRAME_PIPELINE_H
+#define EQHOST_FRAME_PIPELINE_H
+
+#include "AddOnRate.h"
+#include "AudioReader.h"
+#include "Conversion.h"
+#include "DSPPlugin.h"
+#include "Resampler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FramePipeline {
+public:
+    // One plug-in object per pair of the input's channels (PairsFor), each given Init
+    // for 44100 Hz stereo; or, with mixToStereo, one object and stereo output (play).
+    // outputRate: the rate the output is written at (the input's, unless its
+    // container takes other rates only).
+    FramePipeline(AudioReader& in, const std::vector<DSPPlugin*>& plugins, size_t bufferFrames,
+                  double preampGain, int outputRate, bool mixToStereo = false);
+
+    static size_t PairsFor(int channels) { return (static_cast<size_t>(channels) + 1) / 2; }
+
+    // Runs the next buffer; the output frames it made, 0 at the end. A buffer may make
+    // no frame while a resampler fills, so 0 means the end only with Ended().
+    size_t Next();
+    bool Ended() const { return ended; }
+    int Channels() const { return outChannels; }
+    // The output of the last Next: 16-bit samples as the add-on made them (no
+    // resampling on the way out), else float ones.
+    bool Int16Output() const { return !outResampler; }
+    const int16_t* Int16Samples() const { return addOn.data(); }
+    const float* FloatSamples() const { return resampled.data(); }
+    // Clipped on the way in and by the equalizer, of AddOnFrames() times Channels()
+    // samples at 44100 Hz.
+    const ClipCounts& Clipped() const { return clips; }
+    // The frames that went through the equalizer so far.
+    int64_t AddOnFrames() const { return addOnFrames; }
+    bool Resampled() const { return inResampler || outResampler; }
+
+private:
+    // Runs frames of 44100 Hz 16-bit samples in addOn through the plug-in objects.
+    void Equalize(size_t frames);
+    size_t Emit(size_t frames);
+
+    AudioReader& in;
+    std::vector<DSPPlugin*> plugins;
+    size_t bufferFrames;
+    double preampGain;
+    bool mix;
+    int inChannels;
+    int outChannels;
+    bool ended = false;
+    bool finishing = false;
+    std::unique_ptr<Resampler> inResampler;
+    std::unique_ptr<Resampler> outResampler;
+    Tpdf dither;
+    ClipCounts clips;
+    int64_t addOnFrames = 0;
+    std::vector<int16_t> read16;
+    std::vector<float> readFloat;
+    std::vector<float> at44100;
+    std::vector<int16_t> addOn; // 44100 Hz, 16 bits, outChannels
+    std::vector<int16_t> pair;
+    std::vector<float> addOnFloat;
+    std::vector<float> resampled;
+};
+
+#endif
