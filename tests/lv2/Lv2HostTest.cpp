@@ -3,9 +3,10 @@
 // bounds.
 
 #include "Lv2Host.h"
-#include "CoefDesign.h"
 #include "EqualizerBands.h"
 #include "Kernels.h"
+#include "RateDesign.h"
+#include "RateKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,16 +25,23 @@ using Gains = std::array<int, kBandCount>;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The band sum of the filter bank from clear filters, with constant gains.
+// The band sum of the filter bank from clear filters, with constant gains: at 44100 Hz
+// the stored rows in the plain kernel, at other rates the rate's design.
 Stereo BandSum(double rate, const Gains& gains, const Stereo& in) {
-    Coef rows[kBandCount];
-    EXPECT_TRUE(CoefsForRate(rate, rows));
     FilterBankState bank{};
     for (int i = 0; i < kBandCount; i++)
         bank.gainFactor[i] = static_cast<float>(gains[i]) / 100.0f;
     Stereo out(in.frames());
     const FloatBuffers io{in.left.data(), in.right.data(), out.left.data(), out.right.data()};
-    PlainFloatKernel(bank, rows, io, static_cast<int32_t>(in.frames()), nullptr);
+    if (rate == 44100) {
+        PlainFloatKernel(bank, coefs, io, static_cast<int32_t>(in.frames()), nullptr);
+        return out;
+    }
+    RateDesign design;
+    EXPECT_TRUE(DesignForRate(rate, design));
+    auto rates = std::make_unique<RateBank>();
+    rates->Set(design);
+    RunRateBank(*rates, bank, io, static_cast<int32_t>(in.frames()), nullptr);
     return out;
 }
 
@@ -65,8 +74,10 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
         bool accepted;
     };
     for (const Case& c :
-         {Case{22050, true}, Case{44100, true}, Case{192000, true}, Case{22049.9, false},
-          Case{192000.5, false}, Case{0, false}, Case{-44100, false}, Case{std::nan(""), false},
+         {Case{8000, true}, Case{11025, true}, Case{16000, true}, Case{22050, true},
+          Case{44100, true}, Case{192000, true}, Case{352800, true}, Case{384000, true},
+          Case{705600, true}, Case{768000, true}, Case{7999.9, false}, Case{768000.5, false},
+          Case{0, false}, Case{-44100, false}, Case{std::nan(""), false},
           Case{std::numeric_limits<double>::infinity(), false}}) {
         Lv2Instance eq(world, c.rate);
         EXPECT_EQ(eq.ok(), c.accepted) << c.rate;
@@ -77,7 +88,8 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
 // from the first frame of the first run.
 TEST_F(Lv2HostTest, ConstantGainsGiveExactlyTheBandSum) {
     const Stereo in = Noise(20000, 0.9f, 1);
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
+    for (double rate :
+         {8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 768000.0}) {
         Lv2Instance eq(world, rate);
         ASSERT_TRUE(eq.ok());
         SetGains(eq, kSomeGains);
