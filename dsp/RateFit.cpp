@@ -1,6 +1,6 @@
 // The fourth-order fit of a band below 44100 Hz: B(z) / A(z) of degree 4 over 4 that
 // follows the complex response of the band's 44100 Hz row, T, from 20 Hz to 0.4 of the
-// rate with weight 1, and on to 0.49 of the rate with weight 0.1 (so that the band goes
+// rate with weight 1, and on to 0.47 of the rate with weight 0.05 (so that the band goes
 // on sensibly above the range that counts, towards what it has at 44100 Hz).
 //
 // Steiglitz-McBride: each pass solves the linear least-squares problem
@@ -26,6 +26,12 @@ using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 constexpr int kPasses = 12;
 constexpr double kMaxPoleRadius = 0.9999;
+// Above 0.4 of the rate: points up to this fraction of the rate, with this weight. The
+// two were chosen by the worst error of the band sums (Lv2RateTest) over the rates from
+// 22050 to 44100 Hz; larger weights cost the range that counts, smaller ones let the
+// bands swing above it.
+constexpr double kAboveTop = 0.47;
+constexpr double kAboveWeight = 0.05;
 
 struct Point {
     double w;      // radians per sample at the rate
@@ -43,8 +49,8 @@ std::vector<Point> Grid(int band, double rate) {
     }
     constexpr int kAbove = 30;
     for (int k = 1; k <= kAbove; k++) {
-        const double hz = top + (0.49 * rate - top) * k / kAbove;
-        grid.push_back({2.0 * kPi * hz / rate, 0.1, TableBandResponse(band, hz)});
+        const double hz = top + (kAboveTop * rate - top) * k / kAbove;
+        grid.push_back({2.0 * kPi * hz / rate, kAboveWeight, TableBandResponse(band, hz)});
     }
     return grid;
 }

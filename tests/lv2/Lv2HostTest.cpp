@@ -309,6 +309,44 @@ TEST_F(Lv2HostTest, BadSamplesCountAsZeroAndPoisonNothing) {
     EXPECT_EQ(FirstDifference(out, BandSum(48000, kSomeGains, cleaned), 0, in.frames()), -1);
 }
 
+// The output level scales the band sum: from the first run at once, later over 1024
+// frames and then exactly; out of range clamped to -24..12 dB, NaN keeps the last value.
+TEST_F(Lv2HostTest, TheLevelScalesTheBandSumAndRampsOver1024Frames) {
+    const Stereo in = Noise(8000, 0.5f, 11);
+    struct Case {
+        float first, second; // dB at the first run, then from frame 3000 on
+        double from, to;     // the factors they are taken as
+    };
+    const Case cases[] = {
+        {-6, 6, 0.5011872336, 1.9952623150},
+        {0, -24, 1.0, 0.0630957344},
+        {100, -1e9f, 3.9810717055, 0.0630957344},
+        {kInf, kNaN, 3.9810717055, 3.9810717055},
+        {-12, 0, 0.2511886432, 1.0},
+    };
+    for (double rate : {44100.0, 96000.0}) {
+        const Stereo wet = BandSum(rate, kSomeGains, in);
+        for (const Case& c : cases) {
+            Lv2Instance eq(world, rate);
+            SetGains(eq, kSomeGains);
+            eq.Set("level", c.first);
+            Stereo out(in.frames());
+            eq.Process(in, out, 0, 3000, 256);
+            eq.Set("level", c.second);
+            eq.Process(in, out, 3000, in.frames() - 3000, 256);
+            for (std::size_t f = 0; f < in.frames(); f++) {
+                const double n = f < 3000 ? 0 : std::min<double>(1024, double(f - 2999));
+                const double factor = c.from + (c.to - c.from) * n / 1024;
+                ASSERT_NEAR(out.left[f], wet.left[f] * factor, 1e-6 * (1 + std::fabs(wet.left[f])))
+                    << "frame " << f << ", level " << c.first << " then " << c.second;
+                ASSERT_NEAR(out.right[f], wet.right[f] * factor,
+                            1e-6 * (1 + std::fabs(wet.right[f])))
+                    << "frame " << f;
+            }
+        }
+    }
+}
+
 // activate() clears the filters: after any history, the output is that of a new
 // instance.
 TEST_F(Lv2HostTest, ActivateStartsTheFiltersAfresh) {

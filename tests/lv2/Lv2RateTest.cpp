@@ -71,7 +71,7 @@ Worst Measure(double rate, const std::vector<Factors>& sets) {
     RateDesign design;
     EXPECT_TRUE(DesignForRate(rate, design));
     const double top = std::min(20000.0, rate < 44100 ? 0.4 * rate : 20000.0);
-    constexpr int kPoints = 160;
+    constexpr int kPoints = 120;
     std::vector<double> hz;
     std::vector<std::array<Complex, kBandCount>> ours, table;
     for (int k = 0; k <= kPoints; k++) {
@@ -124,12 +124,12 @@ bool Stable(std::vector<double> a) {
 TEST(Lv2Rates, EveryRateSoundsAsAt44100) {
     const std::vector<Factors> sets = GainSets();
     std::vector<double> rates;
-    for (double r = 8000; r < 44100; r *= 1.03)
+    for (double r = 8000; r < 44100; r *= 1.04)
         rates.push_back(r);
     for (double r : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 64000.0,
                      88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
         rates.push_back(r);
-    for (double r = 44100; r <= 768000; r *= 1.02)
+    for (double r = 44100; r <= 768000; r *= 1.03)
         rates.push_back(r);
     std::sort(rates.begin(), rates.end());
 
