@@ -79,9 +79,15 @@ void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
         }
         float factor[kBandCount];
         Factors(bank, ramp, f, factor);
-        alignas(32) float out[kRateLanes];
+        // Per lane, so that the loop over the lanes has no index arithmetic and vectorizes.
+        alignas(32) double input[kRateLanes];
+        alignas(32) double band[kRateLanes];
+        for (int i = 0; i < kBandCount; i++) {
+            input[i] = ff[0];
+            input[kBandCount + i] = ff[1];
+        }
         for (int l = 0; l < kRateLanes; l++) {
-            const double u = r.twoAlpha[l] * ff[l / kBandCount] + kDenormalGuard;
+            const double u = r.twoAlpha[l] * input[l] + kDenormalGuard;
             double y;
             double s1;
             double s2;
@@ -112,7 +118,12 @@ void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             r.ap[2][l] = s1;
             r.ap[7][l] = r.ap[6][l];
             r.ap[6][l] = s2;
-            out[l] = Scaled(y, factor[l % kBandCount]);
+            band[l] = y;
+        }
+        alignas(32) float out[kRateLanes];
+        for (int i = 0; i < kBandCount; i++) {
+            out[i] = Scaled(band[i], factor[i]);
+            out[kBandCount + i] = Scaled(band[kBandCount + i], factor[i]);
         }
         Write(out, io, f);
         r.position = (now + 1) & (kWarpRing - 1);
@@ -127,19 +138,30 @@ void RunFitted(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             x[c] = Admit((c == 0 ? io.inLeft : io.inRight)[f]) + kDenormalGuard;
         float factor[kBandCount];
         Factors(bank, ramp, f, factor);
-        alignas(32) float out[kRateLanes];
+        alignas(32) double in[5][kRateLanes];
+        for (int i = 0; i < kBandCount; i++)
+            for (int c = 0; c < 2; c++) {
+                in[0][kBandCount * c + i] = x[c];
+                for (int k = 1; k < 5; k++)
+                    in[k][kBandCount * c + i] = r.x[k - 1][c];
+            }
+        alignas(32) double band[kRateLanes];
         for (int l = 0; l < kRateLanes; l++) {
-            const int c = l / kBandCount;
             const double y =
-                ((r.b[0][l] * x[c] + r.b[1][l] * r.x[0][c]) +
-                 (r.b[2][l] * r.x[1][c] + r.b[3][l] * r.x[2][c]) + r.b[4][l] * r.x[3][c]) -
+                ((r.b[0][l] * in[0][l] + r.b[1][l] * in[1][l]) +
+                 (r.b[2][l] * in[2][l] + r.b[3][l] * in[3][l]) + r.b[4][l] * in[4][l]) -
                 ((r.a[1][l] * r.y[0][l] + r.a[2][l] * r.y[1][l]) +
                  (r.a[3][l] * r.y[2][l] + r.a[4][l] * r.y[3][l]));
             r.y[3][l] = r.y[2][l];
             r.y[2][l] = r.y[1][l];
             r.y[1][l] = r.y[0][l];
             r.y[0][l] = y;
-            out[l] = Scaled(y, factor[l % kBandCount]);
+            band[l] = y;
+        }
+        alignas(32) float out[kRateLanes];
+        for (int i = 0; i < kBandCount; i++) {
+            out[i] = Scaled(band[i], factor[i]);
+            out[kBandCount + i] = Scaled(band[kBandCount + i], factor[i]);
         }
         for (int c = 0; c < 2; c++) {
             r.x[3][c] = r.x[2][c];
