@@ -126,8 +126,11 @@ TEST(Lv2Rates, EveryRateSoundsAsAt44100) {
     std::vector<double> rates;
     for (double r = 8000; r < 44100; r *= 1.04)
         rates.push_back(r);
-    for (double r : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 64000.0,
-                     88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
+    // Besides the usual rates, those just off whole multiples of 44100 Hz, where the
+    // allpass's delay is close to 1 and its pole close to -1.
+    for (double r : {8000.0,   11025.0,  16000.0,  22050.0,  24000.0,  32000.0,  44100.0,
+                     44101.0,  48000.0,  64000.0,  88199.0,  88200.0,  88201.0,  96000.0,
+                     132301.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
         rates.push_back(r);
     for (double r = 44100; r <= 768000; r *= 1.03)
         rates.push_back(r);
@@ -183,7 +186,8 @@ TEST(Lv2Rates, EveryRateSoundsAsAt44100) {
 TEST(Lv2Rates, AnImpulseThroughThePlugInMatchesTheAnalysis) {
     Lv2World world;
     const std::array<int, kBandCount> gains = {40, -30, 60, -50, 0, 12, -5, 70, -60, 25};
-    for (double rate : {8000.0, 22050.0, 32000.0, 48000.0, 96000.0, 192000.0, 768000.0}) {
+    for (double rate :
+         {8000.0, 22050.0, 32000.0, 44101.0, 48000.0, 88201.0, 96000.0, 192000.0, 768000.0}) {
         const std::size_t frames = static_cast<std::size_t>(rate * 0.6);
         Stereo in(frames);
         in.left[0] = 1.0f;
