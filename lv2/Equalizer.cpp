@@ -1,6 +1,6 @@
 #include "Equalizer.h"
 
-#include "CoefDesign.h"
+#include "RateDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,8 @@
 namespace {
 
 constexpr float kGainDivisor = 100.0f;
+constexpr float kMinLevelDb = -24.0f;
+constexpr float kMaxLevelDb = 12.0f;
 
 // Chosen once, when the plug-in is loaded, by what the processor has.
 const FloatKernelFunc gKernel = BestKernel().runFloat;
@@ -19,15 +21,27 @@ float FactorOf(int gain) {
     return static_cast<float>(gain) / kGainDivisor;
 }
 
+// 0 dB is exactly 1, so that the output at the default level is the band sum itself.
+float LevelFactorOf(float db) {
+    return db == 0.0f ? 1.0f : static_cast<float>(std::pow(10.0, db / 20.0));
+}
+
 } // namespace
 
 Equalizer* Equalizer::Create(double sampleRate) {
-    Coef rows[kBandCount];
-    if (!CoefsForRate(sampleRate, rows))
+    // The design is made before the instance, so that a refused rate allocates nothing.
+    auto* design = new (std::nothrow) RateDesign;
+    if (!design)
         return nullptr;
-    Equalizer* eq = new (std::nothrow) Equalizer(gKernel);
-    if (eq)
-        std::memcpy(eq->rows_, rows, sizeof rows);
+    Equalizer* eq = nullptr;
+    if (DesignForRate(sampleRate, *design)) {
+        eq = new (std::nothrow) Equalizer(gKernel);
+        if (eq) {
+            std::memcpy(eq->rows_, coefs, sizeof coefs);
+            eq->rates_.Set(*design);
+        }
+    }
+    delete design;
     return eq;
 }
 
@@ -40,12 +54,15 @@ void Equalizer::Connect(uint32_t port, void* data) {
         gainPort_[port - kFirstGain] = static_cast<const float*>(data);
     else if (port == kEnabled)
         enabledPort_ = static_cast<const float*>(data);
+    else if (port == kLevel)
+        levelPort_ = static_cast<const float*>(data);
 }
 
 void Equalizer::ClearFilters() {
     for (float* state : {bank_.x1Left, bank_.x2Left, bank_.y1Left, bank_.y2Left, bank_.x1Right,
                          bank_.x2Right, bank_.y1Right, bank_.y2Right})
         std::memset(state, 0, sizeof bank_.x1Left);
+    rates_.Clear();
 }
 
 void Equalizer::Activate() {
@@ -65,6 +82,8 @@ void Equalizer::ReadControls() {
     }
     if (enabledPort_ && !std::isnan(*enabledPort_))
         enabled_ = *enabledPort_ > 0.0f;
+    if (levelPort_ && !std::isnan(*levelPort_))
+        levelDb_ = std::clamp(*levelPort_, kMinLevelDb, kMaxLevelDb);
 }
 
 float Equalizer::CurrentFactor(int i) const {
@@ -80,7 +99,15 @@ void Equalizer::Run(uint32_t frameCount) {
         for (int i = 0; i < kBandCount; i++)
             bank_.gainFactor[i] = FactorOf(gains_[i]);
         wet_ = enabled_ ? kFadeFrames : 0;
+        level_ = LevelFactorOf(levelDb_);
+        levelDone_ = kGainRampFrames;
     } else {
+        const float level = LevelFactorOf(levelDb_);
+        if (level != (levelDone_ < kGainRampFrames ? levelTo_ : level_)) {
+            levelFrom_ = level_;
+            levelTo_ = level;
+            levelDone_ = 0;
+        }
         bool changed = false;
         for (int i = 0; i < kBandCount; i++)
             changed =
@@ -145,6 +172,10 @@ void Equalizer::RunFrames(uint32_t frameCount) {
                 std::memcpy(bank_.gainFactor, ramp_.to, sizeof ramp_.to);
                 ramping_ = false;
             }
+            if (levelDone_ < kGainRampFrames) {
+                level_ = levelTo_;
+                levelDone_ = kGainRampFrames;
+            }
             idle_ = true;
             return;
         }
@@ -170,7 +201,11 @@ void Equalizer::Filter(uint32_t offset, int32_t count) {
             std::memcpy(dry_[c], in_[c] + offset, sizeof(float) * static_cast<size_t>(count));
 
     const FloatBuffers io{in_[0] + offset, in_[1] + offset, out_[0] + offset, out_[1] + offset};
-    kernel_(bank_, rows_, io, count, ramping_ ? &ramp_ : nullptr);
+    if (rates_.kind == RateKind::kTable)
+        kernel_(bank_, rows_, io, count, ramping_ ? &ramp_ : nullptr);
+    else
+        RunRateBank(rates_, bank_, io, count, ramping_ ? &ramp_ : nullptr);
+    ApplyLevel(offset, count);
     if (ramping_) {
         ramp_.done += count;
         if (ramp_.done == kGainRampFrames) {
@@ -196,4 +231,25 @@ void Equalizer::Filter(uint32_t offset, int32_t count) {
             }
         }
     }
+}
+
+void Equalizer::ApplyLevel(uint32_t offset, int32_t count) {
+    int32_t f = 0;
+    // A ramp from one factor to the other over kGainRampFrames frames, linear, evaluated
+    // in double and rounded once, as the gains' ramp is.
+    for (; f < count && levelDone_ < kGainRampFrames; f++) {
+        levelDone_++;
+        const double from = levelFrom_;
+        const double fraction = levelDone_ * (1.0 / kGainRampFrames);
+        level_ = static_cast<float>(from + (static_cast<double>(levelTo_) - from) * fraction);
+        if (levelDone_ == kGainRampFrames)
+            level_ = levelTo_;
+        for (int c = 0; c < 2; c++)
+            out_[c][offset + static_cast<uint32_t>(f)] *= level_;
+    }
+    if (level_ == 1.0f)
+        return;
+    for (int c = 0; c < 2; c++)
+        for (int32_t k = f; k < count; k++)
+            out_[c][offset + static_cast<uint32_t>(k)] *= level_;
 }

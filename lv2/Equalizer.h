@@ -8,6 +8,7 @@
 #include "GainRamp.h"
 #include "Kernels.h"
 #include "Ports.h"
+#include "RateKernel.h"
 
 #include <cstdint>
 
@@ -16,7 +17,8 @@ public:
     // Frames over which the bypass fades from one signal to the other.
     static constexpr int32_t kFadeFrames = 1024;
 
-    // A new instance for the rate, or null outside 22050 to 192000 Hz. Allocates.
+    // A new instance for the rate, or null outside 8000 to 768000 Hz. Allocates (the
+    // filters' state and delay lines for every rate are part of the object).
     static Equalizer* Create(double sampleRate);
 
     void Connect(uint32_t port, void* data);
@@ -29,8 +31,9 @@ public:
 private:
     explicit Equalizer(FloatKernelFunc kernel) : kernel_(kernel) {}
 
-    // The controls into gains_ and enabled_: a value that is not a number keeps the
-    // last one; others are clamped to the range (infinities to its ends) and rounded.
+    // The controls into gains_, levelDb_ and enabled_: a value that is not a number
+    // keeps the last one; others are clamped to the range (infinities to its ends), the
+    // gains rounded.
     void ReadControls();
     void ClearFilters();
     // The factor band i has at the frame last processed.
@@ -43,23 +46,32 @@ private:
     // frameCount frames (within one ramp segment and, when fading, within the dry
     // buffers) from offset on.
     void Filter(uint32_t offset, int32_t frameCount);
+    // The output level over frameCount frames of the outputs from offset on.
+    void ApplyLevel(uint32_t offset, int32_t frameCount);
 
     static constexpr int32_t kDryFrames = 256;
 
     FloatKernelFunc kernel_;
     Coef rows_[kBandCount] = {};
     FilterBankState bank_ = {};
+    RateBank rates_; // the filters at rates other than 44100 Hz
 
     const float* in_[2] = {};
     float* out_[2] = {};
     const float* gainPort_[kBandCount] = {};
     const float* enabledPort_ = nullptr;
+    const float* levelPort_ = nullptr;
 
     int gains_[kBandCount] = {}; // the gains the factors are at or moving to
     bool enabled_ = true;
     bool fresh_ = true; // no Run since Activate
     bool ramping_ = false;
     GainRamp ramp_ = {};
+    float levelDb_ = 0.0f;   // the level the output is at or moving to
+    float level_ = 1.0f;     // the output's factor from the last frame processed on
+    float levelFrom_ = 1.0f; // a level ramp's factors, and its frames done
+    float levelTo_ = 1.0f;   // (kGainRampFrames when none runs)
+    int32_t levelDone_ = kGainRampFrames;
     int32_t wet_ = kFadeFrames; // the equalized share, in frames of the fade: 0 is bypassed
     bool idle_ = false;         // the filters stopped while bypassed: cleared when resumed
     float dry_[2][kDryFrames] = {};

@@ -13,6 +13,7 @@ enum Port : uint32_t {
     kOutRight = 3,
     kFirstGain = 4, // gain_31 ... gain_16k, band order
     kEnabled = kFirstGain + kBandCount,
+    kLevel, // the output level in dB, after the band sum
     kPortCount,
 };
 

@@ -8,11 +8,11 @@
 
 #include <limits>
 
-TEST(Lv2Allocation, NoneInRun) {
-    ASSERT_TRUE(AllocationCounterHooked()) << "the sanitizer did not take the malloc hooks";
-    Lv2World world;
-    Lv2Instance eq(world, 96000);
-    ASSERT_TRUE(eq.ok());
+namespace {
+
+void RunWithoutAllocating(const Lv2World& world, double rate) {
+    Lv2Instance eq(world, rate);
+    ASSERT_TRUE(eq.ok()) << rate;
     Stereo in = Noise(60000, 0.5f, 1);
     in.left[100] = std::numeric_limits<float>::quiet_NaN();
     in.right[200] = std::numeric_limits<float>::infinity();
@@ -27,10 +27,21 @@ TEST(Lv2Allocation, NoneInRun) {
         eq.Set(symbols[static_cast<std::size_t>(round % 10)], round % 2 ? 99.0f : -1e9f);
         eq.Set("enabled", round % 3 == 2 ? 0.0f : 1.0f);
         eq.Set("gain_1k", round % 2 ? std::numeric_limits<float>::quiet_NaN() : 20.0f);
+        eq.Set("level", round % 2 ? -10.0f : 3.0f);
         eq.Process(in, out, offset, 9000, block);
         offset += 9000;
         round++;
     }
     eq.Process(in, out, offset, 2, 1);
-    EXPECT_EQ(window.Count(), 0);
+    EXPECT_EQ(window.Count(), 0) << rate;
+}
+
+} // namespace
+
+TEST(Lv2Allocation, NoneInRun) {
+    ASSERT_TRUE(AllocationCounterHooked()) << "the sanitizer did not take the malloc hooks";
+    Lv2World world;
+    // The stored rows, the warped bands without and with delay lines, and the fitted ones.
+    for (double rate : {44100.0, 48000.0, 96000.0, 768000.0, 8000.0, 32000.0})
+        RunWithoutAllocating(world, rate);
 }

@@ -3,9 +3,10 @@
 // bounds.
 
 #include "Lv2Host.h"
-#include "CoefDesign.h"
 #include "EqualizerBands.h"
 #include "Kernels.h"
+#include "RateDesign.h"
+#include "RateKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,16 +25,23 @@ using Gains = std::array<int, kBandCount>;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The band sum of the filter bank from clear filters, with constant gains.
+// The band sum of the filter bank from clear filters, with constant gains: at 44100 Hz
+// the stored rows in the plain kernel, at other rates the rate's design.
 Stereo BandSum(double rate, const Gains& gains, const Stereo& in) {
-    Coef rows[kBandCount];
-    EXPECT_TRUE(CoefsForRate(rate, rows));
     FilterBankState bank{};
     for (int i = 0; i < kBandCount; i++)
         bank.gainFactor[i] = static_cast<float>(gains[i]) / 100.0f;
     Stereo out(in.frames());
     const FloatBuffers io{in.left.data(), in.right.data(), out.left.data(), out.right.data()};
-    PlainFloatKernel(bank, rows, io, static_cast<int32_t>(in.frames()), nullptr);
+    if (rate == 44100) {
+        PlainFloatKernel(bank, coefs, io, static_cast<int32_t>(in.frames()), nullptr);
+        return out;
+    }
+    RateDesign design;
+    EXPECT_TRUE(DesignForRate(rate, design));
+    auto rates = std::make_unique<RateBank>();
+    rates->Set(design);
+    RunRateBank(*rates, bank, io, static_cast<int32_t>(in.frames()), nullptr);
     return out;
 }
 
@@ -65,8 +74,10 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
         bool accepted;
     };
     for (const Case& c :
-         {Case{22050, true}, Case{44100, true}, Case{192000, true}, Case{22049.9, false},
-          Case{192000.5, false}, Case{0, false}, Case{-44100, false}, Case{std::nan(""), false},
+         {Case{8000, true}, Case{11025, true}, Case{16000, true}, Case{22050, true},
+          Case{44100, true}, Case{192000, true}, Case{352800, true}, Case{384000, true},
+          Case{705600, true}, Case{768000, true}, Case{7999.9, false}, Case{768000.5, false},
+          Case{0, false}, Case{-44100, false}, Case{std::nan(""), false},
           Case{std::numeric_limits<double>::infinity(), false}}) {
         Lv2Instance eq(world, c.rate);
         EXPECT_EQ(eq.ok(), c.accepted) << c.rate;
@@ -77,7 +88,8 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
 // from the first frame of the first run.
 TEST_F(Lv2HostTest, ConstantGainsGiveExactlyTheBandSum) {
     const Stereo in = Noise(20000, 0.9f, 1);
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
+    for (double rate :
+         {8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 768000.0}) {
         Lv2Instance eq(world, rate);
         ASSERT_TRUE(eq.ok());
         SetGains(eq, kSomeGains);
@@ -295,6 +307,44 @@ TEST_F(Lv2HostTest, BadSamplesCountAsZeroAndPoisonNothing) {
     for (std::size_t f = 0; f < in.frames(); f++)
         ASSERT_TRUE(std::isfinite(out.left[f]) && std::isfinite(out.right[f])) << f;
     EXPECT_EQ(FirstDifference(out, BandSum(48000, kSomeGains, cleaned), 0, in.frames()), -1);
+}
+
+// The output level scales the band sum: from the first run at once, later over 1024
+// frames and then exactly; out of range clamped to -24..12 dB, NaN keeps the last value.
+TEST_F(Lv2HostTest, TheLevelScalesTheBandSumAndRampsOver1024Frames) {
+    const Stereo in = Noise(8000, 0.5f, 11);
+    struct Case {
+        float first, second; // dB at the first run, then from frame 3000 on
+        double from, to;     // the factors they are taken as
+    };
+    const Case cases[] = {
+        {-6, 6, 0.5011872336, 1.9952623150},
+        {0, -24, 1.0, 0.0630957344},
+        {100, -1e9f, 3.9810717055, 0.0630957344},
+        {kInf, kNaN, 3.9810717055, 3.9810717055},
+        {-12, 0, 0.2511886432, 1.0},
+    };
+    for (double rate : {44100.0, 96000.0}) {
+        const Stereo wet = BandSum(rate, kSomeGains, in);
+        for (const Case& c : cases) {
+            Lv2Instance eq(world, rate);
+            SetGains(eq, kSomeGains);
+            eq.Set("level", c.first);
+            Stereo out(in.frames());
+            eq.Process(in, out, 0, 3000, 256);
+            eq.Set("level", c.second);
+            eq.Process(in, out, 3000, in.frames() - 3000, 256);
+            for (std::size_t f = 0; f < in.frames(); f++) {
+                const double n = f < 3000 ? 0 : std::min<double>(1024, double(f - 2999));
+                const double factor = c.from + (c.to - c.from) * n / 1024;
+                ASSERT_NEAR(out.left[f], wet.left[f] * factor, 1e-6 * (1 + std::fabs(wet.left[f])))
+                    << "frame " << f << ", level " << c.first << " then " << c.second;
+                ASSERT_NEAR(out.right[f], wet.right[f] * factor,
+                            1e-6 * (1 + std::fabs(wet.right[f])))
+                    << "frame " << f;
+            }
+        }
+    }
 }
 
 // activate() clears the filters: after any history, the output is that of a new

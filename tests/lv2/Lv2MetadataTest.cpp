@@ -82,9 +82,9 @@ TEST(Lv2Metadata, PortsHaveTheirSymbolsNamesRangesAndDefaults) {
     EXPECT_TRUE(lilv_nodes_contains(types, eqClass.get()));
     lilv_nodes_free(types);
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), UINT32_MAX); // no latency to report
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 4u + kBandCount + 1u);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 4u + kBandCount + 2u);
 
-    std::vector<float> min(15), max(15), def(15);
+    std::vector<float> min(16), max(16), def(16);
     lilv_plugin_get_port_ranges_float(plugin, min.data(), max.data(), def.data());
     const char* audioSymbols[] = {"in_l", "in_r", "out_l", "out_r"};
     for (uint32_t i = 0; i < 4; i++) {
@@ -119,6 +119,22 @@ TEST(Lv2Metadata, PortsHaveTheirSymbolsNamesRangesAndDefaults) {
     EXPECT_EQ(def[14], 1.0f);
     EXPECT_EQ(min[14], 0.0f);
     EXPECT_EQ(max[14], 1.0f);
+
+    // The output level, last, so that the other ports keep their indices.
+    const LilvPort* level = lilv_plugin_get_port_by_index(plugin, 15);
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, level)), "level");
+    EXPECT_TRUE(lilv_port_is_a(plugin, level, control.get()));
+    EXPECT_TRUE(lilv_port_is_a(plugin, level, input.get()));
+    EXPECT_EQ(def[15], 0.0f);
+    EXPECT_EQ(min[15], -24.0f);
+    EXPECT_EQ(max[15], 12.0f);
+    Node unit(world, "http://lv2plug.in/ns/extensions/units#unit");
+    LilvNodes* units = lilv_port_get_value(plugin, level, unit.get());
+    ASSERT_NE(units, nullptr);
+    EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(units)),
+                 "http://lv2plug.in/ns/extensions/units#db");
+    lilv_nodes_free(units);
 }
 
 TEST(Lv2Metadata, PresetsAreEqhostsPresets) {

@@ -1,0 +1,61 @@
+// The filter bank at any rate from 8000 Hz to 768000 Hz, made to sound as it does at
+// 44100 Hz: every band's complex response follows that of its 44100 Hz row, so that the
+// band sum at every gain set does too (the sum is linear in the gain factors).
+//
+// At 44100 Hz the stored rows run as they are. Above it, each band keeps its 44100 Hz
+// row, with each unit delay z^-1 replaced by E(z) = z^-m A(z), a delay of m samples and
+// a second-order allpass A(z) = (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) that
+// every band shares; E delays by rate / 44100 samples at 0 Hz and turns the phase by
+// exactly -pi at 22050 Hz, so that the bands' zeros stay at 22050 Hz. Below 44100 Hz,
+// each band is a fourth-order filter fitted at instantiation to the complex response
+// of its 44100 Hz row (RateFit.cpp).
+#ifndef RATE_DESIGN_H
+#define RATE_DESIGN_H
+
+#include "Coefs.h"
+
+#include <complex>
+
+constexpr double kLowestRate = 8000.0;
+constexpr double kHighestRate = 768000.0;
+
+// The longest delay m, at kHighestRate (m = ceil(rate / 44100) - 2).
+constexpr int kMaxWarpDelay = 16;
+
+enum class RateKind {
+    kTable,  // 44100 Hz: the stored rows
+    kWarped, // above 44100 Hz: the rows over E(z)
+    kFitted, // below 44100 Hz: a fitted fourth-order filter per band
+};
+
+// Band i's fitted filter: (b0 + b1 z^-1 + ... + b4 z^-4) / (1 + a1 z^-1 + ... + a4 z^-4).
+struct FittedBand {
+    double b[5];
+    double a[5]; // a[0] is 1
+};
+
+struct RateDesign {
+    double rate = 0;
+    RateKind kind = RateKind::kTable;
+    int delay = 0;         // m, for kWarped
+    double a1 = 0, a2 = 0; // the allpass, for kWarped
+    FittedBand fitted[kBandCount] = {};
+};
+
+// The allpass coefficients of E at a rate above 44100 Hz, and m.
+void WarpAllpass(double rate, int& delay, double& a1, double& a2);
+
+// The design for a rate; false for a rate outside kLowestRate..kHighestRate (or not a
+// number). Deterministic: the same rate gives the same design bit for bit.
+bool DesignForRate(double rate, RateDesign& design);
+
+// Band i's response at hz at 44100 Hz, from its stored row.
+std::complex<double> TableBandResponse(int band, double hz);
+
+// Band i's response at hz as the design runs it (for the design's own rate).
+std::complex<double> DesignBandResponse(const RateDesign& design, int band, double hz);
+
+// Fits band i's filter at a rate below 44100 Hz (RateFit.cpp).
+FittedBand FitBand(int band, double rate);
+
+#endif

@@ -1,0 +1,60 @@
+// The filter bank over float buffers at a rate other than 44100 Hz, by a RateDesign:
+// the twenty (channel, band) filters as lanes, lane 10 c + i for band i of channel c
+// (0 left, 1 right), all state in double precision. The input and output conventions
+// are those of FloatKernelFunc (Kernels.h).
+#ifndef RATE_KERNEL_H
+#define RATE_KERNEL_H
+
+#include "GainRamp.h"
+#include "Kernels.h"
+#include "RateDesign.h"
+
+#include <cstdint>
+
+constexpr int kRateLanes = 2 * kBandCount;
+constexpr int kWarpRing = 32; // a power of two above kMaxWarpDelay
+
+// The design's constants spread over the lanes, and the filters' state. Plain data of
+// a fixed size: an instance holds one, and running it allocates nothing.
+struct RateBank {
+    RateKind kind = RateKind::kTable;
+    int delay = 0;
+    double a1 = 0, a2 = 0;
+    // Warped: 2 alpha, 2 gamma, 2 beta of each lane's row; for m = 0 the terms that
+    // solve the loop without delay (see RateKernel.cpp).
+    alignas(32) double twoAlpha[kRateLanes] = {};
+    alignas(32) double twoGamma[kRateLanes] = {};
+    alignas(32) double twoBeta[kRateLanes] = {};
+    alignas(32) double loopC1[kRateLanes] = {};
+    alignas(32) double loopInv[kRateLanes] = {};
+    // Fitted: b0..b4 and a1..a4 per lane.
+    alignas(32) double b[5][kRateLanes] = {};
+    alignas(32) double a[5][kRateLanes] = {};
+
+    // State, cleared by Clear().
+    int position = 0; // of the rings
+    // Warped: per lane the band output y and E's first output s1 over the last
+    // kWarpRing frames, and the two allpasses' last inputs and outputs.
+    alignas(32) double yRing[kWarpRing][kRateLanes] = {};
+    alignas(32) double sRing[kWarpRing][kRateLanes] = {};
+    alignas(32) double ap[8][kRateLanes] = {}; // x1, x2, y1, y2 of the first, then the second
+    // Warped: per channel, x and E x over the rings, and the allpasses' state; the
+    // input delayed by E twice is shared by the bands.
+    double xRing[kWarpRing][2] = {};
+    double xsRing[kWarpRing][2] = {};
+    double xap[8][2] = {};
+    // Fitted: per channel the last four inputs, per lane the last four outputs.
+    double x[4][2] = {};
+    alignas(32) double y[4][kRateLanes] = {};
+
+    // Takes the design's constants (for kWarped or kFitted) and clears the state.
+    void Set(const RateDesign& design);
+    void Clear();
+};
+
+// Runs frameCount frames; factors are the bank's gainFactor, or the ramp's as
+// FloatKernelFunc describes.
+void RunRateBank(RateBank& rates, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
+                 const GainRamp* ramp);
+
+#endif
