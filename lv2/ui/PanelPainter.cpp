@@ -74,13 +74,19 @@ void RaisedBox(cairo_t* cr, const PixelRect& r, Colour face) {
 
 } // namespace
 
-PanelPainter::PanelPainter() : font_(pango_font_description_new()) {
+PanelPainter::PanelPainter()
+    : font_(pango_font_description_new()), options_(cairo_font_options_create()) {
+    // The platform's text options, so that labels measure and look as the panel's.
+    cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
     pango_font_description_set_family(font_, kFontFamily);
     pango_font_description_set_weight(font_, PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(font_, kFontSize * PANGO_SCALE);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     PangoContext* context = pango_cairo_create_context(cr);
+    pango_cairo_context_set_font_options(context, options_);
     PangoFontMetrics* metrics = pango_context_get_metrics(context, font_, nullptr);
     ascent_ = static_cast<float>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
     float descent = static_cast<float>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
@@ -93,11 +99,14 @@ PanelPainter::PanelPainter() : font_(pango_font_description_new()) {
 
 PanelPainter::~PanelPainter() {
     pango_font_description_free(font_);
+    cairo_font_options_destroy(options_);
 }
 
 double PanelPainter::Text(cairo_t* cr, const char* text, double x, double baseline,
                           bool draw) const {
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options_);
+    pango_layout_context_changed(layout);
     pango_layout_set_font_description(layout, font_);
     pango_layout_set_text(layout, text, -1);
     PangoRectangle logical;

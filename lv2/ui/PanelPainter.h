@@ -35,6 +35,7 @@ private:
     double Text(cairo_t* cr, const char* text, double x, double baseline, bool draw = true) const;
 
     PangoFontDescription* font_ = nullptr;
+    cairo_font_options_t* options_ = nullptr;
     float labelHeight_ = 0;
     float ascent_ = 0;
 };
