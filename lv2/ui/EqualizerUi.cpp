@@ -150,6 +150,10 @@ bool EqualizerUi::Open(xcb_window_t parent, const LV2UI_Resize* hostResize) {
     xcb_create_window(connection_, depth, window_, parent, 0, 0, Panel::kDefaultWidth,
                       Panel::kDefaultHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visualId, mask,
                       values);
+    // A name for tools that look for the panel (a person's xdotool, the tests).
+    static constexpr char kName[] = "Graphical Equalizer panel";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
     xcb_map_window(connection_, window_);
     keys_ = xcb_key_symbols_alloc(connection_);
     surface_ = cairo_xcb_surface_create(connection_, window_, visual_, Panel::kDefaultWidth,
