@@ -314,6 +314,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*,
     const auto* resize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
     if (!ui->Open(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent)), resize))
         return nullptr;
+    // An X11 UI's widget is its window's id.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->Window()));
     return ui.release();
 }

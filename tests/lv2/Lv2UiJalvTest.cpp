@@ -133,7 +133,18 @@ protected:
         std::vector<std::string> args = {"jalv.gtk3", "-x", "--jack-name", "eqjalv"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(kPluginUri);
+        // Where the UI is built with a sanitizer, its runtime goes into jalv first, and
+        // jalv's own leaks are not the UI's.
+        const std::string preload = EQ_LV2_HOST_PRELOAD;
+        if (!preload.empty()) {
+            setenv("LD_PRELOAD", preload.c_str(), 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        }
         jalv = Spawn(args, home.File("jalv.log"));
+        if (!preload.empty()) {
+            unsetenv("LD_PRELOAD");
+            unsetenv("ASAN_OPTIONS");
+        }
         ASSERT_GT(jalv, 0);
         ASSERT_TRUE(WaitUntil([this] {
             window = Shell("xdotool search --name '^Graphical Equalizer panel$' 2>/dev/null");
@@ -163,7 +174,8 @@ protected:
     Image SliderArea(const Image& image) const {
         Image area = image;
         area.height = std::min(image.height, static_cast<int>(layout.CurveBox().top) - 1);
-        area.pixels.resize(static_cast<std::size_t>(area.width * std::max(0, area.height)));
+        area.pixels.resize(static_cast<std::size_t>(area.width) *
+                           static_cast<std::size_t>(std::max(0, area.height)));
         return area;
     }
     int Bar(int slider) const {
@@ -240,7 +252,8 @@ TEST_F(UiInJalvTest, ShowsTheSlidersTheLevelAndTheCurve) {
         PixelRect f = layout.SliderFrame(i);
         Image labels = image;
         labels.height = static_cast<int>(f.top + g.LabelHeight());
-        labels.pixels.resize(static_cast<std::size_t>(labels.width * labels.height));
+        labels.pixels.resize(static_cast<std::size_t>(labels.width) *
+                             static_cast<std::size_t>(labels.height));
         auto lines =
             InkLines(labels, static_cast<int>(f.left), static_cast<int>(f.right), level ? 160 : 96);
         ASSERT_EQ(lines.size(), 1u) << i;

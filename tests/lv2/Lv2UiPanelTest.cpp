@@ -158,7 +158,8 @@ TEST_F(PanelTest, DragWritesTheBandsPort) {
 // The wheel steps the slider under the pointer by the panel's key increment, the keys
 // step the focused one and go to the ends; Tab moves the focus along.
 TEST_F(PanelTest, WheelAndKeysStepByThePanelsIncrement) {
-    auto [x, y] = Thumb(5);
+    const auto thumb = Thumb(5);
+    const float x = thumb.first, y = thumb.second;
     struct Case {
         const char* what;
         std::function<void()> act;
