@@ -138,12 +138,25 @@ protected:
         std::vector<std::string> args = {"jalv.gtk3", "-x", "--jack-name", "eqjalv"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(kPluginUri);
-        jalv = Spawn(args, home.File("jalv.log"));
-        ASSERT_GT(jalv, 0);
-        ASSERT_TRUE(WaitUntil([this] {
-            window = Shell("xdotool search --name '^Graphical Equalizer panel$' 2>/dev/null");
-            return !window.empty();
-        })) << Shell("cat " + home.File("jalv.log"));
+        // JACK servers starting side by side (parallel tests) now and then refuse a
+        // client its first connection; jalv then exits, and is started again.
+        for (int attempt = 0; attempt < 3 && window.empty(); attempt++) {
+            jalv = Spawn(args, home.File("jalv.log"));
+            ASSERT_GT(jalv, 0);
+            bool exited = false;
+            ASSERT_TRUE(WaitUntil([&] {
+                if (waitpid(jalv, nullptr, WNOHANG) == jalv) {
+                    exited = true;
+                    jalv = -1;
+                    return true;
+                }
+                window = Shell("xdotool search --name '^Graphical Equalizer panel$' 2>/dev/null");
+                return !window.empty();
+            })) << Shell("cat " + home.File("jalv.log"));
+            if (!exited)
+                break;
+        }
+        ASSERT_FALSE(window.empty()) << Shell("cat " + home.File("jalv.log"));
         window = window.substr(0, window.find('\n'));
         std::string info = Shell("xwininfo -id " + window);
         std::smatch m;
