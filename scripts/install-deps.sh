@@ -13,6 +13,8 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     clang libclang-rt-14-dev clang-format clang-tidy
     lv2-dev lilv-utils liblilv-dev sordi
+    # The LV2 UI is tried in jalv.gtk3 on a JACK server with the dummy driver.
+    jalv jackd2
     # The LV2 equalizers the benchmark compares with; PipeWire, its session manager and
     # a D-Bus daemon for the equalizer sink's test.
     lsp-plugins-lv2 calf-plugins x42-plugins
