@@ -57,4 +57,17 @@ struct RateBank {
 void RunRateBank(RateBank& rates, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
                  const GainRamp* ramp);
 
+// The builds of the loops RunRateBank runs: the plain one, on every processor, and on
+// x86-64 the AVX2 one. Every build gives the same output bit for bit; RunRateBank calls
+// BestRateBank()'s, chosen once at load.
+using RateBankFunc = void (*)(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
+                              int32_t frameCount, const GainRamp* ramp);
+void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
+                      int32_t frameCount, const GainRamp* ramp);
+#if defined(__x86_64__)
+void RunRateBankAvx2(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
+                     int32_t frameCount, const GainRamp* ramp);
+#endif
+RateBankFunc BestRateBank();
+
 #endif

@@ -1,0 +1,135 @@
+// The AVX2 build of the rate kernels against the plain build: at rates of every design
+// kind (fitted, warped with m = 0 and with m >= 1), over random gains, random block
+// splits with and without a gain ramp, and loud, quiet, silent and bad input, the two
+// agree bit for bit in their output and in the state they leave. Both builds do the
+// same double-precision operations in the same order (no fused multiply-adds), so the
+// tolerance is zero.
+
+#include "RateKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+#if defined(__x86_64__)
+
+enum class Input { kLoud, kQuiet, kSilent, kBad };
+
+std::vector<float> Signal(Input kind, std::size_t frames, std::mt19937& rng) {
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> s(frames, 0.0f);
+    for (std::size_t f = 0; f < frames; f++) {
+        switch (kind) {
+        case Input::kLoud:
+            s[f] = noise(rng);
+            break;
+        case Input::kQuiet:
+            s[f] = 1e-6f * noise(rng);
+            break;
+        case Input::kSilent:
+            s[f] = f < 3 ? 0.5f : 0.0f;
+            break; // a click, then silence
+        case Input::kBad:
+            s[f] = f % 97 == 0   ? std::numeric_limits<float>::quiet_NaN()
+                   : f % 89 == 0 ? std::numeric_limits<float>::infinity()
+                   : f % 83 == 0 ? 3e38f
+                                 : noise(rng);
+            break;
+        }
+    }
+    return s;
+}
+
+struct Output {
+    std::vector<float> left, right;
+    std::unique_ptr<RateBank> rates = std::make_unique<RateBank>();
+};
+
+// Runs the input through func in the given blocks; the first blocks ramp the gains.
+void RunBlocks(RateBankFunc func, const RateDesign& design, const float (&from)[kBandCount],
+               const float (&to)[kBandCount], const std::vector<float>& inLeft,
+               const std::vector<float>& inRight, const std::vector<int32_t>& blocks, Output& run) {
+    run.rates->Set(design);
+    run.left.assign(inLeft.size(), 0.0f);
+    run.right.assign(inRight.size(), 0.0f);
+    FilterBankState bank{};
+    GainRamp ramp{};
+    std::memcpy(ramp.from, from, sizeof from);
+    std::memcpy(ramp.to, to, sizeof to);
+    std::memcpy(bank.gainFactor, to, sizeof to);
+    std::size_t at = 0;
+    for (int32_t count : blocks) {
+        const bool ramping = ramp.done < kGainRampFrames;
+        if (ramping && count > kGainRampFrames - ramp.done)
+            count = kGainRampFrames - ramp.done;
+        const FloatBuffers io{inLeft.data() + at, inRight.data() + at, run.left.data() + at,
+                              run.right.data() + at};
+        func(*run.rates, bank, io, count, ramping ? &ramp : nullptr);
+        if (ramping)
+            ramp.done += count;
+        at += static_cast<std::size_t>(count);
+    }
+}
+
+TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(20261225);
+    std::uniform_real_distribution<float> gain(-1.0f, 0.99f);
+    std::uniform_int_distribution<int32_t> block(1, 700);
+    const double rateTable[] = {8000, 22050, 32000, 48000, 64000, 88200, 96000, 192000, 768000};
+    for (double rate : rateTable) {
+        RateDesign design;
+        ASSERT_TRUE(DesignForRate(rate, design)) << rate;
+        for (Input kind : {Input::kLoud, Input::kQuiet, Input::kSilent, Input::kBad}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, input " << static_cast<int>(kind));
+            float from[kBandCount];
+            float to[kBandCount];
+            for (int i = 0; i < kBandCount; i++) {
+                from[i] = gain(rng);
+                to[i] = gain(rng);
+            }
+            std::vector<int32_t> blocks;
+            int32_t total = 0;
+            while (total < 6000) {
+                blocks.push_back(block(rng));
+                total += blocks.back();
+            }
+            const auto left = Signal(kind, static_cast<std::size_t>(total), rng);
+            const auto right = Signal(kind, static_cast<std::size_t>(total), rng);
+            Output plain;
+            Output avx2;
+            RunBlocks(RunRateBankPlain, design, from, to, left, right, blocks, plain);
+            RunBlocks(RunRateBankAvx2, design, from, to, left, right, blocks, avx2);
+            // The ramp may cut blocks short; compare what both ran.
+            ASSERT_EQ(0, std::memcmp(plain.left.data(), avx2.left.data(),
+                                     plain.left.size() * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(plain.right.data(), avx2.right.data(),
+                                     plain.right.size() * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(plain.rates.get(), avx2.rates.get(), sizeof(RateBank)));
+            // Not a trivial agreement: the loud and quiet runs make sound.
+            if (kind == Input::kLoud || kind == Input::kQuiet) {
+                bool any = false;
+                for (float s : plain.left)
+                    any = any || s != 0.0f;
+                EXPECT_TRUE(any);
+            }
+        }
+    }
+}
+
+TEST(RateKernelAgreement, LoadPicksAvx2WhereThereIsIt) {
+    __builtin_cpu_init();
+    EXPECT_EQ(__builtin_cpu_supports("avx2") ? RunRateBankAvx2 : RunRateBankPlain, BestRateBank());
+}
+
+#endif
+
+} // namespace
