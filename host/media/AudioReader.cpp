@@ -59,7 +59,7 @@ int64_t ClaimedAudioBytes(SNDFILE* file) {
 // first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
     ChunkList list = ScanChunks(ReaderOf(bytes), {.end = InputBytes::kKept, .stopAtAudio = true});
-    if (!list.wave || (list.magic != "RIFF" && list.magic != "RF64") || list.audio < 0)
+    if (!list.wave || !list.RiffOrRf64() || list.audio < 0)
         return false;
     offset = list.chunks[static_cast<size_t>(list.audio)].body;
     size = static_cast<int64_t>(list.audioField);
@@ -99,8 +99,7 @@ bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
 // audio chunk (WAV's data, AIFF's SSND) within the bytes kept.
 bool DamagedStreamHeader(InputBytes& bytes) {
     ChunkList list = ScanChunks(ReaderOf(bytes), {.end = InputBytes::kKept, .stopAtAudio = true});
-    bool riff = list.magic == "RIFF" || list.magic == "RF64";
-    if (!riff && !list.aiff)
+    if (!list.RiffOrRf64() && !list.aiff)
         return false;
     return list.audio < 0;
 }

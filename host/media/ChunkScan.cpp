@@ -32,6 +32,7 @@ void Classify(ChunkList& list, const unsigned char* head, int64_t got) {
     if (Is(head, "RIFF") || Is(head, "RF64") || Is(head, "BW64")) {
         list.kind = Is(head, "RIFF") ? ChunkKind::Riff : ChunkKind::Rf64;
         list.wave = Is(head + 8, "WAVE");
+        list.bw64 = Is(head, "BW64");
     } else if (Is(head, "FORM")) {
         list.kind = ChunkKind::Aiff;
         list.aiff = Is(head + 8, "AIFF") || Is(head + 8, "AIFC");

@@ -33,6 +33,7 @@ struct ChunkList {
     std::string magic; // the first four bytes: "RIFF", "RF64", "BW64", "riff", "FORM"
     bool wave = false; // a RIFF or RF64 form of type WAVE
     bool aiff = false; // a FORM of type AIFF or AIFC
+    bool bw64 = false; // an RF64 file under the BW64 magic
     // The riff and data sizes of an RF64 file's leading ds64 chunk, or -1.
     int64_t ds64Riff = -1;
     int64_t ds64Data = -1;
@@ -47,6 +48,10 @@ struct ChunkList {
     // True when a chunk header could not be read whole: the bytes ended before the
     // walk's end or chunk count did.
     bool cutShort = false;
+    // A RIFF or RF64 file (under the RF64 magic), whatever its form type.
+    bool RiffOrRf64() const {
+        return kind == ChunkKind::Riff || (kind == ChunkKind::Rf64 && !bw64);
+    }
     // The magic identifiers, for code that matches them elsewhere in a header.
     static bool IsContainerMagic(const unsigned char* first4);
 };

@@ -51,7 +51,7 @@ int HideUnreadableLists(InputBytes& bytes) {
     };
     ChunkList list =
         ScanChunks(read, {.end = end, .maxChunks = kMaxChunks, .stopAtAudio = bytes.Stream()});
-    if (!list.wave || (list.magic != "RIFF" && list.magic != "RF64"))
+    if (!list.wave || !list.RiffOrRf64())
         return 0;
     int renamed = 0;
     for (const ScannedChunk& chunk : list.chunks)

@@ -119,12 +119,17 @@ TEST(ChunkScanTest, TakesAnRf64DataSizeFromDs64) {
     Chunk(b, "LIST", 4, 4);
     ChunkList list = ScanChunks(Over(b), {});
     EXPECT_EQ(list.kind, ChunkKind::Rf64);
+    EXPECT_TRUE(list.RiffOrRf64());
     EXPECT_EQ(list.ds64Riff, 1000);
     EXPECT_EQ(list.ds64Data, 12);
     EXPECT_EQ(Ids(list), "ds64,fmt ,data,LIST");
     ASSERT_EQ(list.audio, 2);
     EXPECT_EQ(list.chunks[2].size, 12u);
     EXPECT_EQ(list.audioField, 0xFFFFFFFFu);
+    std::memcpy(b.data(), "BW64", 4);
+    ChunkList bw64 = ScanChunks(Over(b), {});
+    EXPECT_EQ(bw64.kind, ChunkKind::Rf64);
+    EXPECT_FALSE(bw64.RiffOrRf64());
 }
 
 TEST(ChunkScanTest, WalksAiffWithBigEndianSizes) {
