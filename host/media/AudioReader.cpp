@@ -1,6 +1,7 @@
 #include "AudioReader.h"
 
 #include "ByteOrder.h"
+#include "ChunkScan.h"
 #include "HostError.h"
 #include "LibraryText.h"
 #include "RiffLists.h"
@@ -16,6 +17,13 @@
 #include <sstream>
 
 namespace {
+
+// The scanner's view of an input's bytes.
+ChunkReader ReaderOf(InputBytes& bytes) {
+    return [&bytes](int64_t offset, void* into, int64_t count) {
+        return bytes.ReadAt(offset, into, count);
+    };
+}
 
 constexpr int64_t kUnknownSize = 0xFFFFFFFFLL;
 // A stream of at most this many bytes is read whole before libsndfile sees it: a
@@ -50,34 +58,14 @@ int64_t ClaimedAudioBytes(SNDFILE* file) {
 // leaves it); false when the file is no such file or its data chunk is not among the
 // first bytes.
 bool FindWavData(InputBytes& bytes, int64_t& offset, int64_t& size) {
-    unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0)
+    ChunkList list = ScanChunks(ReaderOf(bytes), {.end = InputBytes::kKept, .stopAtAudio = true});
+    if (!list.wave || !list.RiffOrRf64() || list.audio < 0)
         return false;
-    bool rf64 = std::memcmp(header, "RF64", 4) == 0;
-    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0)
-        return false;
-    int64_t rf64Size = -1;
-    int64_t at = 12;
-    while (at + 8 <= InputBytes::kKept) {
-        unsigned char chunk[8];
-        if (bytes.ReadAt(at, chunk, 8) != 8)
-            return false;
-        int64_t chunkSize = Le32(chunk + 4);
-        unsigned char sizes[16];
-        if (rf64 && at == 12 && std::memcmp(chunk, "ds64", 4) == 0 && chunkSize >= 16 &&
-            bytes.ReadAt(at + 8, sizes, 16) == 16 &&
-            Le64(sizes + 8) < static_cast<uint64_t>(INT64_MAX / 2))
-            rf64Size = static_cast<int64_t>(Le64(sizes + 8));
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            offset = at + 8;
-            size = chunkSize;
-            if (rf64 && chunkSize == kUnknownSize && rf64Size > 0)
-                size = rf64Size;
-            return true;
-        }
-        at += 8 + chunkSize + (chunkSize & 1);
-    }
-    return false;
+    offset = list.chunks[static_cast<size_t>(list.audio)].body;
+    size = static_cast<int64_t>(list.audioField);
+    if (list.kind == ChunkKind::Rf64 && size == kUnknownSize && list.ds64Data > 0)
+        size = list.ds64Data;
+    return true;
 }
 
 // A WAV header whose data size is 0 was written before the writer knew the length when
@@ -110,26 +98,10 @@ bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
 // damaged header or one that ends before its audio chunk: such a header must reach its
 // audio chunk (WAV's data, AIFF's SSND) within the bytes kept.
 bool DamagedStreamHeader(InputBytes& bytes) {
-    unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12)
+    ChunkList list = ScanChunks(ReaderOf(bytes), {.end = InputBytes::kKept, .stopAtAudio = true});
+    if (!list.RiffOrRf64() && !list.aiff)
         return false;
-    bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
-    bool aiff = std::memcmp(header, "FORM", 4) == 0 && (std::memcmp(header + 8, "AIFF", 4) == 0 ||
-                                                        std::memcmp(header + 8, "AIFC", 4) == 0);
-    if (!riff && !aiff)
-        return false;
-    const char* audio = riff ? "data" : "SSND";
-    int64_t at = 12;
-    while (at + 8 <= InputBytes::kKept) {
-        unsigned char chunk[8];
-        if (bytes.ReadAt(at, chunk, 8) != 8)
-            return true; // the stream ended before its audio
-        if (std::memcmp(chunk, audio, 4) == 0)
-            return false;
-        uint32_t size = riff ? Le32(chunk + 4) : Be32(chunk + 4);
-        at += 8 + static_cast<int64_t>(size) + (size & 1);
-    }
-    return true;
+    return list.audio < 0;
 }
 
 // libsndfile takes virtual I/O as a file that seeks, so its parsers of chunked
@@ -139,13 +111,8 @@ bool DamagedStreamHeader(InputBytes& bytes) {
 // bytes. (A header longer than those cannot be read from a stream anyway: the seek
 // back to its audio would reach past them.)
 bool ChunksAfterAudio(InputBytes& bytes) {
-    char magic[4];
-    if (bytes.ReadAt(0, magic, 4) != 4)
-        return false;
-    for (const char* id : {"RIFF", "RF64", "riff", "FORM", "caff"})
-        if (std::memcmp(magic, id, 4) == 0)
-            return true;
-    return false;
+    unsigned char magic[4];
+    return bytes.ReadAt(0, magic, 4) == 4 && ChunkList::IsContainerMagic(magic);
 }
 
 } // namespace

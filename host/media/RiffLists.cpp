@@ -1,6 +1,7 @@
 #include "RiffLists.h"
 
 #include "ByteOrder.h"
+#include "ChunkScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,38 +44,23 @@ bool Readable(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
 } // namespace
 
 int HideUnreadableLists(InputBytes& bytes) {
-    unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        return 0;
-    bool rf64 = std::memcmp(header, "RF64", 4) == 0;
-    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0)
-        return 0;
     // A stream's parser stops at the audio; within a file it reads the chunks after it too.
     int64_t end = bytes.Stream() ? InputBytes::kKept : bytes.Length();
-    int64_t rf64DataSize = -1;
+    ChunkReader read = [&bytes](int64_t offset, void* into, int64_t count) {
+        return bytes.ReadAt(offset, into, count);
+    };
+    ChunkList list =
+        ScanChunks(read, {.end = end, .maxChunks = kMaxChunks, .stopAtAudio = bytes.Stream()});
+    if (!list.wave || !list.RiffOrRf64())
+        return 0;
     int renamed = 0;
-    int64_t at = 12;
-    for (int n = 0; n < kMaxChunks && at + 8 <= end; n++) {
-        unsigned char chunk[8];
-        if (bytes.ReadAt(at, chunk, 8) != 8)
-            break;
-        int64_t size = Le32(chunk + 4);
-        if (rf64 && n == 0 && std::memcmp(chunk, "ds64", 4) == 0) {
-            unsigned char sizes[16];
-            if (size >= 16 && bytes.ReadAt(at + 8, sizes, 16) == 16 &&
-                Le64(sizes + 8) < static_cast<uint64_t>(INT64_MAX / 2))
-                rf64DataSize = static_cast<int64_t>(Le64(sizes + 8));
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (bytes.Stream())
-                break;
-            if (rf64 && size == 0xFFFFFFFFLL && rf64DataSize >= 0)
-                size = rf64DataSize;
-        } else if (std::memcmp(chunk, "LIST", 4) == 0 && !Readable(bytes, at, size, end)) {
-            bytes.Rename(at, "JUNK");
+    for (const ScannedChunk& chunk : list.chunks)
+        if (chunk.id == "LIST" &&
+            !Readable(bytes, chunk.header, static_cast<int64_t>(chunk.size), end)) {
+            bytes.Rename(chunk.header, "JUNK");
             renamed++;
         }
-        at += 8 + size + (size & 1);
-    }
+    int64_t at = list.stoppedAt;
     // libsndfile's parsers do not keep to the chunks: after a chunk they do not know they
     // look for the next one byte by byte. So every "LIST" among the header's bytes (up to
     // a stream's audio, the first MiB of a file) is checked as well.

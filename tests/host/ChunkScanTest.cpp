@@ -1,0 +1,202 @@
+// The walk over RIFF, RF64, Wave64 and AIFF headers, on small byte fixtures.
+
+#include "ChunkScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Put(Bytes& out, const char* id) {
+    for (int i = 0; i < 4; i++)
+        out.push_back(static_cast<unsigned char>(id[i]));
+}
+
+void Le(Bytes& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; i++)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void Be32(Bytes& out, uint32_t value) {
+    for (int i = 3; i >= 0; i--)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A chunk with size field and body bytes of content (padded to even).
+void Chunk(Bytes& out, const char* id, uint32_t field, size_t body, bool big = false) {
+    Put(out, id);
+    if (big)
+        Be32(out, field);
+    else
+        Le(out, field, 4);
+    out.resize(out.size() + body + (body & 1), 0);
+}
+
+ChunkReader Over(const Bytes& bytes) {
+    return [&bytes](int64_t offset, void* into, int64_t count) -> int64_t {
+        if (offset < 0 || offset >= static_cast<int64_t>(bytes.size()))
+            return 0;
+        int64_t n = std::min<int64_t>(count, static_cast<int64_t>(bytes.size()) - offset);
+        std::memcpy(into, bytes.data() + offset, static_cast<size_t>(n));
+        return n;
+    };
+}
+
+std::string Ids(const ChunkList& list) {
+    std::string ids;
+    for (const ScannedChunk& chunk : list.chunks)
+        ids += (ids.empty() ? "" : ",") + chunk.id;
+    return ids;
+}
+
+Bytes Wav() {
+    Bytes b;
+    Put(b, "RIFF");
+    Le(b, 0, 4);
+    Put(b, "WAVE");
+    Chunk(b, "fmt ", 16, 16);
+    Chunk(b, "LIST", 5, 5); // odd: padded
+    Chunk(b, "data", 8, 8);
+    Chunk(b, "cue ", 4, 4);
+    return b;
+}
+
+} // namespace
+
+TEST(ChunkScanTest, WalksAWavFileIntoItsChunks) {
+    Bytes b = Wav();
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(list.kind, ChunkKind::Riff);
+    EXPECT_TRUE(list.wave);
+    EXPECT_EQ(Ids(list), "fmt ,LIST,data,cue ");
+    ASSERT_EQ(list.audio, 2);
+    EXPECT_EQ(list.chunks[1].header, 36);
+    EXPECT_EQ(list.chunks[1].size, 5u);
+    EXPECT_EQ(list.chunks[2].header, 36 + 8 + 6);
+    EXPECT_EQ(list.chunks[2].body, 36 + 8 + 6 + 8);
+    EXPECT_EQ(list.audioField, 8u);
+    EXPECT_EQ(list.stoppedAt, static_cast<int64_t>(b.size()));
+    EXPECT_TRUE(list.cutShort); // the bytes ended before the walk's end did
+    EXPECT_FALSE(ScanChunks(Over(b), {.end = static_cast<int64_t>(b.size())}).cutShort);
+
+    ChunkList toAudio = ScanChunks(Over(b), {.stopAtAudio = true});
+    EXPECT_EQ(Ids(toAudio), "fmt ,LIST,data");
+    EXPECT_EQ(toAudio.stoppedAt, 50);
+}
+
+TEST(ChunkScanTest, KeepsToItsEndAndChunkCount) {
+    Bytes b = Wav();
+    EXPECT_EQ(Ids(ScanChunks(Over(b), {.end = 50 + 7})), "fmt ,LIST");
+    EXPECT_EQ(Ids(ScanChunks(Over(b), {.end = 50 + 8})), "fmt ,LIST,data");
+    EXPECT_EQ(Ids(ScanChunks(Over(b), {.maxChunks = 1})), "fmt ");
+    // Bytes that end inside a chunk's header.
+    b.resize(50 + 5);
+    ChunkList cut = ScanChunks(Over(b), {});
+    EXPECT_EQ(Ids(cut), "fmt ,LIST");
+    EXPECT_TRUE(cut.cutShort);
+    EXPECT_EQ(cut.stoppedAt, 50);
+}
+
+TEST(ChunkScanTest, TakesAnRf64DataSizeFromDs64) {
+    Bytes b;
+    Put(b, "RF64");
+    Le(b, 0xFFFFFFFF, 4);
+    Put(b, "WAVE");
+    Put(b, "ds64");
+    Le(b, 28, 4);
+    Le(b, 1000, 8); // riff size
+    Le(b, 12, 8);   // data size
+    Le(b, 0, 8);    // sample count
+    Le(b, 0, 4);    // table length
+    Chunk(b, "fmt ", 16, 16);
+    Chunk(b, "data", 0xFFFFFFFF, 12);
+    Chunk(b, "LIST", 4, 4);
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(list.kind, ChunkKind::Rf64);
+    EXPECT_TRUE(list.RiffOrRf64());
+    EXPECT_EQ(list.ds64Riff, 1000);
+    EXPECT_EQ(list.ds64Data, 12);
+    EXPECT_EQ(Ids(list), "ds64,fmt ,data,LIST");
+    ASSERT_EQ(list.audio, 2);
+    EXPECT_EQ(list.chunks[2].size, 12u);
+    EXPECT_EQ(list.audioField, 0xFFFFFFFFu);
+    std::memcpy(b.data(), "BW64", 4);
+    ChunkList bw64 = ScanChunks(Over(b), {});
+    EXPECT_EQ(bw64.kind, ChunkKind::Rf64);
+    EXPECT_FALSE(bw64.RiffOrRf64());
+}
+
+TEST(ChunkScanTest, WalksAiffWithBigEndianSizes) {
+    Bytes b;
+    Put(b, "FORM");
+    Be32(b, 0);
+    Put(b, "AIFF");
+    Chunk(b, "COMM", 18, 18, true);
+    Chunk(b, "MARK", 3, 3, true);
+    Chunk(b, "SSND", 8, 8, true);
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(list.kind, ChunkKind::Aiff);
+    EXPECT_TRUE(list.aiff);
+    EXPECT_EQ(Ids(list), "COMM,MARK,SSND");
+    EXPECT_EQ(list.audio, 2);
+    EXPECT_EQ(list.chunks[2].header, 12 + 26 + 12);
+}
+
+TEST(ChunkScanTest, WalksWave64ByGuids) {
+    const unsigned char riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
+                                    0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    const unsigned char wave[16] = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
+                                    0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const unsigned char* tail = wave + 4;
+    Bytes b(riff, riff + 16);
+    Le(b, 0, 8);
+    b.insert(b.end(), wave, wave + 16);
+    auto chunk = [&](const char* id, const unsigned char* guidTail, uint64_t body) {
+        Put(b, id);
+        b.insert(b.end(), guidTail, guidTail + 12);
+        Le(b, 24 + body, 8);
+        b.resize(b.size() + body + (8 - (24 + body) % 8) % 8, 0);
+    };
+    const unsigned char other[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    chunk("fmt ", tail, 16);
+    chunk("junk", other, 3);
+    chunk("data", tail, 4);
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(list.kind, ChunkKind::W64);
+    EXPECT_EQ(Ids(list), "fmt ,,data");
+    ASSERT_EQ(list.audio, 2);
+    EXPECT_EQ(list.chunks[1].size, 3u);
+    EXPECT_EQ(list.chunks[2].header, 40 + 40 + 32);
+}
+
+TEST(ChunkScanTest, HostileSizesEndTheWalkWithoutReadingOutOfBounds) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"short magic", {'R', 'I', 'F', 'F'}},
+        {"not a container", Bytes(64, 'x')},
+    };
+    for (const auto& c : cases) {
+        ChunkList list = ScanChunks(Over(c.bytes), {});
+        EXPECT_EQ(list.kind, ChunkKind::None) << c.name;
+        EXPECT_TRUE(list.chunks.empty()) << c.name;
+    }
+    // A size that points far past the bytes: the walk ends after that chunk.
+    Bytes b;
+    Put(b, "RIFF");
+    Le(b, 0, 4);
+    Put(b, "WAVE");
+    Chunk(b, "JUNK", 0xFFFFFFFF, 0);
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(Ids(list), "JUNK");
+    EXPECT_EQ(list.stoppedAt, 12 + 8 + 0xFFFFFFFFLL + 1);
+    EXPECT_EQ(list.audio, -1);
+}
