@@ -4,7 +4,7 @@
 // values set in between (in and out of their ranges, fractions, NaN, infinities, any
 // bits) and input samples of every kind (noise from silence to 120 dB over full scale,
 // denormals, NaN, infinities and huge values at some places, any bits). Checks:
-//   - instantiate() refuses exactly the rates outside 22050 to 192000 Hz;
+//   - instantiate() refuses exactly the rates outside 8000 to 768000 Hz;
 //   - every block whose input is finite (any finite value) gives finite output, whatever
 //     came before it: one bad block never poisons the ones after it;
 //   - run() writes neither its control inputs nor, out of place, its input buffers;
@@ -51,9 +51,9 @@ float Bits(uint32_t bits) {
 }
 
 double NextRate(FuzzInput& in) {
-    static const double kRates[] = {44100,  48000,  22050,   192000,   32000,  88200,
-                                    96000,  176400, 22049.9, 192000.1, 8000,   0,
-                                    -44100, 1e300,  NAN,     INFINITY, 384000, 11025};
+    static const double kRates[] = {44100,  48000,  22050,    192000,   32000,  88200,   96000,
+                                    176400, 7999.9, 8000,     768000.1, 768000, 0,       -44100,
+                                    1e300,  NAN,    INFINITY, 384000,   11025,  44100.5, 88200};
     const uint8_t pick = in.U8();
     if (pick < 2 * std::size(kRates))
         return kRates[pick % std::size(kRates)];
@@ -219,13 +219,15 @@ uint32_t NextBlock(FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const LV2_Descriptor* descriptor = lv2_descriptor(0);
-    Check(descriptor != nullptr && lv2_descriptor(1) == nullptr, "not exactly one plug-in");
+    // The stereo plug-in; the mono one (index 1) runs the same code through a thin layer.
+    Check(descriptor != nullptr && lv2_descriptor(1) != nullptr && lv2_descriptor(2) == nullptr,
+          "not exactly two plug-ins");
 
     const double rate = NextRate(in);
     static const LV2_Feature* const kNoFeatures[] = {nullptr};
     LV2_Handle first = descriptor->instantiate(descriptor, rate, "/nonexistent/", kNoFeatures);
-    const bool accepted = rate >= 22050 && rate <= 192000;
-    Check((first != nullptr) == accepted, "instantiate() took a rate outside 22050..192000 Hz "
+    const bool accepted = rate >= 8000 && rate <= 768000;
+    Check((first != nullptr) == accepted, "instantiate() took a rate outside 8000..768000 Hz "
                                           "or refused one inside");
     if (!first)
         return 0;
