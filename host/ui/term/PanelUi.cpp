@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <set>
 
 namespace {
@@ -51,6 +52,16 @@ PanelUi::~PanelUi() {
 }
 
 void PanelUi::Run() {
+    // The desktop says when a window drew, appeared or went; a signal wakes the wait.
+    std::shared_ptr<Terminal::Waker> waker = terminal.GetWaker();
+    desktop::SetChangeListener([waker] { waker->Wake(); });
+    SetInterruptWakeFd(waker->fd);
+    struct Unhook {
+        ~Unhook() {
+            SetInterruptWakeFd(-1);
+            desktop::SetChangeListener(nullptr);
+        }
+    } unhook;
     Scene last;
     Footer lastFooter;
     Scene scene;
@@ -76,7 +87,7 @@ void PanelUi::Run() {
             lastFooter = footer;
             redraw = false;
         }
-        int key = terminal.NextKey();
+        int key = terminal.NextKey(hooks.redrawMs ? hooks.redrawMs() : -1);
         if (key >= 0)
             HandleKey(key, scene);
     }
