@@ -48,7 +48,7 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
             x11.Run();
             lost = x11.DisplayLost();
         } else {
-            Terminal terminal(kKeyWaitMs); // first: without a terminal the image is not loaded
+            Terminal terminal; // first: without a terminal the image is not loaded
             before = GainsFileNow(folder);
             AddOn addOn(image, folder);
             AddOn::Plugin plugin = addOn.NewPlugin();

@@ -13,9 +13,6 @@
 #include <memory>
 #include <string>
 
-// How often the terminal front end looks at the desktop.
-constexpr int kKeyWaitMs = 40;
-
 // An interrupt or a hang-up ends the command as the signal would: 128 + its number.
 int EndStatus(int status, bool hungUp);
 

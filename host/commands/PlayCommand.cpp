@@ -36,6 +36,7 @@ namespace {
 
 constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
 constexpr auto kStatusWait = std::chrono::milliseconds(100); // the progress line's redraw
+constexpr int kStatusRedrawMs = 100;                         // the panel's status line's
 
 std::vector<std::string> StatusLines(Player& player, double preampDb) {
     Player::Status s = player.GetStatus();
@@ -130,7 +131,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
         std::optional<Terminal> terminal;
         if (terminalPanel)
-            terminal.emplace(kKeyWaitMs); // first: without a terminal the image is not loaded
+            terminal.emplace(); // first: without a terminal the image is not loaded
         before = GainsFileNow(folder);
         AddOn addOn(image, scratch ? scratch->Path() : folder);
         // The terminal panel takes the screen: the measured preamp is shown in its status.
@@ -184,6 +185,11 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             hooks.help = {"space: pause", "n: next file"};
             hooks.key = playerKey;
             hooks.finished = [&] { return player.Finished(); };
+            // The status changes while the player runs (the position, a pause taking
+            // hold, a notice while it waits for its input), not all of it told: it is
+            // drawn again on a timer until playing has finished, which the player tells.
+            hooks.redrawMs = [&] { return player.Finished() ? -1 : kStatusRedrawMs; };
+            player.SetListener([waker = terminal->GetWaker()] { waker->Wake(); });
             PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
             player.Start();
             term.Run();

@@ -1,6 +1,7 @@
 #include "PanelUi.h"
 
 #include "HostError.h"
+#include "PanelKeys.h"
 #include "Signals.h"
 
 #include <AppDefs.h>
@@ -10,11 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <set>
 
 namespace {
-
-constexpr int kEscape = 27;
 
 const std::vector<std::string> kPanelHelp = {
     "Left/Right/Tab: band", "Up/Down: step", "+/-: by 1", "0: zero", "a: About", "q/Esc: close",
@@ -51,6 +51,16 @@ PanelUi::~PanelUi() {
 }
 
 void PanelUi::Run() {
+    // The desktop says when a window drew, appeared or went; a signal wakes the wait.
+    std::shared_ptr<Terminal::Waker> waker = terminal.GetWaker();
+    desktop::SetChangeListener([waker] { waker->Wake(); });
+    SetInterruptWakeFd(waker->fd);
+    struct Unhook {
+        ~Unhook() {
+            SetInterruptWakeFd(-1);
+            desktop::SetChangeListener(nullptr);
+        }
+    } unhook;
     Scene last;
     Footer lastFooter;
     Scene scene;
@@ -76,7 +86,7 @@ void PanelUi::Run() {
             lastFooter = footer;
             redraw = false;
         }
-        int key = terminal.NextKey();
+        int key = terminal.NextKey(hooks.redrawMs ? hooks.redrawMs() : -1);
         if (key >= 0)
             HandleKey(key, scene);
     }
@@ -95,7 +105,7 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     }
     // A panel too small to be drawn takes only the keys that close it or redraw.
     bool hidden = scene.hasPanel && !layout.fits;
-    if (hidden && key != KEY_RESIZE && key != 12 && key != 'q' && key != 'Q' && key != kEscape)
+    if (hidden && key != KEY_RESIZE && key != 12 && PanelActionForKey(key) != PanelAction::Close)
         return;
     switch (key) {
     case KEY_RESIZE:
@@ -121,35 +131,33 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     case KEY_DOWN:
         desktop::PressKey(window, B_DOWN_ARROW);
         return;
-    // The kit's slider has no keys for single steps or for 0: the desktop drags the
-    // focused slider's thumb there, as a person with the mouse would.
-    case '+':
-    case '=':
-        desktop::DragFocusedSliderBy(window, 1);
-        return;
-    case '-':
-    case '_':
-        desktop::DragFocusedSliderBy(window, -1);
-        return;
-    case '0':
-        desktop::DragFocusedSliderTo(window, 0);
-        return;
-    case 'a':
-    case 'A':
-        OpenAbout();
-        return;
-    case 'q':
-    case 'Q':
-    case kEscape:
-        Close();
-        return;
     case 12: // Ctrl-L
         clearok(curscr, TRUE);
         redraw = true;
         return;
     default:
+        break;
+    }
+    switch (PanelActionForKey(key)) {
+    case PanelAction::DragUp:
+        desktop::DragFocusedSliderBy(window, 1);
+        return;
+    case PanelAction::DragDown:
+        desktop::DragFocusedSliderBy(window, -1);
+        return;
+    case PanelAction::DragToZero:
+        desktop::DragFocusedSliderTo(window, 0);
+        return;
+    case PanelAction::About:
+        OpenAbout();
+        return;
+    case PanelAction::Close:
+        Close();
+        return;
+    case PanelAction::None:
         if (hooks.key)
             hooks.key(key);
+        return;
     }
 }
 

@@ -26,6 +26,9 @@ struct PanelHooks {
     std::vector<std::string> help;                    // key help items
     std::function<bool(int key)> key;                 // true when the key was used
     std::function<bool()> finished;                   // ends the front end when true
+    // How long the front end may wait before it draws the status again (-1: until a
+    // key, a change on the desktop or a write to the terminal's waker).
+    std::function<int()> redrawMs;
 };
 
 // Asks the plug-in for its panel with Prefs(false), gives its first slider the focus
@@ -40,7 +43,8 @@ public:
     PanelUi(const PanelUi&) = delete;
     PanelUi& operator=(const PanelUi&) = delete;
 
-    // The main thread: draws and handles keys until the panel window has gone, the
+    // The main thread: draws and handles keys, asleep between a key and a change on the
+    // desktop, until the panel window has gone, the
     // hooks say finished, SIGINT, SIGTERM or SIGHUP arrived or the terminal hung up.
     void Run();
 

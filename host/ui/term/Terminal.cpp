@@ -4,11 +4,17 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,9 +23,40 @@ namespace {
 const char* kDragReportsOn = "\033[?1002h";
 const char* kDragReportsOff = "\033[?1002l";
 
+// A resize is a signal that any thread may take: ncurses' own handler raises its flag
+// for the next getch, and the waker makes the front end call it.
+std::atomic<int> gResizeWakeFd{-1};
+struct sigaction gCursesResize {};
+
+void OnResize(int signal) {
+    int saved = errno;
+    if (gCursesResize.sa_handler != SIG_DFL && gCursesResize.sa_handler != SIG_IGN)
+        gCursesResize.sa_handler(signal);
+    int fd = gResizeWakeFd.load();
+    if (fd >= 0) {
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one); // async-signal-safe
+    }
+    errno = saved;
+}
+
 } // namespace
 
-Terminal::Terminal(int keyWaitMs) {
+Terminal::Waker::Waker() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd < 0)
+        throw HostError(std::string("cannot make an eventfd: ") + std::strerror(errno));
+}
+
+Terminal::Waker::~Waker() {
+    close(fd);
+}
+
+void Terminal::Waker::Wake() const {
+    uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+}
+
+Terminal::Terminal() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw HostError("the panel needs a terminal (stdin and stdout)");
     std::setlocale(LC_ALL, "");
@@ -36,7 +73,14 @@ Terminal::Terminal(int keyWaitMs) {
     nonl();
     keypad(stdscr, TRUE);
     curs_set(0);
-    timeout(keyWaitMs);
+    timeout(0); // the wait is NextKey's poll
+    waker = std::make_shared<Waker>();
+    gResizeWakeFd.store(waker->fd);
+    sigaction(SIGWINCH, nullptr, &gCursesResize);
+    struct sigaction resize = gCursesResize;
+    resize.sa_handler = OnResize;
+    resize.sa_flags &= ~SA_SIGINFO;
+    sigaction(SIGWINCH, &resize, nullptr);
     mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION;
     if (mousemask(wanted, nullptr) != 0) {
         mouse = true;
@@ -47,6 +91,8 @@ Terminal::Terminal(int keyWaitMs) {
 }
 
 Terminal::~Terminal() {
+    sigaction(SIGWINCH, &gCursesResize, nullptr);
+    gResizeWakeFd.store(-1);
     if (mouse) {
         mousemask(0, nullptr);
         std::fputs(kDragReportsOff, stdout);
@@ -57,14 +103,29 @@ Terminal::~Terminal() {
     delscreen(screen);
 }
 
-int Terminal::NextKey() {
+int Terminal::NextKey(int waitMs) {
+    if (pending) {
+        int key = getch();
+        if (key != ERR)
+            return key;
+        pending = false;
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {waker->fd, POLLIN, 0}};
+    if (poll(fds, 2, waitMs) < 0 && errno != EINTR)
+        return -1;
     // A terminal that has gone reads as an end of file at once, every time: look for
     // the hang-up first (a SIGHUP does not reach a program started by a script).
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         gone = true;
         return -1;
     }
+    if (fds[1].revents & POLLIN) {
+        uint64_t count;
+        (void)!read(waker->fd, &count, sizeof count);
+    }
+    // Woken for any reason, getch reports a resize ncurses has seen; input it reads may
+    // hold more than one key.
     int key = getch();
-    return key == ERR ? -1 : key;
+    pending = key != ERR;
+    return pending ? key : -1;
 }

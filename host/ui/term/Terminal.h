@@ -1,31 +1,48 @@
 // The ncurses session of the terminal front end: raw keys, arrow and function keys,
-// mouse presses, drags and releases where the terminal reports them, and a short wait
-// for keys so that the front end can look at the desktop between them. Only the
-// thread that made it may draw or read keys.
+// mouse presses, drags and releases where the terminal reports them. Waiting for a key
+// also wakes on a write to the terminal's wake eventfd (the desktop's change listener,
+// a signal, the player) and on a resize, so that the front end looks at the desktop
+// only when something happened. Only the thread that made it may draw or read keys.
 #ifndef EQHOST_TERM_TERMINAL_H
 #define EQHOST_TERM_TERMINAL_H
+
+#include <memory>
 
 struct screen;
 
 class Terminal {
 public:
+    // An eventfd any thread may write to, from a signal handler too; it stays open for
+    // as long as one holder (a listener still running) keeps it.
+    struct Waker {
+        Waker();
+        ~Waker();
+        Waker(const Waker&) = delete;
+        Waker& operator=(const Waker&) = delete;
+        void Wake() const;
+        int fd;
+    };
+
     // Takes over the terminal; throws HostError when stdin or stdout is no terminal.
-    explicit Terminal(int keyWaitMs);
+    Terminal();
     // Gives the terminal back as it was.
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // The next key (ncurses codes: KEY_UP, KEY_RESIZE, KEY_MOUSE ...), or -1 when none
-    // came within the wait.
-    int NextKey();
+    // The next key (ncurses codes: KEY_UP, KEY_RESIZE, KEY_MOUSE ...), or -1 when the
+    // waker was written to, a signal arrived or waitMs passed first (-1: no limit).
+    int NextKey(int waitMs);
     // True once the terminal has hung up (closed by its other side).
     bool Gone() const { return gone; }
+    const std::shared_ptr<Waker>& GetWaker() const { return waker; }
 
 private:
     struct screen* screen = nullptr;
+    std::shared_ptr<Waker> waker;
     bool mouse = false;
     bool gone = false;
+    bool pending = false; // ncurses may hold more input than the descriptor shows
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "X11PanelUi.h"
 
+#include "PanelKeys.h"
 #include "Signals.h"
 
 #include <Desktop.h>
@@ -41,31 +42,27 @@ bool X11PanelUi::OnKey(int32 w, PlatformKey key) {
         }
         return hooks.key && hooks.key(key.byte);
     }
-    switch (key.byte) {
+    switch (PanelActionForKey(key.byte)) {
     // A drag of the focused slider's thumb, as the terminal front end does.
-    case '+':
-    case '=':
+    case PanelAction::DragUp:
         desktop::DragFocusedSliderBy(window, 1);
         return true;
-    case '-':
-    case '_':
+    case PanelAction::DragDown:
         desktop::DragFocusedSliderBy(window, -1);
         return true;
-    case '0':
+    case PanelAction::DragToZero:
         desktop::DragFocusedSliderTo(window, 0);
         return true;
-    case 'a':
-    case 'A':
+    case PanelAction::About:
         about.Open();
         return true;
-    case 'q':
-    case 'Q':
-    case B_ESCAPE:
+    case PanelAction::Close:
         Close();
         return true;
-    default:
-        return hooks.key && hooks.key(key.byte);
+    case PanelAction::None:
+        break;
     }
+    return hooks.key && hooks.key(key.byte);
 }
 
 void X11PanelUi::Close() {
