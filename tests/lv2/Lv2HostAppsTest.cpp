@@ -322,16 +322,28 @@ std::string LastControls(const std::string& out) {
 
 } // namespace
 
+// libjack keeps its metadata in Berkeley DB, whose own lock order the thread sanitizer
+// may report when jalv opens it under the sanitizer's runtime: theirs, not the plug-in's.
+constexpr char kJackSuppressions[] = "deadlock:libdb-5.3.so\n";
+
 // jalv runs either plug-in at the server's rate, takes a gain from its command line and
 // one typed at its prompt, lists the presets and applies one.
 TEST(Lv2HostApps, JalvRunsEitherPlugInWithControlsAndPresets) {
     DummyJack jack(48000);
     ASSERT_TRUE(jack.Ready());
+    TempDir dir;
+    std::string sanitizer;
+    if (!std::string(EQ_LV2_HOST_PRELOAD).empty()) {
+        WriteFileBytes(dir.File("tsan.supp"),
+                       std::vector<unsigned char>(
+                           kJackSuppressions, kJackSuppressions + sizeof kJackSuppressions - 1));
+        sanitizer = "TSAN_OPTIONS=\"$TSAN_OPTIONS:suppressions=" + dir.File("tsan.supp") + "\" ";
+    }
     for (const Variant& v : kVariants) {
         const std::string commands = std::string("controls\\npresets\\n") +
                                      "gain_4k = -30\\ncontrols\\n" + "preset " + kStereoUri +
                                      "#preset-bass\\ncontrols\\n";
-        Result r = Shell("printf '" + commands + "' | " + jack.Env() + HostEnv() +
+        Result r = Shell("printf '" + commands + "' | " + jack.Env() + HostEnv() + sanitizer +
                          "timeout 60 jalv -c gain_31=50 " + v.uri);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("Sample rate:  48000 Hz"), std::string::npos) << r.out;
