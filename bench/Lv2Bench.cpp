@@ -16,7 +16,8 @@
 // LV2_PATH is honoured; when it is unset, lilv's default path is searched and the
 // equalizer's bundle in the build folder (lv2/ beside this program) is loaded too.
 
-#include "Lv2Host.h"
+#include "LilvHost.h"
+#include "Lv2Features.h"
 #include "Lv2Runner.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -121,7 +124,7 @@ Options Parse(int argc, char** argv) {
 
 // Every symbol set must name a control input of the plug-in, within its range: a typing
 // error would otherwise measure another setting than the one the table names.
-void CheckControls(Lv2Host& host, const Subject& subject) {
+void CheckControls(const LilvHost& host, const Subject& subject) {
     const uint32_t ports = lilv_plugin_get_num_ports(subject.plugin);
     std::vector<float> mins(ports), maxs(ports);
     lilv_plugin_get_port_ranges_float(subject.plugin, mins.data(), maxs.data(), nullptr);
@@ -142,6 +145,21 @@ void CheckControls(Lv2Host& host, const Subject& subject) {
                          static_cast<double>(mins[index]), static_cast<double>(maxs[index]),
                          subject.uri.c_str());
     }
+}
+
+// The bundles on LV2_PATH (lilv's default path when it is unset) and, when LV2_PATH is
+// unset, the equalizer's bundle in the build folder beside this program.
+void LoadBundles(LilvHost& host) {
+    host.LoadInstalled();
+    if (std::getenv("LV2_PATH") != nullptr)
+        return;
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return;
+    std::filesystem::path bundle = self.parent_path() / "lv2" / "graphical-equalizer.lv2";
+    if (std::filesystem::exists(bundle / "manifest.ttl"))
+        host.LoadBundle(bundle.string());
 }
 
 double Median(std::vector<double> values) {
@@ -170,7 +188,9 @@ struct Cell {
 int main(int argc, char** argv) {
     Options options = Parse(argc, argv);
     const int maxBlock = *std::max_element(options.blocks.begin(), options.blocks.end());
-    Lv2Host host(options.rate, maxBlock);
+    LilvHost host;
+    LoadBundles(host);
+    Lv2Features features(options.rate, maxBlock);
     for (Subject& subject : options.subjects) {
         subject.plugin = host.Find(subject.uri);
         if (subject.plugin == nullptr) {
@@ -201,9 +221,9 @@ int main(int argc, char** argv) {
         for (size_t s = 0; s < options.subjects.size(); s++)
             for (size_t b = 0; b < options.blocks.size(); b++) {
                 Cell cell{s, b, nullptr, 0, {}};
-                cell.runner =
-                    std::make_unique<Lv2Runner>(host, options.subjects[s].plugin, options.blocks[b],
-                                                options.subjects[s].controls, noise, period);
+                cell.runner = std::make_unique<Lv2Runner>(
+                    host, features, options.subjects[s].plugin, options.blocks[b],
+                    options.subjects[s].controls, noise, period);
                 cells.push_back(std::move(cell));
             }
     } catch (const std::runtime_error& error) {

@@ -18,60 +18,48 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-std::string Symbol(const LilvPlugin* plugin, const LilvPort* port) {
-    return lilv_node_as_string(lilv_port_get_symbol(plugin, port));
-}
-
 } // namespace
 
-Lv2Runner::Lv2Runner(Lv2Host& host, const LilvPlugin* plugin, int block,
-                     const std::map<std::string, float>& controls,
+Lv2Runner::Lv2Runner(const LilvHost& host, Lv2Features& features, const LilvPlugin* plugin,
+                     int block, const std::map<std::string, float>& controls,
                      const std::vector<std::vector<float>>& noise, long period)
-    : block_(block), noise_(noise), period_(period) {
-    atomSequenceType_ = host.Map(LV2_ATOM__Sequence);
-    instance_ = lilv_plugin_instantiate(plugin, host.Rate(), host.Features());
-    if (instance_ == nullptr)
+    : atomSequenceType_(features.Map(LV2_ATOM__Sequence)),
+      instance_(plugin, features.Rate(), features.List()), block_(block), noise_(noise),
+      period_(period) {
+    if (!instance_.ok())
         throw std::runtime_error("the plug-in refused to be instantiated");
-    Connect(host, plugin, controls);
+    Connect(host, features.MaxBlock(), controls);
     if (audioIn_.size() > noise_.size())
         throw std::runtime_error("the plug-in has more audio inputs than the noise channels");
-    lilv_instance_activate(instance_);
+    instance_.Activate();
 }
 
-Lv2Runner::~Lv2Runner() {
-    lilv_instance_deactivate(instance_);
-    lilv_instance_free(instance_);
-}
-
-void Lv2Runner::Connect(Lv2Host& host, const LilvPlugin* plugin,
+void Lv2Runner::Connect(const LilvHost& host, int maxBlock,
                         const std::map<std::string, float>& controls) {
-    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
-    std::vector<float> defaults(ports);
-    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-    controls_.assign(ports, 0.0f);
+    const LilvPlugin* plugin = instance_.plugin();
+    const uint32_t ports = instance_.Ports();
     buffers_.resize(ports);
     atoms_.resize(ports);
     for (uint32_t p = 0; p < ports; p++) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
         const bool input = lilv_port_is_a(plugin, port, host.inputPort);
         if (lilv_port_is_a(plugin, port, host.controlPort)) {
-            controls_[p] = std::isnan(defaults[p]) ? 0.0f : defaults[p];
-            auto set = controls.find(Symbol(plugin, port));
+            auto set = controls.find(instance_.Symbol(p));
             if (input && set != controls.end())
-                controls_[p] = set->second;
-            lilv_instance_connect_port(instance_, p, &controls_[p]);
+                instance_.Control(p) = set->second;
+            instance_.ConnectControl(p);
         } else if (lilv_port_is_a(plugin, port, host.audioPort) ||
                    lilv_port_is_a(plugin, port, host.cvPort)) {
-            buffers_[p].assign(static_cast<size_t>(host.MaxBlock()), 0.0f);
-            lilv_instance_connect_port(instance_, p, buffers_[p].data());
+            buffers_[p].assign(static_cast<size_t>(maxBlock), 0.0f);
+            instance_.Connect(p, buffers_[p].data());
             if (lilv_port_is_a(plugin, port, host.audioPort))
                 (input ? audioIn_ : audioOut_).push_back(p);
         } else if (lilv_port_is_a(plugin, port, host.atomPort)) {
             atoms_[p].assign(kAtomWords, 0);
             (input ? atomIn_ : atomOut_).push_back(p);
-            lilv_instance_connect_port(instance_, p, atoms_[p].data());
+            instance_.Connect(p, atoms_[p].data());
         } else if (!lilv_port_has_property(plugin, port, host.optionalPort)) {
-            throw std::runtime_error("port " + Symbol(plugin, port) +
+            throw std::runtime_error("port " + instance_.Symbol(p) +
                                      " is of a kind this host does not know");
         }
     }
@@ -90,15 +78,14 @@ Lv2Runner::Trial Lv2Runner::Run(long frames) {
     while (done < frames) {
         // An input port is only read (the LV2 contract), hence the noise may stay const.
         for (size_t c = 0; c < audioIn_.size(); c++)
-            lilv_instance_connect_port(instance_, audioIn_[c],
-                                       const_cast<float*>(noise_[c].data() + position_));
+            instance_.Connect(audioIn_[c], const_cast<float*>(noise_[c].data() + position_));
         // The host's part of an atom output: its capacity, before every run.
         for (uint32_t p : atomOut_) {
             auto* atom = reinterpret_cast<LV2_Atom*>(atoms_[p].data());
             atom->size = static_cast<uint32_t>(kAtomWords * sizeof(uint64_t) - sizeof(LV2_Atom));
             atom->type = 0;
         }
-        lilv_instance_run(instance_, block);
+        instance_.Run(block);
         lastPosition_ = position_;
         position_ += block_;
         if (position_ >= period_)

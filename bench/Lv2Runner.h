@@ -4,7 +4,9 @@
 // block as a host hands over successive periods.
 #pragma once
 
-#include "Lv2Host.h"
+#include "LilvHost.h"
+#include "Lv2Features.h"
+#include "PluginInstance.h"
 
 #include <cstdint>
 #include <map>
@@ -16,10 +18,9 @@ public:
     // Throws std::runtime_error when the plug-in cannot be instantiated or a port needs
     // something this host does not give. The noise is read, never written; each of its
     // channels holds at least MaxBlock frames more than its period.
-    Lv2Runner(Lv2Host& host, const LilvPlugin* plugin, int block,
+    Lv2Runner(const LilvHost& host, Lv2Features& features, const LilvPlugin* plugin, int block,
               const std::map<std::string, float>& controls,
               const std::vector<std::vector<float>>& noise, long period);
-    ~Lv2Runner();
     Lv2Runner(const Lv2Runner&) = delete;
     Lv2Runner& operator=(const Lv2Runner&) = delete;
 
@@ -38,17 +39,15 @@ public:
     bool OutputFinite() const;
 
 private:
-    void Connect(Lv2Host& host, const LilvPlugin* plugin,
-                 const std::map<std::string, float>& controls);
+    void Connect(const LilvHost& host, int maxBlock, const std::map<std::string, float>& controls);
 
-    LilvInstance* instance_ = nullptr;
+    uint32_t atomSequenceType_;
+    PluginInstance instance_;
     int block_;
     const std::vector<std::vector<float>>& noise_;
     long period_;
     long position_ = 0;
     long lastPosition_ = 0;
-    uint32_t atomSequenceType_ = 0;
-    std::vector<float> controls_;
     std::vector<std::vector<float>> buffers_;
     // Atom buffers as 64-bit words: an atom sequence must be 8-byte aligned.
     std::vector<std::vector<uint64_t>> atoms_;

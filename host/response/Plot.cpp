@@ -111,18 +111,17 @@ void WriteResponsePlot(const Response& response, const Gains& gains, const std::
     TempFile file(path);
     int fd = file.Fd();
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    Canvas canvas(kWidth, kHeight);
+    Draw(canvas, response, gains);
     if (kind == PlotKind::Svg) {
-        SvgCanvas canvas(kWidth, kHeight);
-        Draw(canvas, response, gains);
-        std::string document = canvas.Document();
+        std::string document = SvgDocument(canvas);
         status = WriteToFd(&fd, reinterpret_cast<const unsigned char*>(document.data()),
                            static_cast<unsigned int>(document.size()));
     } else {
         cairo_surface_t* surface = cairo_image_surface_create(
             CAIRO_FORMAT_RGB24, static_cast<int>(kWidth), static_cast<int>(kHeight));
         cairo_t* cr = cairo_create(surface);
-        CairoCanvas canvas(cr);
-        Draw(canvas, response, gains);
+        PaintCanvas(canvas, cr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         status = cairo_surface_write_to_png_stream(surface, WriteToFd, &fd);

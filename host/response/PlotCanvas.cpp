@@ -48,93 +48,92 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// Calls the overload that takes the mark's kind.
+template <class... Kinds> struct Overloaded : Kinds... { using Kinds::operator()...; };
+template <class... Kinds> Overloaded(Kinds...) -> Overloaded<Kinds...>;
+
 } // namespace
 
-CairoCanvas::CairoCanvas(cairo_t* context) : cr(context) {
+void PaintCanvas(const Canvas& canvas, cairo_t* cr) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    auto source = [cr](Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); };
+    const auto paint = Overloaded{
+        [&](const BackgroundMark& m) {
+            source(m.colour);
+            cairo_paint(cr);
+        },
+        [&](const LineMark& m) {
+            if (m.points.empty())
+                return;
+            const double dash[] = {4, 4};
+            cairo_set_dash(cr, m.dashed ? dash : nullptr, m.dashed ? 2 : 0, 0);
+            source(m.colour);
+            cairo_set_line_width(cr, m.width);
+            cairo_move_to(cr, m.points[0].first, m.points[0].second);
+            for (size_t i = 1; i < m.points.size(); i++)
+                cairo_line_to(cr, m.points[i].first, m.points[i].second);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        },
+        [&](const TextMark& m) {
+            cairo_set_font_size(cr, m.size);
+            source(m.colour);
+            cairo_text_extents_t ext;
+            cairo_text_extents(cr, m.text.c_str(), &ext);
+            cairo_move_to(cr, m.x - ext.width * m.alignX - ext.x_bearing, m.y);
+            cairo_show_text(cr, m.text.c_str());
+        },
+        [&](const ClipMark& m) {
+            cairo_save(cr);
+            cairo_rectangle(cr, m.x, m.y, m.width, m.height);
+            cairo_clip(cr);
+        },
+        [&](const UnclipMark&) { cairo_restore(cr); },
+    };
+    for (const PlotMark& mark : canvas.Marks())
+        std::visit(paint, mark);
 }
 
-void CairoCanvas::Background(Colour c) {
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_paint(cr);
-}
-
-void CairoCanvas::Line(const std::vector<std::pair<double, double>>& points, Colour c, double width,
-                       bool dashed) {
-    if (points.empty())
-        return;
-    const double dash[] = {4, 4};
-    cairo_set_dash(cr, dashed ? dash : nullptr, dashed ? 2 : 0, 0);
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_set_line_width(cr, width);
-    cairo_move_to(cr, points[0].first, points[0].second);
-    for (size_t i = 1; i < points.size(); i++)
-        cairo_line_to(cr, points[i].first, points[i].second);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-}
-
-void CairoCanvas::Text(double x, double y, const std::string& text, double alignX, double size,
-                       Colour c) {
-    cairo_set_font_size(cr, size);
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    cairo_move_to(cr, x - ext.width * alignX - ext.x_bearing, y);
-    cairo_show_text(cr, text.c_str());
-}
-
-void CairoCanvas::Clip(double x, double y, double width, double height) {
-    cairo_save(cr);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-}
-
-void CairoCanvas::Unclip() {
-    cairo_restore(cr);
-}
-
-SvgCanvas::SvgCanvas(double w, double h) : width(w), height(h) {}
-
-void SvgCanvas::Background(Colour c) {
-    body += "<rect width=\"100%\" height=\"100%\" fill=\"" + Rgb(c) + "\"/>\n";
-}
-
-void SvgCanvas::Line(const std::vector<std::pair<double, double>>& points, Colour c,
-                     double lineWidth, bool dashed) {
-    if (points.empty())
-        return;
-    std::string list;
-    for (const auto& [x, y] : points)
-        list += (list.empty() ? "" : " ") + Number(x) + "," + Number(y);
-    body += "<polyline points=\"" + list + "\" fill=\"none\" stroke=\"" + Rgb(c) +
-            "\" stroke-width=\"" + Number(lineWidth) + "\"" +
-            (dashed ? " stroke-dasharray=\"4 4\"" : "") + "/>\n";
-}
-
-void SvgCanvas::Text(double x, double y, const std::string& text, double alignX, double size,
-                     Colour c) {
-    const char* anchor = alignX < 0.25 ? "start" : alignX > 0.75 ? "end" : "middle";
-    body += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" + Number(size) +
-            "\" text-anchor=\"" + anchor + "\" fill=\"" + Rgb(c) + "\">" + Escaped(text) +
-            "</text>\n";
-}
-
-void SvgCanvas::Clip(double x, double y, double w, double h) {
-    std::string id = "clip" + std::to_string(++clips);
-    body += "<clipPath id=\"" + id + "\"><rect x=\"" + Number(x) + "\" y=\"" + Number(y) +
-            "\" width=\"" + Number(w) + "\" height=\"" + Number(h) + "\"/></clipPath>\n<g " +
-            "clip-path=\"url(#" + id + ")\">\n";
-    clipped = true;
-}
-
-void SvgCanvas::Unclip() {
-    if (clipped)
-        body += "</g>\n";
-    clipped = false;
-}
-
-std::string SvgCanvas::Document() const {
+std::string SvgDocument(const Canvas& canvas) {
+    std::string body;
+    int clips = 0;
+    bool clipped = false;
+    const auto write = Overloaded{
+        [&](const BackgroundMark& m) {
+            body += "<rect width=\"100%\" height=\"100%\" fill=\"" + Rgb(m.colour) + "\"/>\n";
+        },
+        [&](const LineMark& m) {
+            if (m.points.empty())
+                return;
+            std::string list;
+            for (const auto& [x, y] : m.points)
+                list += (list.empty() ? "" : " ") + Number(x) + "," + Number(y);
+            body += "<polyline points=\"" + list + "\" fill=\"none\" stroke=\"" + Rgb(m.colour) +
+                    "\" stroke-width=\"" + Number(m.width) + "\"" +
+                    (m.dashed ? " stroke-dasharray=\"4 4\"" : "") + "/>\n";
+        },
+        [&](const TextMark& m) {
+            const char* anchor = m.alignX < 0.25 ? "start" : m.alignX > 0.75 ? "end" : "middle";
+            body += "<text x=\"" + Number(m.x) + "\" y=\"" + Number(m.y) + "\" font-size=\"" +
+                    Number(m.size) + "\" text-anchor=\"" + anchor + "\" fill=\"" + Rgb(m.colour) +
+                    "\">" + Escaped(m.text) + "</text>\n";
+        },
+        [&](const ClipMark& m) {
+            std::string id = "clip" + std::to_string(++clips);
+            body += "<clipPath id=\"" + id + "\"><rect x=\"" + Number(m.x) + "\" y=\"" +
+                    Number(m.y) + "\" width=\"" + Number(m.width) + "\" height=\"" +
+                    Number(m.height) + "\"/></clipPath>\n<g " + "clip-path=\"url(#" + id + ")\">\n";
+            clipped = true;
+        },
+        [&](const UnclipMark&) {
+            if (clipped)
+                body += "</g>\n";
+            clipped = false;
+        },
+    };
+    for (const PlotMark& mark : canvas.Marks())
+        std::visit(write, mark);
+    const double width = canvas.Width(), height = canvas.Height();
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
            "width=\"" +
            Number(width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) +

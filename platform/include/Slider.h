@@ -48,8 +48,23 @@ public:
     // The window's thread: the arrow keys move the value by the key increment (up and
     // right raise it) and invoke the message when it changed.
     void KeyDown(const char* bytes, int32 numBytes) override;
-    // The window's thread: the slider as it looks.
+    // The window's thread: the slider as it looks, drawn in parts in this order: the
+    // label and its focus mark (only when the update reaches the label's band), the
+    // hash marks, the bar, the thumb.
     void Draw(BRect updateRect) override;
+    // The window's thread, from Draw; a subclass may draw a part its own way. The
+    // label, centred over a vertical bar, at the left of a horizontal one.
+    virtual void DrawText();
+    // The focus's line under the label, when the slider has the focus and a label.
+    virtual void DrawFocusMark();
+    // The marks beside the thumb's path, evenly along its travel.
+    virtual void DrawHashMarks();
+    // The groove, shaded at the top and left and lit at the bottom and right, and the
+    // bar inside it, filled from the minimum to the thumb.
+    virtual void DrawBar();
+    // A raised block with a grip line across, in the focus colour when the slider has
+    // the focus.
+    virtual void DrawThumb();
     // The window's thread: a press takes the focus and, on the thumb or the bar, starts
     // a drag; the value follows the pointer along the bar (the modification message
     // at each change) until the button goes up, which invokes the message when the
@@ -96,6 +111,8 @@ private:
     // The bar's ends along its length (first: the minimum's end) and its centre across.
     void Travel(float* minimumEnd, float* maximumEnd, float* across) const;
     float LabelHeight() const;
+    // Where the label stands: its left end, its width and its baseline.
+    void LabelPlace(float* left, float* width, float* baseline) const;
     // Changes the value for the user: redraws and sends the modification message.
     void TrackTo(int32 value);
 

@@ -1,9 +1,11 @@
-// A small LV2 host over lilv for the plug-in's tests: the bundle in the build folder
-// loaded into a world of its own, and instances driven one run() at a time.
+// The plug-in's tests' view of the lilv host (lv2/host/): the bundle in the build
+// folder loaded into a world of its own, and stereo instances driven one run() at a
+// time.
 #ifndef TEST_LV2_HOST_H
 #define TEST_LV2_HOST_H
 
-#include <lilv/lilv.h>
+#include "LilvHost.h"
+#include "PluginInstance.h"
 
 #include <cstdint>
 #include <string>
@@ -16,15 +18,14 @@ class Lv2World {
 public:
     // The bundle's plug-in of that URI: the stereo one unless named.
     explicit Lv2World(const char* uri = kPluginUri);
-    ~Lv2World();
     Lv2World(const Lv2World&) = delete;
     Lv2World& operator=(const Lv2World&) = delete;
 
-    LilvWorld* world() const { return world_; }
+    LilvWorld* world() const { return host_.World(); }
     const LilvPlugin* plugin() const { return plugin_; }
 
 private:
-    LilvWorld* world_;
+    LilvHost host_;
     const LilvPlugin* plugin_ = nullptr;
 };
 
@@ -40,11 +41,10 @@ class Lv2Instance {
 public:
     // Instantiated at the rate and activated; ok() is false when the plug-in refused.
     Lv2Instance(const Lv2World& world, double rate);
-    ~Lv2Instance();
     Lv2Instance(const Lv2Instance&) = delete;
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
-    bool ok() const { return instance_ != nullptr; }
+    bool ok() const { return instance_.ok(); }
     // Sets a control port by its symbol; the value reaches the plug-in at the next run.
     void Set(const std::string& symbol, float value);
     void Activate();
@@ -55,10 +55,7 @@ public:
                  uint32_t block);
 
 private:
-    const LilvPlugin* plugin_;
-    LilvInstance* instance_;
-    std::vector<float> controls_;
-    std::vector<std::string> symbols_;
+    PluginInstance instance_;
 };
 
 // The ten gain symbols in band order: gain_31 ... gain_16k.

@@ -4,6 +4,7 @@
 // output of the same input and gains, sample for sample.
 
 #include "EqualizerBands.h"
+#include "Lv2Apps.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,69 +27,6 @@ constexpr char kMonoUri[] = "https://example.org/lv2/graphical-equalizer-mono";
 constexpr char kStereoElement[] = "example-org-lv2-graphical-equalizer";
 constexpr char kMonoElement[] = "example-org-lv2-graphical-equalizer-mono";
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line; its status and what it wrote (both streams).
-Result Shell(const std::string& command) {
-    Result r{-1, ""};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-// The environment every host runs in: the build's bundle alone on the LV2 path and,
-// in a sanitizer build, the sanitizer's runtime loaded first (the hosts are not
-// instrumented; what they leak themselves is not the plug-in's).
-std::string HostEnv() {
-    const std::string preload = EQ_LV2_HOST_PRELOAD;
-    std::string env = "LV2_PATH=" EQ_LV2_BUNDLE_DIR "/.. ";
-    if (!preload.empty())
-        env += "LD_PRELOAD='" + preload + "' ASAN_OPTIONS=detect_leaks=0 ";
-    return env;
-}
-
-struct Sound {
-    int rate = 44100;
-    int channels = 2;
-    std::vector<float> samples; // interleaved
-};
-
-void WriteFloatWav(const std::string& path, const Sound& s) {
-    SF_INFO info{};
-    info.samplerate = s.rate;
-    info.channels = s.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(f, s.samples.data(), static_cast<sf_count_t>(s.samples.size()) / s.channels);
-    sf_close(f);
-}
-
-Sound ReadWav(const std::string& path) {
-    Sound s;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
-    if (!f)
-        return s;
-    s.rate = info.samplerate;
-    s.channels = info.channels;
-    s.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(f, s.samples.data(), info.frames);
-    sf_close(f);
-    return s;
-}
-
 // Noise at 0.3 on each channel, the channels independent.
 Sound Noise(int rate, int channels, double seconds) {
     Sound s;
@@ -102,7 +40,6 @@ Sound Noise(int rate, int channels, double seconds) {
     return s;
 }
 
-using Gains = std::array<int, kBandCount>;
 const Gains kGains = {60, -40, 25, -99, 10, 99, -20, 35, -70, 45};
 
 std::string Symbol(int band) {
@@ -111,11 +48,8 @@ std::string Symbol(int band) {
 
 // lv2apply's output of in through the plug-in at kGains: the reference.
 Sound Lv2Apply(const TempDir& dir, const std::string& in, const char* uri) {
-    std::string controls;
-    for (int i = 0; i < kBandCount; i++)
-        controls += " -c " + Symbol(i) + " " + std::to_string(kGains[static_cast<std::size_t>(i)]);
     const std::string out = dir.File("lv2apply-" + in.substr(in.rfind('/') + 1));
-    Result r = Shell(HostEnv() + "lv2apply -i " + in + " -o " + out + controls + " " + uri);
+    Result r = Shell(HostEnv() + Lv2ApplyCommand(in, out, kGains, uri));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadWav(out);
 }

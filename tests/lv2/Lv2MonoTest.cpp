@@ -12,47 +12,28 @@
 
 namespace {
 
-// A mono instance driven by hand: ports as graphical-equalizer-mono.ttl numbers them.
+// A mono instance: ports as graphical-equalizer-mono.ttl numbers them.
 class MonoInstance {
 public:
-    MonoInstance(const Lv2World& world, double rate)
-        : plugin_(world.plugin()), instance_(lilv_plugin_instantiate(plugin_, rate, nullptr)) {
-        const uint32_t ports = lilv_plugin_get_num_ports(plugin_);
-        controls_.assign(ports, 0.0f);
-        lilv_plugin_get_port_ranges_float(plugin_, nullptr, nullptr, controls_.data());
-        if (!instance_)
+    MonoInstance(const Lv2World& world, double rate) : instance_(world.plugin(), rate) {
+        if (!instance_.ok())
             return;
-        for (uint32_t i = 2; i < ports; i++)
-            lilv_instance_connect_port(instance_, i, &controls_[i]);
-        lilv_instance_activate(instance_);
+        for (uint32_t i = 2; i < instance_.Ports(); i++)
+            instance_.ConnectControl(i);
+        instance_.Activate();
     }
-    ~MonoInstance() {
-        if (instance_) {
-            lilv_instance_deactivate(instance_);
-            lilv_instance_free(instance_);
-        }
-    }
-    MonoInstance(const MonoInstance&) = delete;
-    MonoInstance& operator=(const MonoInstance&) = delete;
 
-    bool ok() const { return instance_ != nullptr; }
-    void Set(const std::string& symbol, float value) {
-        for (uint32_t i = 0; i < controls_.size(); i++)
-            if (symbol == lilv_node_as_string(lilv_port_get_symbol(
-                              plugin_, lilv_plugin_get_port_by_index(plugin_, i))))
-                controls_[i] = value;
-    }
+    bool ok() const { return instance_.ok(); }
+    void Set(const std::string& symbol, float value) { instance_.Set(symbol, value); }
     void Run(const float* in, float* out, uint32_t frames) {
-        lilv_instance_connect_port(instance_, 0, const_cast<float*>(in));
-        lilv_instance_connect_port(instance_, 1, out);
-        lilv_instance_run(instance_, frames);
+        instance_.Connect(0, const_cast<float*>(in));
+        instance_.Connect(1, out);
+        instance_.Run(frames);
     }
-    LilvInstance* raw() const { return instance_; }
+    LilvInstance* raw() const { return instance_.raw(); }
 
 private:
-    const LilvPlugin* plugin_;
-    LilvInstance* instance_;
-    std::vector<float> controls_;
+    PluginInstance instance_;
 };
 
 // One host run: its length and what the host sets before it.

@@ -3,6 +3,7 @@
 // the add-on (through eqhost) and across sample rates.
 
 #include "EqualizerBands.h"
+#include "Lv2Apps.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,44 +19,6 @@
 namespace {
 
 constexpr char kUri[] = "https://example.org/lv2/graphical-equalizer";
-const std::string kLv2Path = "LV2_PATH=" EQ_LV2_BUNDLE_DIR "/.. ";
-
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line; its status and what it wrote (both streams).
-Result Shell(const std::string& command) {
-    Result r{-1, ""};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-// Interleaved stereo floats at a rate.
-struct Sound {
-    int rate = 44100;
-    std::vector<float> samples;
-};
-
-void WriteFloatWav(const std::string& path, const Sound& s) {
-    SF_INFO info{};
-    info.samplerate = s.rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(f, s.samples.data(), static_cast<sf_count_t>(s.samples.size() / 2));
-    sf_close(f);
-}
 
 // A float file's samples as they are; a 16-bit file's as integers.
 template <class T> std::vector<T> ReadSamples(const std::string& path) {
@@ -73,20 +36,10 @@ template <class T> std::vector<T> ReadSamples(const std::string& path) {
     return samples;
 }
 
-using Gains = std::array<int, kBandCount>;
-
-std::string ControlArgs(const Gains& gains) {
-    std::string args;
-    for (int i = 0; i < kBandCount; i++)
-        args += std::string(" -c gain_") + kBandLabels[static_cast<std::size_t>(i)] + " " +
-                std::to_string(gains[static_cast<std::size_t>(i)]);
-    return args;
-}
-
 Result Lv2Apply(const std::string& in, const std::string& out, const Gains& gains) {
     const std::string preload = EQ_LV2_HOST_PRELOAD;
-    return Shell(kLv2Path + (preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ") +
-                 "lv2apply -i " + in + " -o " + out + ControlArgs(gains) + " " + kUri);
+    return Shell(Lv2PathEnv() + (preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ") +
+                 Lv2ApplyCommand(in, out, gains, kUri));
 }
 
 } // namespace
@@ -100,7 +53,7 @@ TEST(Lv2Tools, BundleValidatesAgainstTheLv2Schemas) {
 }
 
 TEST(Lv2Tools, Lv2infoListsPortsRangesDefaultsAndPresets) {
-    Result r = Shell(kLv2Path + "lv2info " + kUri);
+    Result r = Shell(Lv2PathEnv() + "lv2info " + kUri);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Name:              Graphical Equalizer"), std::string::npos) << r.out;
     for (const char* label : kBandLabels) {

@@ -4,6 +4,7 @@
 // a tone played through it; a preset jalv loads moves the sliders.
 
 #include "Image.h"
+#include "Lv2Apps.h"
 #include "Panel.h"
 #include "PanelPainter.h"
 #include "TempDir.h"
@@ -34,20 +35,6 @@ extern char** environ;
 namespace {
 
 constexpr char kPluginUri[] = "https://example.org/lv2/graphical-equalizer";
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[65536];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-        out.append(buffer, n);
-    int rc = pclose(p);
-    if (status)
-        *status = rc;
-    return out;
-}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
     std::vector<char*> argv;
@@ -108,7 +95,8 @@ protected:
         if (std::string(EQ_LV2_HOST_PRELOAD).size())
             GTEST_SKIP() << "jalv.gtk3 does not start with a sanitizer runtime preloaded";
         for (const char* tool : {"jalv.gtk3", "jackd", "jack_rec", "jack_simple_client"})
-            ASSERT_EQ(Shell(std::string("command -v ") + tool + " >/dev/null; echo $?"), "0\n")
+            ASSERT_EQ(ShellOutput(std::string("command -v ") + tool + " >/dev/null; echo $?"),
+                      "0\n")
                 << tool << " is missing: run scripts/install-deps.sh";
         ASSERT_FALSE(xvfb.Display().empty());
         setenv("DISPLAY", xvfb.Display().c_str(), 1);
@@ -123,8 +111,9 @@ protected:
         jackd = Spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
                       home.File("jackd.log"));
         ASSERT_GT(jackd, 0);
-        ASSERT_TRUE(WaitUntil(
-            [] { return Shell("jack_lsp 2>/dev/null").find("system:") != std::string::npos; }));
+        ASSERT_TRUE(WaitUntil([] {
+            return ShellOutput("jack_lsp 2>/dev/null").find("system:") != std::string::npos;
+        }));
     }
 
     void TearDown() override {
@@ -150,15 +139,16 @@ protected:
                     jalv = -1;
                     return true;
                 }
-                window = Shell("xdotool search --name '^Graphical Equalizer panel$' 2>/dev/null");
+                window =
+                    ShellOutput("xdotool search --name '^Graphical Equalizer panel$' 2>/dev/null");
                 return !window.empty();
-            })) << Shell("cat " + home.File("jalv.log"));
+            })) << ShellOutput("cat " + home.File("jalv.log"));
             if (!exited)
                 break;
         }
-        ASSERT_FALSE(window.empty()) << Shell("cat " + home.File("jalv.log"));
+        ASSERT_FALSE(window.empty()) << ShellOutput("cat " + home.File("jalv.log"));
         window = window.substr(0, window.find('\n'));
-        std::string info = Shell("xwininfo -id " + window);
+        std::string info = ShellOutput("xwininfo -id " + window);
         std::smatch m;
         ASSERT_TRUE(std::regex_search(info, m, std::regex("Absolute upper-left X: +(-?[0-9]+)")));
         left = std::stoi(m[1]);
@@ -179,8 +169,8 @@ protected:
             ADD_FAILURE() << "no panel window";
             return image;
         }
-        EXPECT_TRUE(
-            ReadPpm(Shell("import -window " + window + " -depth 8 ppm:- 2>/dev/null"), &image));
+        EXPECT_TRUE(ReadPpm(ShellOutput("import -window " + window + " -depth 8 ppm:- 2>/dev/null"),
+                            &image));
         return image;
     }
     // The rows above the curve, where the sliders are.
@@ -209,14 +199,16 @@ protected:
             static_cast<int>(std::lround(f.top + layout.Geometry(slider).PositionForValue(value)));
         return std::to_string(left + Bar(slider)) + " " + std::to_string(top + y);
     }
-    void Xdotool(const std::string& args) { ASSERT_EQ(Shell("xdotool " + args + " 2>&1"), ""); }
+    void Xdotool(const std::string& args) {
+        ASSERT_EQ(ShellOutput("xdotool " + args + " 2>&1"), "");
+    }
 
     // The RMS of a quarter second of the plug-in's left output.
     double OutputRms() {
         std::string wav = home.File("out.wav");
         std::remove(wav.c_str());
-        Shell("jack_rec -f '" + wav + "' -d 0.25 eqjalv:out_l >/dev/null 2>&1");
-        std::string stat = Shell("sox '" + wav + "' -n stat 2>&1");
+        ShellOutput("jack_rec -f '" + wav + "' -d 0.25 eqjalv:out_l >/dev/null 2>&1");
+        std::string stat = ShellOutput("sox '" + wav + "' -n stat 2>&1");
         std::smatch m;
         if (!std::regex_search(stat, m, std::regex("RMS +amplitude: +([0-9.e+-]+)")))
             return NAN;
@@ -226,7 +218,8 @@ protected:
         tone = Spawn({"jack_simple_client"}, home.File("tone.log"));
         ASSERT_GT(tone, 0);
         ASSERT_TRUE(WaitUntil([] {
-            return Shell("jack_connect jack_simple_client:output1 eqjalv:in_l 2>&1; jack_lsp -c")
+            return ShellOutput(
+                       "jack_connect jack_simple_client:output1 eqjalv:in_l 2>&1; jack_lsp -c")
                        .find("   eqjalv:in_l") != std::string::npos;
         }));
     }

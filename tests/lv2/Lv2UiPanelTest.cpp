@@ -4,6 +4,7 @@
 // exporting its descriptor alone, without the platform library.
 
 #include "BankResponse.h"
+#include "Lv2Apps.h"
 #include "Lv2Host.h"
 #include "Panel.h"
 #include "PanelPainter.h"
@@ -275,20 +276,9 @@ TEST_F(PanelTest, LevelWorksOnlyWhereThePluginHasIt) {
 // The UI module exports lv2ui_descriptor alone and needs no library of the platform's.
 TEST(UiModuleTest, ExportsTheDescriptorAloneWithoutThePlatform) {
     const std::string module = std::string(EQ_LV2_BUNDLE_DIR) + "/graphical-equalizer-ui.so";
-    auto Run = [](const std::string& command) {
-        std::string out;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-        return out;
-    };
-    std::string symbols = Run("nm -D --defined-only '" + module + "' | awk '{print $3}'");
+    std::string symbols = ShellOutput("nm -D --defined-only '" + module + "' | awk '{print $3}'");
     EXPECT_EQ(symbols, "lv2ui_descriptor\n");
-    std::string needed = Run("readelf -d '" + module + "' | grep NEEDED");
+    std::string needed = ShellOutput("readelf -d '" + module + "' | grep NEEDED");
     EXPECT_NE(needed.find("libcairo"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("platform"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("libX11"), std::string::npos) << needed;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace BPrivate {
@@ -58,6 +59,19 @@ constexpr float kIconArea = 55;    // the text's left edge when there is an icon
 constexpr float kStripe = 29;      // the shaded stripe under the icon
 constexpr float kIconSize = 32;
 
+// Each alert type's sign: the colour of its disc and the character on it.
+struct AlertSign {
+    alert_type type;
+    rgb_color ink;
+    const char* glyph;
+};
+const AlertSign kAlertSigns[] = {
+    {B_INFO_ALERT, make_color(58, 110, 200), "i"},
+    {B_IDEA_ALERT, make_color(232, 184, 0), "!"},
+    {B_WARNING_ALERT, make_color(232, 160, 0), "!"},
+    {B_STOP_ALERT, make_color(200, 40, 40), "X"},
+};
+
 // The icon area: a shaded stripe down the left edge and the type's icon over it.
 class AlertIcon : public BView {
 public:
@@ -76,29 +90,13 @@ public:
                                 static_cast<uint8>(panel.blue * 0.85)));
         FillRect(BRect(0, 0, kStripe, b.bottom));
         BRect icon(18, 6, 18 + kIconSize - 1, 6 + kIconSize - 1);
-        rgb_color ink;
-        const char* glyph;
-        switch (fType) {
-        case B_INFO_ALERT:
-            ink = make_color(58, 110, 200);
-            glyph = "i";
-            break;
-        case B_IDEA_ALERT:
-            ink = make_color(232, 184, 0);
-            glyph = "!";
-            break;
-        case B_WARNING_ALERT:
-            ink = make_color(232, 160, 0);
-            glyph = "!";
-            break;
-        case B_STOP_ALERT:
-            ink = make_color(200, 40, 40);
-            glyph = "X";
-            break;
-        case B_EMPTY_ALERT:
-        default:
-            return;
-        }
+        const AlertSign* sign =
+            std::find_if(std::begin(kAlertSigns), std::end(kAlertSigns),
+                         [this](const AlertSign& a) { return a.type == fType; });
+        if (sign == std::end(kAlertSigns))
+            return; // B_EMPTY_ALERT: no icon
+        const rgb_color ink = sign->ink;
+        const char* glyph = sign->glyph;
         // A disc with a shadow and the type's sign in white.
         SetHighColor(make_color(0, 0, 0, 64));
         FillEllipse(icon.OffsetByCopy(2, 2));

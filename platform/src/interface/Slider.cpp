@@ -284,59 +284,74 @@ void BSlider::MessageReceived(BMessage* message) {
 }
 
 void BSlider::Draw(BRect updateRect) {
-    bool vertical = fOrient == B_VERTICAL;
+    if (*Label() &&
+        updateRect.Intersects(BRect(Bounds().left, 0, Bounds().right, LabelHeight() - 1))) {
+        DrawText();
+        DrawFocusMark();
+    }
+    DrawHashMarks();
+    DrawBar();
+    DrawThumb();
+}
+
+void BSlider::LabelPlace(float* left, float* width, float* baseline) const {
+    float minimumEnd, maximumEnd, across;
+    Travel(&minimumEnd, &maximumEnd, &across);
+    BFont font;
+    GetFont(&font);
+    font_height h;
+    font.GetHeight(&h);
+    *width = font.StringWidth(Label());
+    *left = fOrient == B_VERTICAL ? std::round(across + 0.5f - *width / 2) : 0;
+    *baseline = std::ceil(h.ascent) - 1;
+}
+
+void BSlider::DrawText() {
+    if (!*Label())
+        return;
+    float x, width, baseline;
+    LabelPlace(&x, &width, &baseline);
+    SetHighColor(ui_color(B_CONTROL_TEXT_COLOR));
+    DrawString(Label(), BPoint(x, baseline));
+}
+
+void BSlider::DrawFocusMark() {
+    if (!*Label() || !IsFocus())
+        return;
+    float x, width, baseline;
+    LabelPlace(&x, &width, &baseline);
+    SetHighColor(ui_color(B_KEYBOARD_NAVIGATION_COLOR));
+    float under = std::min(LabelHeight() - 1, baseline + 2);
+    StrokeLine(BPoint(x, under), BPoint(x + std::ceil(width) - 1, under));
+}
+
+void BSlider::DrawHashMarks() {
+    if (fHashMarkCount < 2 || fHashMarks == B_HASH_MARKS_NONE)
+        return;
     float minimumEnd, maximumEnd, across;
     Travel(&minimumEnd, &maximumEnd, &across);
     BRect thumb = ThumbFrame();
+    SetHighColor(kLookDark);
+    for (int32 i = 0; i < fHashMarkCount; i++) {
+        float at = std::round(maximumEnd + (minimumEnd - maximumEnd) * static_cast<float>(i) /
+                                               static_cast<float>(fHashMarkCount - 1));
+        if (fOrient == B_VERTICAL) {
+            if (fHashMarks & B_HASH_MARKS_LEFT)
+                StrokeLine(BPoint(thumb.left - 1 - kHashLength, at), BPoint(thumb.left - 2, at));
+            if (fHashMarks & B_HASH_MARKS_RIGHT)
+                StrokeLine(BPoint(thumb.right + 2, at), BPoint(thumb.right + 1 + kHashLength, at));
+        } else {
+            if (fHashMarks & B_HASH_MARKS_TOP)
+                StrokeLine(BPoint(at, thumb.top - 1 - kHashLength), BPoint(at, thumb.top - 2));
+            if (fHashMarks & B_HASH_MARKS_BOTTOM)
+                StrokeLine(BPoint(at, thumb.bottom + 2),
+                           BPoint(at, thumb.bottom + 1 + kHashLength));
+        }
+    }
+}
+
+void BSlider::DrawBar() {
     BRect bar = BarFrame();
-    bool focus = IsFocus();
-    rgb_color navigation = ui_color(B_KEYBOARD_NAVIGATION_COLOR);
-
-    // The label, centred over a vertical bar, at the left of a horizontal one; the
-    // focus underlines it.
-    if (*Label() &&
-        updateRect.Intersects(BRect(Bounds().left, 0, Bounds().right, LabelHeight() - 1))) {
-        BFont font;
-        GetFont(&font);
-        font_height h;
-        font.GetHeight(&h);
-        float width = font.StringWidth(Label());
-        float x = vertical ? std::round(across + 0.5f - width / 2) : 0;
-        float baseline = std::ceil(h.ascent) - 1;
-        SetHighColor(ui_color(B_CONTROL_TEXT_COLOR));
-        DrawString(Label(), BPoint(x, baseline));
-        if (focus) {
-            SetHighColor(navigation);
-            float under = std::min(LabelHeight() - 1, baseline + 2);
-            StrokeLine(BPoint(x, under), BPoint(x + std::ceil(width) - 1, under));
-        }
-    }
-
-    // Hash marks beside the thumb, evenly along its travel.
-    if (fHashMarkCount >= 2 && fHashMarks != B_HASH_MARKS_NONE) {
-        SetHighColor(kLookDark);
-        for (int32 i = 0; i < fHashMarkCount; i++) {
-            float at = std::round(maximumEnd + (minimumEnd - maximumEnd) * static_cast<float>(i) /
-                                                   static_cast<float>(fHashMarkCount - 1));
-            if (vertical) {
-                if (fHashMarks & B_HASH_MARKS_LEFT)
-                    StrokeLine(BPoint(thumb.left - 1 - kHashLength, at),
-                               BPoint(thumb.left - 2, at));
-                if (fHashMarks & B_HASH_MARKS_RIGHT)
-                    StrokeLine(BPoint(thumb.right + 2, at),
-                               BPoint(thumb.right + 1 + kHashLength, at));
-            } else {
-                if (fHashMarks & B_HASH_MARKS_TOP)
-                    StrokeLine(BPoint(at, thumb.top - 1 - kHashLength), BPoint(at, thumb.top - 2));
-                if (fHashMarks & B_HASH_MARKS_BOTTOM)
-                    StrokeLine(BPoint(at, thumb.bottom + 2),
-                               BPoint(at, thumb.bottom + 1 + kHashLength));
-            }
-        }
-    }
-
-    // The bar: a groove, shaded at the top and left, lit at the bottom and right; the
-    // part from the minimum to the thumb filled.
     BRect groove = bar.InsetByCopy(-1, -1);
     SetHighColor(kLookDark);
     StrokeLine(groove.LeftBottom(), groove.LeftTop());
@@ -348,16 +363,18 @@ void BSlider::Draw(BRect updateRect) {
     FillRect(bar);
     SetHighColor(ui_color(B_CONTROL_HIGHLIGHT_COLOR));
     float centre = std::round(PositionForValue(Value()));
-    if (vertical)
+    if (fOrient == B_VERTICAL)
         FillRect(BRect(bar.left, centre, bar.right, bar.bottom));
     else
         FillRect(BRect(bar.left, bar.top, centre, bar.bottom));
+}
 
-    // The thumb: a raised block with a grip line across, in the focus colour when the
-    // slider has the focus.
+void BSlider::DrawThumb() {
+    BRect thumb = ThumbFrame();
+    float centre = std::round(PositionForValue(Value()));
     DrawRaisedBox(this, thumb, kLookLight);
-    SetHighColor(focus ? navigation : kLookDark);
-    if (vertical)
+    SetHighColor(IsFocus() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : kLookDark);
+    if (fOrient == B_VERTICAL)
         StrokeLine(BPoint(thumb.left + 3, centre), BPoint(thumb.right - 3, centre));
     else
         StrokeLine(BPoint(centre, thumb.top + 3), BPoint(centre, thumb.bottom - 3));
