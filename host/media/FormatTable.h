@@ -29,6 +29,19 @@ enum class TagHome {
     TagLib,   // tags, ReplayGain values and pictures, through TagLib
 };
 
+// What the codec of a container takes and needs.
+struct CodecFacts {
+    bool needsAFrame; // libsndfile leaves a file without a frame unreadable
+    int maxChannels;  // 0: as many as libsndfile takes
+    // The rates it takes (empty: any), and the rate written where the input's is not
+    // among them.
+    std::span<const int> rates;
+    int otherRate;
+    // The highest compression level (SFC_SET_COMPRESSION_LEVEL, 0 best, 1 smallest) it
+    // takes; 0 where --quality means nothing.
+    double maxCompression;
+};
+
 struct AudioFormat {
     const char* name;      // as given to --format
     int container;         // SF_FORMAT_WAV ...
@@ -36,17 +49,9 @@ struct AudioFormat {
     const char* extension; // with the dot
     const char* article;   // "a WAV file", for messages
     SizeFields sizes;
-    TagLibFile tagLib; // how TagLib reads an input of it
-    TagHome tags;      // where an output of it keeps the other tags
-    bool needsAFrame;  // libsndfile leaves one without a frame unreadable
-    int maxChannels;   // 0: as many as libsndfile takes
-    // The rates its codec takes (empty: any), and the rate written where the input's
-    // is not among them.
-    std::span<const int> rates;
-    int otherRate;
-    // The highest compression level (SFC_SET_COMPRESSION_LEVEL, 0 best, 1 smallest) its
-    // codec takes; 0 where --quality means nothing.
-    double maxCompression;
+    TagLibFile tagLib;       // how TagLib reads an input of it
+    TagHome tags;            // where an output of it keeps the other tags
+    const CodecFacts* codec; // null where samples go as they are (PCM)
 };
 
 std::vector<std::string> AudioFormatNames();

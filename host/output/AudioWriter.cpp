@@ -51,27 +51,23 @@ void AudioWriter::CheckWritten(sf_count_t put, size_t frames) {
 
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
     CheckRoom(frames);
+    auto length = static_cast<sf_count_t>(frames);
+    if (plan.samples == FileSamples::Int16) {
+        CheckWritten(sf_writef_short(file, samples, length), frames);
+        return;
+    }
     size_t count = frames * static_cast<size_t>(plan.channels);
-    sf_count_t put = 0;
-    switch (plan.samples) {
-    case FileSamples::Wide:
+    if (plan.samples == FileSamples::Wide) {
         // libsndfile's int samples are left-justified 32-bit ones.
         ints.resize(count);
         for (size_t i = 0; i < count; i++)
             ints[i] = static_cast<int>(static_cast<uint32_t>(samples[i]) << 16);
-        put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
-        break;
-    case FileSamples::Float:
-    case FileSamples::Lossy:
-        floats.resize(count);
-        Int16ToFloat(samples, floats.data(), count);
-        put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
-        break;
-    case FileSamples::Int16:
-        put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
-        break;
+        CheckWritten(sf_writef_int(file, ints.data(), length), frames);
+        return;
     }
-    CheckWritten(put, frames);
+    floats.resize(count);
+    Int16ToFloat(samples, floats.data(), count);
+    CheckWritten(sf_writef_float(file, floats.data(), length), frames);
 }
 
 void AudioWriter::Write(const float* samples, size_t frames) {
@@ -119,7 +115,7 @@ void AudioWriter::Close() {
     file = nullptr;
     // libsndfile leaves these unreadable without a frame (FLAC and MP3 empty, Opus
     // without its end).
-    if (framesWritten == 0 && plan.format && plan.format->needsAFrame)
+    if (framesWritten == 0 && plan.needsAFrame)
         throw HostError(name + ": no audio to write: " + plan.format->article +
                         " needs at least one frame");
     if (sink.Error())

@@ -254,6 +254,19 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
+// Puts key with its values into properties unless it holds key already; true when it
+// did.
+bool AddMissing(TagLib::PropertyMap& properties, const std::string& key,
+                const std::vector<std::string>& values) {
+    if (properties.contains(FromUtf8(key)))
+        return false;
+    TagLib::StringList list;
+    for (const std::string& value : values)
+        list.append(FromUtf8(value));
+    properties.insert(FromUtf8(key), list);
+    return true;
+}
+
 // Tags, recomputed ReplayGain values and pictures into an output TagLib writes.
 void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const std::string& name,
                  KeptMetadata& kept, std::vector<std::string>& lost) {
@@ -275,12 +288,7 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
             opusGain = opusGain || key == kOpusTrackGain;
             continue;
         }
-        if (properties.contains(FromUtf8(key)))
-            continue;
-        TagLib::StringList list;
-        for (const std::string& value : values)
-            list.append(FromUtf8(value));
-        properties.insert(FromUtf8(key), list);
+        AddMissing(properties, key, values);
     }
     replayGain = replayGain || !albumGain.empty();
     if (replayGain) {
@@ -340,13 +348,7 @@ void WriteInfo(const SourceMetadata& source, int fd, const std::string& name,
             AddUnique(lost, key);
             continue;
         }
-        if (properties.contains(FromUtf8(key)))
-            continue;
-        TagLib::StringList list;
-        for (const std::string& value : values)
-            list.append(FromUtf8(value));
-        properties.insert(FromUtf8(key), list);
-        added = true;
+        added = AddMissing(properties, key, values) || added;
     }
     if (!source.pictures.empty())
         lost.push_back(PictureCount(source.pictures.size()));

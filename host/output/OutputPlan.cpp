@@ -123,9 +123,10 @@ void PlanCodec(const OutputRequest& request, const InputFacts& input, const Audi
         std::string(format.name) == "ogg" && inputEncoding == SF_FORMAT_OPUS &&
         ExtensionOf(plan.name) != ".ogg")
         plan.encoding = SF_FORMAT_OPUS;
-    const AudioFormat& codec = *FormatByContainer(plan.container, plan.encoding);
+    const AudioFormat& written = *FormatByContainer(plan.container, plan.encoding);
+    const CodecFacts& codec = *written.codec;
     if (codec.maxChannels && input.channels > codec.maxChannels)
-        throw HostError(plan.name + ": " + codec.article + " holds 1 or " +
+        throw HostError(plan.name + ": " + written.article + " holds 1 or " +
                         std::to_string(codec.maxChannels) + " channels, the input has " +
                         std::to_string(input.channels) + "; choose another --format");
     if (!codec.rates.empty() &&
@@ -249,9 +250,10 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     plan.sizes32 = plan.format->sizes != SizeFields::Bits64;
     plan.samples = SamplesOf(encoding);
     plan.wideScale = encoding.bits == 32 ? 2147483648.0 : 8388608.0;
-    if (plan.format->maxCompression > 0 && request.quality >= 0)
-        plan.compression =
-            std::clamp(1.0 - request.quality / 10.0, 0.0, plan.format->maxCompression);
+    const CodecFacts* codec = plan.format->codec;
+    if (codec && codec->maxCompression > 0 && request.quality >= 0)
+        plan.compression = std::clamp(1.0 - request.quality / 10.0, 0.0, codec->maxCompression);
+    plan.needsAFrame = codec && codec->needsAFrame;
     // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
     // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF, and is
     // no RF64 file.

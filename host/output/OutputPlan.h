@@ -64,6 +64,7 @@ struct OutputPlan {
     int frameBytes = 0;      // a frame's bytes in a file of fixed-size samples, at least 1 a sample
     bool sizes32 = false;    // its sizes are 32-bit fields
     double compression = -1; // SFC_SET_COMPRESSION_LEVEL; negative: the codec's default
+    bool needsAFrame = false; // libsndfile leaves the file unreadable without a frame
     // "resampled 48000 -> 44100 -> 48000 Hz ..." or empty, and why the rate or the
     // container differs from the input's or empty; the summary shows them in this order.
     std::string resampling;
