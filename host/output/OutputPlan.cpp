@@ -190,6 +190,10 @@ FileSamples SamplesOf(const SampleEncoding& encoding) {
 
 } // namespace
 
+std::string OutputName(const std::string& output) {
+    return output == "-" ? "standard output" : output;
+}
+
 std::vector<std::string> OutputPlan::Notes() const {
     std::vector<std::string> notes;
     for (const std::string* text : {&resampling, &note})
@@ -218,7 +222,7 @@ const AudioFormat* RequestedFormat(const OutputRequest& request) {
 OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     const AudioFormat& format = ContainerEntry(request, input);
     OutputPlan plan;
-    plan.name = request.output == "-" ? "standard output" : request.output;
+    plan.name = OutputName(request.output);
     plan.stream = request.stream;
     plan.rate = input.rate;
     plan.channels = input.channels;

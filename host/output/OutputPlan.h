@@ -77,6 +77,9 @@ struct OutputPlan {
     std::vector<std::string> Notes() const;
 };
 
+// "standard output" for "-", else the path.
+std::string OutputName(const std::string& output);
+
 // The plan for request on an input of input. Throws UsageError (--bits on a codec, an
 // extension eqhost cannot write) or HostError (a container that cannot hold the audio,
 // naming the output, or an input whose container eqhost cannot write, naming it).

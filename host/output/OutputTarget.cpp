@@ -33,10 +33,6 @@ int OpenStream(const std::string& path, const std::string& name) {
 
 } // namespace
 
-std::string OutputName(const std::string& output) {
-    return output == "-" ? "standard output" : output;
-}
-
 bool IsStandardOutput(const std::string& output) {
     struct stat out, std;
     return output == "-" ||

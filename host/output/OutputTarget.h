@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-// "standard output" for "-", else the path.
-std::string OutputName(const std::string& output);
 // True for "-" and for a path that names what standard output is (/dev/stdout, or
 // the FIFO or device it was opened on): messages must not go there.
 bool IsStandardOutput(const std::string& output);
@@ -54,8 +52,6 @@ public:
 
     const std::string& Name() const { return name; }
     bool Streams() const { return streamFd >= 0; }
-    // True when the output is a WAV stream written as it comes, sizes unknown or not.
-    bool WavStreamed() const { return wav.has_value(); }
     // After Finish and before Commit: the finished file (the temporary file or the
     // scratch file of a stream), open for reading and writing; -1 for a WAV stream.
     int FinishedFd() const { return file ? file->Fd() : spoolFd; }
