@@ -49,8 +49,11 @@ struct AudioFormat {
     const char* extension; // with the dot
     const char* article;   // "a WAV file", for messages
     SizeFields sizes;
-    TagLibFile tagLib;       // how TagLib reads an input of it
-    TagHome tags;            // where an output of it keeps the other tags
+    TagLibFile tagLib; // how TagLib reads an input of it
+    TagHome tags;      // where an output of it keeps the other tags
+    // A stream of it in 16-bit samples is written as it comes, its sizes unknown
+    // or not (WavStream); other streams go through a scratch file.
+    bool streams;
     const CodecFacts* codec; // null where samples go as they are (PCM)
 };
 

@@ -261,9 +261,8 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
     // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF, and is
     // no RF64 file.
-    plan.wavStream = plan.stream && plan.encoding == SF_FORMAT_PCM_16 &&
-                     (plan.container == SF_FORMAT_WAV || plan.container == SF_FORMAT_WAVEX ||
-                      (plan.container == SF_FORMAT_RF64 && plan.rf64Downgrade));
+    plan.wavStream = plan.stream && plan.encoding == SF_FORMAT_PCM_16 && format.streams &&
+                     (plan.container != SF_FORMAT_RF64 || plan.rf64Downgrade);
     if (plan.wavStream && plan.rf64Downgrade)
         plan.note.clear();
     plan.resampling = ResamplingNote(input.rate, plan.rate);

@@ -60,6 +60,8 @@ const PlanCase kCases[] = {
      SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, false, true, "length unknown", false},
     {"unknown_length_streamed", "-", nullptr, kKeep, true, kWav16, 44100, 2, -1, false,
      SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, true, true, "", false},
+    {"rf64_stream_spooled", "-", nullptr, kKeep, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, 2,
+     1000, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, false, false, "", false},
     {"stream_of_24_bits_spooled", "-", nullptr, kKeep, true, SF_FORMAT_WAV | SF_FORMAT_PCM_24,
      44100, 2, 1000, true, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, kWide, false, false, "", false},
     {"flac_from_float", "out.flac", nullptr, kKeep, false, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000,
