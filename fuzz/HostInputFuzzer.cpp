@@ -143,10 +143,13 @@ void Roundtrip(const std::string& input) {
     if (!format)
         return;
     const std::string output = Folder() + "/output" + format->extension;
-    OutputChoice choice;
+    OutputPlan choice;
     try {
-        choice = ChooseOutput(output, *format, in->Format(), in->Rate(), in->Channels(),
-                              SampleBits::Keep, in->Frames());
+        OutputRequest request;
+        request.output = output;
+        request.format = format;
+        choice = PlanOutput(request, {input, in->Format(), in->Rate(), in->Channels(), in->Frames(),
+                                      in->FramesExact()});
     } catch (const HostError&) {
         return;
     } catch (const UsageError&) {
@@ -165,12 +168,13 @@ void Roundtrip(const std::string& input) {
     bool wrote = false;
     // No conversion on the way: the output holds the add-on's samples themselves.
     bool exact = in->Rate() == 44100 && choice.rate == 44100 && in->Int16Exact() &&
-                 choice.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+                 choice.Format() == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::vector<int16_t> made;
     try {
         TempFile temporary(output);
         AudioWriter out(temporary.Fd(), output, choice, in->FileTags());
-        FramePipeline path(*in, plugins, kBufferFrames, 1.0, choice.rate);
+        FramePipeline path(*in, plugins, kBufferFrames, 1.0, choice.rate, false,
+                           choice.TakesInt16());
         for (;;) {
             size_t got = path.Next();
             if (path.Int16Output()) {
@@ -185,8 +189,7 @@ void Roundtrip(const std::string& input) {
                 break;
         }
         // round(n * to / from) at each step, but for where libsoxr rounds a half down.
-        int64_t rule = ResampledFrames(ResampledFrames(in->FramesRead(), in->Rate(), 44100), 44100,
-                                       choice.rate);
+        int64_t rule = FramesThroughAddOn(in->FramesRead(), in->Rate(), choice.rate);
         Check(!path.Ended() || std::llabs(written - rule) <= 2,
               "the pipeline's length breaks the resampler's rule");
         out.Close();
@@ -194,7 +197,7 @@ void Roundtrip(const std::string& input) {
         Check(source >= 0, "cannot open the input again");
         std::vector<Chunk> chunks = ReadKeptChunks(source);
         close(source);
-        if (FamilyOf(choice.format & SF_FORMAT_TYPEMASK) == FamilyOf(in->Container()))
+        if (FamilyOf(choice.container) == FamilyOf(in->Container()))
             AppendChunks(temporary.Fd(), chunks, output);
         temporary.Commit();
         wrote = true;

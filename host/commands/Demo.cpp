@@ -55,11 +55,13 @@ std::vector<int16_t> TestSignal() {
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
     TempFile file(path);
-    OutputChoice choice;
-    choice.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    choice.rate = kRate;
-    choice.channels = 2;
-    AudioWriter writer(file.Fd(), path, choice);
+    OutputRequest request;
+    request.output = path;
+    request.format = FormatByName("wav");
+    auto frames = static_cast<int64_t>(samples.size() / 2);
+    OutputPlan plan =
+        PlanOutput(request, {path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames, true});
+    AudioWriter writer(file.Fd(), path, plan);
     writer.Write(samples.data(), samples.size() / 2);
     writer.Close();
     file.Commit();

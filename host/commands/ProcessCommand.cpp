@@ -96,11 +96,7 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     std::vector<Job> jobs = MakeJobs(args, format);
     // An output name whose extension eqhost cannot write is refused before any work.
     for (const Job& job : jobs)
-        if (!job.format && job.formatFromName && !ExtensionOf(job.output).empty() &&
-            !FormatByExtension(job.output))
-            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
-                             " files; name one of " + WritableExtensions() +
-                             ", or choose --format");
+        RequestedFormat(RequestOf(job, {}));
     // Audio on standard output: every message goes to standard error.
     FILE* report = !args.output.empty() && IsStandardOutput(args.output) ? stderr : stdout;
 

@@ -17,58 +17,28 @@ namespace {
 
 constexpr size_t kBufferFrames = 4096;
 
-const AudioFormat& OutputFormat(const Job& job, const AudioReader& in) {
-    if (job.format)
-        return *job.format;
-    // Standard output has no name to tell a container by: WAV, which streams.
-    if (job.output == "-")
-        return *FormatByName("wav");
-    if (job.formatFromName) {
-        if (const AudioFormat* byName = FormatByExtension(job.output))
-            return *byName;
-        if (!ExtensionOf(job.output).empty())
-            throw UsageError(job.output + ": eqhost cannot write " + ExtensionOf(job.output) +
-                             " files; name one of " + WritableExtensions() +
-                             ", or choose --format");
-    }
-    if (const AudioFormat* same = FormatByContainer(in.Container(), in.Encoding()))
-        return *same;
-    throw HostError(in.Path() + ": eqhost cannot write this container; choose one with --format");
-}
-
-// "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"
-std::string ResamplingNote(int inRate, int outRate) {
-    std::string rates = std::to_string(inRate) + " -> " + std::to_string(kAddOnRate) + " -> " +
-                        std::to_string(outRate);
-    if (inRate == kAddOnRate)
-        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
-    else if (outRate == kAddOnRate)
-        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
-    return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
-}
-
-// The frames the output will hold, as the resamplers on the way make them; negative
-// where the input's count is only an estimate.
-int64_t OutputFrames(const AudioReader& in, int outputRate) {
-    if (!in.FramesExact())
-        return -1;
-    int64_t frames = in.Frames();
-    if (in.Rate() != kAddOnRate)
-        frames = ResampledFrames(frames, in.Rate(), kAddOnRate);
-    if (outputRate != kAddOnRate)
-        frames = ResampledFrames(frames, kAddOnRate, outputRate);
-    return frames;
+InputFacts FactsOf(const AudioReader& in) {
+    return {in.Path(), in.Format(), in.Rate(), in.Channels(), in.Frames(), in.FramesExact()};
 }
 
 } // namespace
+
+OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
+    OutputRequest request;
+    request.output = job.output;
+    request.format = job.format;
+    request.formatFromName = job.formatFromName;
+    request.stream = IsOutputStream(job.output);
+    request.bits = options.bits;
+    request.quality = options.quality;
+    return request;
+}
 
 FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
                        Progress* progress) {
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input);
-    const AudioFormat& format = OutputFormat(job, in);
-    OutputChoice choice = ChooseOutput(OutputName(job.output), format, in.Format(), in.Rate(),
-                                       in.Channels(), options.bits, in.Frames());
+    OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
     if (progress)
         progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
 
@@ -84,12 +54,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     SourceMetadata metadata =
         ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
-    OutputTarget out(job.output, choice, in.FileTags(), options.quality,
-                     OutputFrames(in, choice.rate));
-    // A stream of unknown length is no RF64 file: its sizes of 0xFFFFFFFF say "to the end".
-    if (out.WavStreamed() && choice.rf64Downgrade)
-        choice.note.clear();
-    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, choice.rate);
+    OutputTarget out(job.output, plan, in.FileTags());
+    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, plan.rate, false,
+                       plan.TakesInt16());
     FileReport report;
     report.input = in.Path();
     report.output = out.Name();
@@ -116,20 +83,17 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     out.Finish();
     in.Close();
     ThrowIfInterrupted();
-    KeptMetadata kept = KeepMetadata(metadata, out.FinishedFd(), choice, out.Name());
+    KeptMetadata kept = KeepMetadata(metadata, out.FinishedFd(), plan, out.Name());
     ThrowIfInterrupted();
     out.Commit(job.mark);
 
     report.clipped = path.Clipped();
-    report.clipped.out = out.Clipped();
-    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(choice.channels);
+    report.clipped.out += out.Clipped();
+    report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(plan.channels);
     // The equalizer's channels are the input's, which an output may not hold all of.
     report.addOnSamples =
         static_cast<uint64_t>(path.AddOnFrames()) * static_cast<uint64_t>(path.Channels());
-    if (in.Rate() != kAddOnRate || choice.rate != kAddOnRate)
-        report.notes.push_back(ResamplingNote(in.Rate(), choice.rate));
-    if (!choice.note.empty())
-        report.notes.push_back(choice.note);
+    report.notes = plan.Notes();
     report.notes.insert(report.notes.end(), kept.notes.begin(), kept.notes.end());
     report.warning = shortfall;
     report.warnings = kept.warnings;

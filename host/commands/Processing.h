@@ -8,6 +8,7 @@
 #include "Clobber.h"
 #include "Conversion.h"
 #include "FormatTable.h"
+#include "OutputPlan.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,9 @@ struct ProcessOptions {
     double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
     bool strict = false;                // refuse a truncated or damaged input
 };
+
+// What job asks of its output, with options' --bits and --quality.
+OutputRequest RequestOf(const Job& job, const ProcessOptions& options);
 
 // One file, start to end; throws HostError (naming the file) or Interrupted.
 FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,

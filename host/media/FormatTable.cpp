@@ -2,29 +2,49 @@
 
 #include "AddOnRate.h"
 
-#include "HostError.h"
-
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <filesystem>
 
 namespace {
 
+constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+constexpr int kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+constexpr CodecFacts kFlac = {true, 0, {}, 0, 0};
+constexpr CodecFacts kVorbis = {false, 0, {}, 0, 1.0};
+constexpr CodecFacts kOpus = {true, 0, kOpusRates, 48000, 1.0};
+// LAME refuses 1 in its variable bitrate mode.
+constexpr CodecFacts kMp3 = {true, 2, kMp3Rates, kAddOnRate, 0.99};
+
+constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
+                     k64 = SizeFields::Bits64;
+constexpr TagLibFile kNoTagLib = TagLibFile::None;
+
+// The first entry of a container is the one an input of it keeps.
 const std::vector<AudioFormat> kFormats = {
-    {"wav", SF_FORMAT_WAV, 0, ".wav"},
-    {"flac", SF_FORMAT_FLAC, 0, ".flac"},
-    {"aiff", SF_FORMAT_AIFF, 0, ".aiff"},
-    {"aif", SF_FORMAT_AIFF, 0, ".aif"},
-    {"au", SF_FORMAT_AU, 0, ".au"},
-    {"caf", SF_FORMAT_CAF, 0, ".caf"},
-    {"w64", SF_FORMAT_W64, 0, ".w64"},
-    {"rf64", SF_FORMAT_RF64, 0, ".rf64"},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg"},
-    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, ".opus"},
-    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, ".mp3"},
+    {"wav", SF_FORMAT_WAV, 0, ".wav", "a WAV file", k32Grows, TagLibFile::Wav, TagHome::InfoList,
+     true, nullptr},
+    {"flac", SF_FORMAT_FLAC, 0, ".flac", "a FLAC file", k64, TagLibFile::Flac, TagHome::TagLib,
+     false, &kFlac},
+    {"aiff", SF_FORMAT_AIFF, 0, ".aiff", "an AIFF file", k32, TagLibFile::Aiff, TagHome::None,
+     false, nullptr},
+    {"aif", SF_FORMAT_AIFF, 0, ".aif", "an AIFF file", k32, TagLibFile::Aiff, TagHome::None, false,
+     nullptr},
+    {"au", SF_FORMAT_AU, 0, ".au", "an AU file", k32, kNoTagLib, TagHome::None, false, nullptr},
+    {"caf", SF_FORMAT_CAF, 0, ".caf", "a CAF file", k64, kNoTagLib, TagHome::None, false, nullptr},
+    {"w64", SF_FORMAT_W64, 0, ".w64", "a Wave64 file", k64, kNoTagLib, TagHome::None, false,
+     nullptr},
+    {"rf64", SF_FORMAT_RF64, 0, ".rf64", "an RF64 file", k64, kNoTagLib, TagHome::None, false,
+     nullptr},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, ".ogg", "an Ogg Vorbis file", k64, TagLibFile::Vorbis,
+     TagHome::TagLib, false, &kVorbis},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, ".opus", "an Opus file", k64, TagLibFile::Opus,
+     TagHome::TagLib, false, &kOpus},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, ".mp3", "an MP3 file", k64, TagLibFile::Mpeg,
+     TagHome::TagLib, false, &kMp3},
 };
 
 // Other names of the same containers.
@@ -34,162 +54,53 @@ struct Alias {
 };
 const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, {".snd", "au"}};
 
-constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
-constexpr int kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr int64_t kFourGiB = int64_t{1} << 32;
+constexpr SampleKind kInt = SampleKind::Int, kFloat = SampleKind::Float, kLossy = SampleKind::Lossy;
+
+// encoding, bytes, bits, kind, int16 exact, keepable, PCM elsewhere.
+const SampleEncoding kEncodings[] = {
+    {SF_FORMAT_PCM_S8, 1, 8, kInt, true, true, SF_FORMAT_PCM_S8},
+    {SF_FORMAT_PCM_U8, 1, 8, kInt, true, true, SF_FORMAT_PCM_U8},
+    {SF_FORMAT_PCM_16, 2, 16, kInt, true, true, SF_FORMAT_PCM_16},
+    {SF_FORMAT_PCM_24, 3, 24, kInt, false, true, SF_FORMAT_PCM_24},
+    {SF_FORMAT_PCM_32, 4, 32, kInt, false, true, SF_FORMAT_PCM_32},
+    {SF_FORMAT_FLOAT, 4, 32, kFloat, false, true, SF_FORMAT_FLOAT},
+    {SF_FORMAT_DOUBLE, 8, 64, kFloat, false, true, SF_FORMAT_DOUBLE},
+    {SF_FORMAT_ULAW, 1, 16, kInt, true, true, SF_FORMAT_PCM_16},
+    {SF_FORMAT_ALAW, 1, 16, kInt, true, true, SF_FORMAT_PCM_16},
+    {SF_FORMAT_ALAC_16, 0, 16, kInt, true, true, SF_FORMAT_PCM_16},
+    {SF_FORMAT_ALAC_20, 0, 20, kInt, false, true, SF_FORMAT_PCM_24},
+    {SF_FORMAT_ALAC_24, 0, 24, kInt, false, true, SF_FORMAT_PCM_24},
+    {SF_FORMAT_ALAC_32, 0, 32, kInt, false, true, SF_FORMAT_PCM_32},
+    {SF_FORMAT_DWVW_12, 0, 0, kInt, true, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_DWVW_16, 0, 0, kInt, true, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_DPCM_8, 0, 0, kInt, true, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_DPCM_16, 0, 0, kInt, true, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_VORBIS, 0, 0, kLossy, false, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_OPUS, 0, 0, kLossy, false, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_MPEG_LAYER_I, 0, 0, kLossy, false, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_MPEG_LAYER_II, 0, 0, kLossy, false, false, SF_FORMAT_PCM_16},
+    {SF_FORMAT_MPEG_LAYER_III, 0, 0, kLossy, false, false, SF_FORMAT_PCM_16},
+};
+
+// The ADPCM codecs and whatever else the table does not name.
+constexpr SampleEncoding kOtherEncoding = {0, 0, 0, kInt, false, false, SF_FORMAT_PCM_16};
+
+// What --bits takes, and the sample format each asks for.
+struct BitsName {
+    const char* name;
+    SampleBits bits;
+    int encoding;
+};
+const BitsName kBitsNames[] = {{"8", SampleBits::Bits8, SF_FORMAT_PCM_S8},
+                               {"16", SampleBits::Bits16, SF_FORMAT_PCM_16},
+                               {"24", SampleBits::Bits24, SF_FORMAT_PCM_24},
+                               {"32", SampleBits::Bits32, SF_FORMAT_PCM_32},
+                               {"float", SampleBits::Float, SF_FORMAT_FLOAT},
+                               {"double", SampleBits::Double, SF_FORMAT_DOUBLE}};
 
 std::string ToLower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-template <size_t N> bool OneOf(const int (&list)[N], int value) {
-    return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-bool IsLossy(int encoding) {
-    return encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
-           encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II ||
-           encoding == SF_FORMAT_MPEG_LAYER_III;
-}
-
-// Encodings an output of the same container keeps. The ADPCM codecs (G.721, IMA, GSM
-// ...) are left out: their blocks pad the end, so the frame count would not survive.
-bool Keepable(int encoding) {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-    case SF_FORMAT_ALAC_16:
-    case SF_FORMAT_ALAC_20:
-    case SF_FORMAT_ALAC_24:
-    case SF_FORMAT_ALAC_32:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The PCM sample format an input's encoding asks for in another container.
-int PcmFor(int encoding) {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return encoding;
-    case SF_FORMAT_ALAC_20:
-    case SF_FORMAT_ALAC_24:
-        return SF_FORMAT_PCM_24;
-    case SF_FORMAT_ALAC_32:
-        return SF_FORMAT_PCM_32;
-    default:
-        return SF_FORMAT_PCM_16; // lossy codecs, companded and ADPCM samples, ALAC 16
-    }
-}
-
-int BitsEncoding(SampleBits bits) {
-    switch (bits) {
-    case SampleBits::Bits8:
-        return SF_FORMAT_PCM_S8;
-    case SampleBits::Bits16:
-        return SF_FORMAT_PCM_16;
-    case SampleBits::Bits24:
-        return SF_FORMAT_PCM_24;
-    case SampleBits::Bits32:
-        return SF_FORMAT_PCM_32;
-    case SampleBits::Float:
-        return SF_FORMAT_FLOAT;
-    case SampleBits::Double:
-        return SF_FORMAT_DOUBLE;
-    case SampleBits::Keep:
-        break;
-    }
-    return 0;
-}
-
-bool Accepts(int format, int rate, int channels) {
-    SF_INFO info = {};
-    info.format = format;
-    info.samplerate = rate;
-    info.channels = channels;
-    return sf_format_check(&info) != 0;
-}
-
-// The encoding for container: wanted, or the nearest the container holds.
-int FitEncoding(int container, int wanted, int rate, int channels) {
-    std::vector<int> tries = {wanted};
-    if (wanted == SF_FORMAT_PCM_S8)
-        tries.push_back(SF_FORMAT_PCM_U8); // WAV's 8-bit samples are unsigned
-    if (wanted == SF_FORMAT_PCM_U8)
-        tries.push_back(SF_FORMAT_PCM_S8);
-    if (wanted == SF_FORMAT_PCM_32 || wanted == SF_FORMAT_FLOAT || wanted == SF_FORMAT_DOUBLE)
-        tries.push_back(SF_FORMAT_PCM_24); // FLAC holds at most 24 bits
-    tries.push_back(SF_FORMAT_PCM_16);
-    for (int encoding : tries)
-        if (Accepts(container | encoding, rate, channels))
-            return encoding;
-    return 0;
-}
-
-// libsndfile checks a codec's rate and channels only when the file is opened: open one
-// into memory that is thrown away.
-struct Discard {
-    sf_count_t position = 0, length = 0;
-};
-
-sf_count_t DiscardLength(void* user) {
-    return static_cast<Discard*>(user)->length;
-}
-sf_count_t DiscardSeek(sf_count_t offset, int whence, void* user) {
-    auto* d = static_cast<Discard*>(user);
-    d->position = whence == SEEK_SET   ? offset
-                  : whence == SEEK_CUR ? d->position + offset
-                                       : d->length + offset;
-    return d->position;
-}
-sf_count_t DiscardRead(void*, sf_count_t, void*) {
-    return 0;
-}
-sf_count_t DiscardWrite(const void*, sf_count_t count, void* user) {
-    auto* d = static_cast<Discard*>(user);
-    d->position += count;
-    d->length = std::max(d->length, d->position);
-    return count;
-}
-sf_count_t DiscardTell(void* user) {
-    return static_cast<Discard*>(user)->position;
-}
-
-std::string TryOpen(int format, int rate, int channels) {
-    SF_VIRTUAL_IO io = {DiscardLength, DiscardSeek, DiscardRead, DiscardWrite, DiscardTell};
-    Discard sink;
-    SF_INFO info = {};
-    info.format = format;
-    info.samplerate = rate;
-    info.channels = channels;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
-    if (!file)
-        return sf_strerror(nullptr);
-    sf_close(file);
-    return {};
-}
-
-std::string SentenceOf(std::string text) {
-    if (text.rfind("Error : ", 0) == 0)
-        text.erase(0, 8);
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
     return text;
 }
 
@@ -245,147 +156,32 @@ std::string WritableExtensions() {
 }
 
 bool ParseSampleBits(const std::string& text, SampleBits& bits) {
-    static const std::pair<const char*, SampleBits> kNames[] = {
-        {"8", SampleBits::Bits8},   {"16", SampleBits::Bits16},   {"24", SampleBits::Bits24},
-        {"32", SampleBits::Bits32}, {"float", SampleBits::Float}, {"double", SampleBits::Double}};
-    for (const auto& [name, value] : kNames)
-        if (ToLower(text) == name) {
-            bits = value;
+    for (const BitsName& entry : kBitsNames)
+        if (ToLower(text) == entry.name) {
+            bits = entry.bits;
             return true;
         }
     return false;
 }
 
+int BitsEncoding(SampleBits bits) {
+    for (const BitsName& entry : kBitsNames)
+        if (entry.bits == bits)
+            return entry.encoding;
+    return 0;
+}
+
+const SampleEncoding& EncodingOf(int encoding) {
+    for (const SampleEncoding& e : kEncodings)
+        if (e.encoding == encoding)
+            return e;
+    return kOtherEncoding;
+}
+
 int SampleBytes(int encoding) {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return 1;
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 4;
-    case SF_FORMAT_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
+    return EncodingOf(encoding).bytes;
 }
 
 bool FitsInt16(int encoding) {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-    case SF_FORMAT_ALAC_16:
-    case SF_FORMAT_DWVW_12:
-    case SF_FORMAT_DWVW_16:
-    case SF_FORMAT_DPCM_8:
-    case SF_FORMAT_DPCM_16:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsFloatEncoding(int encoding) {
-    return encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
-}
-
-int64_t ResampledFrames(int64_t frames, int from, int to) {
-    if (from == to || frames < 0)
-        return frames;
-    return std::llround(static_cast<double>(frames) * to / from);
-}
-
-OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
-                          int rate, int channels, SampleBits bits, int64_t inputFrames) {
-    int inputContainer = inputFormat & SF_FORMAT_TYPEMASK;
-    int inputEncoding = inputFormat & SF_FORMAT_SUBMASK;
-    OutputChoice choice;
-    choice.rate = rate;
-    choice.channels = channels;
-    int container = format.container;
-    // A WAV file keeps the extensible header of a WAVEX input, and the 64-bit sizes of
-    // an RF64 one.
-    if (container == SF_FORMAT_WAV &&
-        (inputContainer == SF_FORMAT_WAVEX || inputContainer == SF_FORMAT_RF64))
-        container = inputContainer;
-
-    int encoding = 0;
-    if (format.encoding) {
-        if (bits != SampleBits::Keep)
-            throw UsageError(output + ": --bits does not apply to " + format.name +
-                             " files, whose codec has its own sample format");
-        encoding = format.encoding;
-        // An Ogg output of an Ogg input keeps its codec unless the name says .opus.
-        if (container == SF_FORMAT_OGG && inputContainer == SF_FORMAT_OGG &&
-            std::string(format.name) == "ogg" && inputEncoding == SF_FORMAT_OPUS &&
-            ExtensionOf(output) != ".ogg")
-            encoding = SF_FORMAT_OPUS;
-        if (encoding == SF_FORMAT_OPUS && !OneOf(kOpusRates, rate)) {
-            choice.rate = 48000;
-            choice.note = "Opus takes 48000 Hz: written at 48000 Hz";
-        }
-        if (encoding == SF_FORMAT_MPEG_LAYER_III) {
-            if (channels > 2)
-                throw HostError(output + ": an MP3 file holds 1 or 2 channels, the input has " +
-                                std::to_string(channels) + "; choose another --format");
-            if (!OneOf(kMp3Rates, rate)) {
-                choice.rate = kAddOnRate;
-                choice.note =
-                    "MP3 does not take " + std::to_string(rate) + " Hz: written at 44100 Hz";
-            }
-        }
-    } else {
-        int wanted = bits != SampleBits::Keep ? BitsEncoding(bits)
-                     : container == inputContainer && Keepable(inputEncoding)
-                         ? inputEncoding
-                         : PcmFor(inputEncoding);
-        if (!IsLossy(wanted) && Accepts(container | wanted, rate, channels))
-            encoding = wanted;
-        else
-            encoding = FitEncoding(container, PcmFor(wanted), rate, channels);
-        if (!encoding)
-            throw HostError(output + ": a " + format.name + " file cannot hold " +
-                            std::to_string(channels) + " channels at " + std::to_string(rate) +
-                            " Hz");
-    }
-
-    int64_t frames = inputFrames < 0
-                         ? -1
-                         : ResampledFrames(ResampledFrames(inputFrames, rate, kAddOnRate),
-                                           kAddOnRate, choice.rate);
-    if (choice.rate == rate)
-        frames = inputFrames;
-    int64_t bytes = frames * channels * std::max(1, SampleBytes(encoding));
-    bool past4GiB = frames >= 0 && bytes + kHeaderRoom >= kFourGiB;
-    if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) {
-        if (past4GiB) {
-            container = SF_FORMAT_RF64;
-            choice.note = "written as RF64: a WAV header cannot describe more than 4 GiB";
-        } else if (frames < 0) {
-            choice.note = "length unknown: written as RF64, which becomes WAV when under 4 GiB";
-            container = SF_FORMAT_RF64;
-            choice.rf64Downgrade = true;
-        }
-    }
-    if (past4GiB && (container == SF_FORMAT_AIFF || container == SF_FORMAT_AU))
-        throw HostError(output + ": the output would pass 4 GiB, more than a " + format.name +
-                        " header can describe; choose --format rf64, w64, caf or flac");
-
-    choice.format = container | encoding;
-    std::string failure = TryOpen(choice.format, choice.rate, choice.channels);
-    if (!failure.empty())
-        throw HostError(output + ": cannot write " + std::to_string(channels) + " channels at " +
-                        std::to_string(choice.rate) + " Hz as " + format.name + ": " +
-                        SentenceOf(failure));
-    return choice;
+    return EncodingOf(encoding).int16Exact;
 }

@@ -1,17 +1,60 @@
-// The containers eqhost writes, how an output name or --format picks one, and which
-// sample format, rate and container an output gets for a given input.
+// What eqhost knows of the containers and sample encodings libsndfile reads and writes,
+// in two tables: the containers eqhost writes (how --format and an output name pick
+// one, its messages' name, its size fields, where its tags go, the rates and channels
+// its codec takes), and the sample encodings (bytes and bits a sample, integer, float
+// or lossy, what another container holds instead). Everything that asks such a
+// question reads these tables; the output plan (OutputPlan.h) decides with them.
 #ifndef EQHOST_FORMAT_TABLE_H
 #define EQHOST_FORMAT_TABLE_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+// How a container records its sizes.
+enum class SizeFields {
+    Bits64,      // no limit worth the name (W64, RF64, CAF, FLAC, the codecs)
+    Bits32,      // 4 GiB at most: refused past it (AIFF, AU)
+    Bits32Grows, // 4 GiB at most: past it written as RF64 instead (WAV)
+};
+
+// TagLib's class for a container's tags and pictures.
+enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus };
+
+// Where an output keeps the tags libsndfile does not write itself.
+enum class TagHome {
+    None,     // nowhere: named in a warning
+    InfoList, // the INFO list of a WAV file, without ReplayGain values or pictures
+    TagLib,   // tags, ReplayGain values and pictures, through TagLib
+};
+
+// What the codec of a container takes and needs.
+struct CodecFacts {
+    bool needsAFrame; // libsndfile leaves a file without a frame unreadable
+    int maxChannels;  // 0: as many as libsndfile takes
+    // The rates it takes (empty: any), and the rate written where the input's is not
+    // among them.
+    std::span<const int> rates;
+    int otherRate;
+    // The highest compression level (SFC_SET_COMPRESSION_LEVEL, 0 best, 1 smallest) it
+    // takes; 0 where --quality means nothing.
+    double maxCompression;
+};
 
 struct AudioFormat {
     const char* name;      // as given to --format
     int container;         // SF_FORMAT_WAV ...
     int encoding;          // the codec of a lossy container; 0 where PCM goes
     const char* extension; // with the dot
+    const char* article;   // "a WAV file", for messages
+    SizeFields sizes;
+    TagLibFile tagLib; // how TagLib reads an input of it
+    TagHome tags;      // where an output of it keeps the other tags
+    // A stream of it in 16-bit samples is written as it comes, its sizes unknown
+    // or not (WavStream); other streams go through a scratch file.
+    bool streams;
+    const CodecFacts* codec; // null where samples go as they are (PCM)
 };
 
 std::vector<std::string> AudioFormatNames();
@@ -21,8 +64,8 @@ const AudioFormat* FormatByName(const std::string& name);
 std::string ExtensionOf(const std::string& path);
 // Null when the extension names no container eqhost writes.
 const AudioFormat* FormatByExtension(const std::string& path);
-// The entry for a container (WAVEX and RF64 count as WAV files), with the input's codec
-// for Ogg; null when eqhost cannot write it.
+// The entry for a container (WAVEX counts as a WAV file), with the input's codec for
+// Ogg; null when eqhost cannot write it.
 const AudioFormat* FormatByContainer(int container, int encoding = 0);
 // ".wav, .flac, ..." for messages.
 std::string WritableExtensions();
@@ -31,25 +74,32 @@ std::string WritableExtensions();
 enum class SampleBits { Keep, Bits8, Bits16, Bits24, Bits32, Float, Double };
 // False when text is not one of 8, 16, 24, 32, float, double.
 bool ParseSampleBits(const std::string& text, SampleBits& bits);
+// The sample encoding --bits asks for, 0 for Keep.
+int BitsEncoding(SampleBits bits);
 
-// Everything libsndfile needs to open an output.
-struct OutputChoice {
-    int format = 0; // container | sample format
-    int rate = 0;
-    int channels = 0;
-    // Length unknown: an RF64 file that libsndfile turns into a WAV file at the end when
-    // it stayed under 4 GiB.
-    bool rf64Downgrade = false;
-    std::string note; // why the rate or container differs from the input's, or empty
+// What a sample encoding's samples are.
+enum class SampleKind {
+    Int,   // integers: PCM, companded, ALAC and the ADPCM codecs
+    Float, // float or double, which may pass full scale
+    Lossy, // a lossy codec's
 };
 
-// The output for an input of inputFormat (container | encoding), rate and channels,
-// written as format: the input's sample format where the container holds it (else the
-// nearest it holds), the input's rate where the codec takes it. expectedFrames (at the
-// output rate; negative when unknown) makes a WAV that would pass 4 GiB an RF64 file.
-// Throws HostError, naming output, when the container cannot hold the audio.
-OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, int inputFormat,
-                          int rate, int channels, SampleBits bits, int64_t inputFrames);
+struct SampleEncoding {
+    int encoding; // SF_FORMAT_PCM_16 ...
+    int bytes;    // a sample's bytes in the file; 0 where a codec packs them
+    int bits;     // the resolution an output of it keeps; 0 where not written
+    SampleKind kind;
+    // Decoded to int16 exactly (at most 16 bits).
+    bool int16Exact;
+    // An output of the same container keeps it. The ADPCM codecs (G.721, IMA, GSM ...)
+    // are not: their blocks pad the end, so the frame count would not survive.
+    bool keepable;
+    int pcm; // the PCM sample format it asks for in another container
+};
+
+// The facts of an encoding; an encoding the table does not list is one of the ADPCM
+// codecs': 16-bit PCM elsewhere, never kept.
+const SampleEncoding& EncodingOf(int encoding);
 
 // Room for the header and the tags of a file whose sizes are 32-bit fields: audio
 // that would take a WAV, AIFF or AU file past 4 GiB with it goes to RF64 or is refused.
@@ -59,9 +109,5 @@ constexpr int64_t kHeaderRoom = 1 << 16;
 int SampleBytes(int encoding);
 // True for encodings whose samples reach at most 16 bits (decoded to int16 exactly).
 bool FitsInt16(int encoding);
-// True for float samples, which may pass full scale; every other encoding clips there.
-bool IsFloatEncoding(int encoding);
-// The frame count after resampling from one rate to another, as libsoxr gives it.
-int64_t ResampledFrames(int64_t frames, int from, int to);
 
 #endif

@@ -1,34 +1,28 @@
 #include "AudioWriter.h"
 
+#include "Conversion.h"
 #include "HostError.h"
 #include "LibraryText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
-AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputChoice& outputChoice,
-                         const Tags& tags, double quality)
-    : name(fileName), sink(fd), choice(outputChoice), container(choice.format & SF_FORMAT_TYPEMASK),
-      encoding(choice.format & SF_FORMAT_SUBMASK) {
+AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& outputPlan,
+                         const Tags& tags)
+    : name(fileName), sink(fd), plan(outputPlan) {
     SF_INFO info = {};
-    info.samplerate = choice.rate;
-    info.channels = choice.channels;
-    info.format = choice.format;
-    if (!sf_format_check(&info))
-        throw HostError(name + ": libsndfile cannot write this format");
+    info.samplerate = plan.rate;
+    info.channels = plan.channels;
+    info.format = plan.Format();
     file = sf_open_virtual(FdSink::Io(), SFM_WRITE, &info, &sink);
     if (!file)
         throw HostError(
             name + ": cannot write: " + (sink.Error() ? sink.ErrorText() : SndfileReason(nullptr)));
-    if (choice.rf64Downgrade)
+    if (plan.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    bool lossy = encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
-                 encoding == SF_FORMAT_MPEG_LAYER_III;
-    if (lossy && quality >= 0) {
-        // The codecs' one common setting: 0 is the best quality, 1 the smallest file;
-        // LAME refuses 1 in its variable bitrate mode.
-        double level = std::clamp(1.0 - quality / 10.0, 0.0,
-                                  encoding == SF_FORMAT_MPEG_LAYER_III ? 0.99 : 1.0);
+    if (plan.compression >= 0) {
+        double level = plan.compression;
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     WriteTags(file, tags);
@@ -40,11 +34,9 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::CheckRoom(size_t frames) {
-    bool sizes32 = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
-                   container == SF_FORMAT_AIFF || container == SF_FORMAT_AU;
-    int64_t block = static_cast<int64_t>(choice.channels) * std::max(1, SampleBytes(encoding));
-    if (sizes32 &&
-        (framesWritten + static_cast<int64_t>(frames)) * block + kHeaderRoom >= (int64_t{1} << 32))
+    if (plan.sizes32 &&
+        (framesWritten + static_cast<int64_t>(frames)) * plan.frameBytes + kHeaderRoom >=
+            (int64_t{1} << 32))
         throw HostError(name + ": the output would pass 4 GiB, more than its header can "
                                "describe; choose --format rf64, w64 or flac");
 }
@@ -59,33 +51,34 @@ void AudioWriter::CheckWritten(sf_count_t put, size_t frames) {
 
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
     CheckRoom(frames);
-    size_t count = frames * static_cast<size_t>(choice.channels);
-    sf_count_t put;
-    if (SampleBytes(encoding) >= 3 && !IsFloatEncoding(encoding)) {
+    auto length = static_cast<sf_count_t>(frames);
+    if (plan.samples == FileSamples::Int16) {
+        CheckWritten(sf_writef_short(file, samples, length), frames);
+        return;
+    }
+    size_t count = frames * static_cast<size_t>(plan.channels);
+    if (plan.samples == FileSamples::Wide) {
         // libsndfile's int samples are left-justified 32-bit ones.
         ints.resize(count);
         for (size_t i = 0; i < count; i++)
             ints[i] = static_cast<int>(static_cast<uint32_t>(samples[i]) << 16);
-        put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
-    } else if (IsFloatEncoding(encoding) || encoding == SF_FORMAT_VORBIS ||
-               encoding == SF_FORMAT_OPUS || encoding == SF_FORMAT_MPEG_LAYER_III) {
-        floats.resize(count);
-        Int16ToFloat(samples, floats.data(), count);
-        put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
-    } else {
-        put = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
+        CheckWritten(sf_writef_int(file, ints.data(), length), frames);
+        return;
     }
-    CheckWritten(put, frames);
+    floats.resize(count);
+    Int16ToFloat(samples, floats.data(), count);
+    CheckWritten(sf_writef_float(file, floats.data(), length), frames);
 }
 
 void AudioWriter::Write(const float* samples, size_t frames) {
     CheckRoom(frames);
-    size_t count = frames * static_cast<size_t>(choice.channels);
-    sf_count_t put;
-    if (IsFloatEncoding(encoding)) {
+    size_t count = frames * static_cast<size_t>(plan.channels);
+    sf_count_t put = 0;
+    switch (plan.samples) {
+    case FileSamples::Float:
         put = sf_writef_float(file, samples, static_cast<sf_count_t>(frames));
-    } else if (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
-               encoding == SF_FORMAT_MPEG_LAYER_III) {
+        break;
+    case FileSamples::Lossy:
         floats.assign(samples, samples + count);
         for (float& s : floats)
             if (s > 1.0f || s < -1.0f) {
@@ -93,12 +86,11 @@ void AudioWriter::Write(const float* samples, size_t frames) {
                 clipped++;
             }
         put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
-    } else if (SampleBytes(encoding) >= 3 || encoding == SF_FORMAT_ALAC_20 ||
-               encoding == SF_FORMAT_ALAC_24 || encoding == SF_FORMAT_ALAC_32) {
+        break;
+    case FileSamples::Wide: {
         // Rounded at the file's own resolution; its noise floor is far below the
         // 16-bit samples the equalizer made.
-        double scale = encoding == SF_FORMAT_PCM_32 || encoding == SF_FORMAT_ALAC_32 ? 2147483648.0
-                                                                                     : 8388608.0;
+        double scale = plan.wideScale;
         int shift = scale == 8388608.0 ? 8 : 0;
         ints.resize(count);
         for (size_t i = 0; i < count; i++) {
@@ -110,10 +102,10 @@ void AudioWriter::Write(const float* samples, size_t frames) {
             ints[i] = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(y)) << shift);
         }
         put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
-    } else {
-        shorts.resize(count);
-        clipped += FloatToInt16(samples, shorts.data(), count, dither);
-        put = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(frames));
+        break;
+    }
+    case FileSamples::Int16:
+        throw std::logic_error(name + ": float samples for a file of 16-bit ones");
     }
     CheckWritten(put, frames);
 }
@@ -123,13 +115,9 @@ void AudioWriter::Close() {
     file = nullptr;
     // libsndfile leaves these unreadable without a frame (FLAC and MP3 empty, Opus
     // without its end).
-    if (framesWritten == 0 &&
-        (container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG || encoding == SF_FORMAT_OPUS))
-        throw HostError(name + ": no audio to write: " +
-                        (container == SF_FORMAT_FLAC   ? "a FLAC"
-                         : container == SF_FORMAT_MPEG ? "an MP3"
-                                                       : "an Opus") +
-                        " file needs at least one frame");
+    if (framesWritten == 0 && plan.needsAFrame)
+        throw HostError(name + ": no audio to write: " + plan.format->article +
+                        " needs at least one frame");
     if (sink.Error())
         throw HostError(name + ": cannot finish the file: " + sink.ErrorText());
     if (status != 0)

@@ -1,11 +1,10 @@
-// Output in any container and sample format libsndfile writes, from buffers of 16-bit
-// or float samples.
+// Output in any container and sample format libsndfile writes, as an OutputPlan says,
+// from buffers of 16-bit or float samples.
 #ifndef EQHOST_AUDIO_WRITER_H
 #define EQHOST_AUDIO_WRITER_H
 
-#include "Conversion.h"
 #include "FdSink.h"
-#include "FormatTable.h"
+#include "OutputPlan.h"
 #include "Tags.h"
 
 #include <sndfile.h>
@@ -20,14 +19,14 @@
 // the file is finished, is an error.
 class AudioWriter {
 public:
-    // quality: 0..10 for the lossy codecs (10 best), negative for the codec's default.
-    AudioWriter(int fd, const std::string& name, const OutputChoice& choice, const Tags& tags = {},
-                double quality = -1);
+    AudioWriter(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {});
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     void Write(const int16_t* samples, size_t frames);
+    // Float samples, for a plan whose file does not take 16-bit ones (TakesInt16): the
+    // frame pipeline dithers those itself.
     void Write(const float* samples, size_t frames);
     // Samples clipped on the way to the file's sample format.
     uint64_t Clipped() const { return clipped; }
@@ -45,13 +44,9 @@ private:
     std::string name;
     FdSink sink;
     SNDFILE* file = nullptr;
-    OutputChoice choice;
-    int container;
-    int encoding;
+    OutputPlan plan;
     int64_t framesWritten = 0;
     uint64_t clipped = 0;
-    Tpdf dither;
-    std::vector<int16_t> shorts;
     std::vector<int> ints;
     std::vector<float> floats;
 };

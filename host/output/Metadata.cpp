@@ -105,59 +105,34 @@ std::string SourcePath(const std::string& input) {
     return stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? input : "";
 }
 
-std::string ContainerName(int container, int encoding) {
-    switch (container) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-        return "a WAV file";
-    case SF_FORMAT_RF64:
-        return "an RF64 file";
-    case SF_FORMAT_W64:
-        return "a Wave64 file";
-    case SF_FORMAT_AIFF:
-        return "an AIFF file";
-    case SF_FORMAT_AU:
-        return "an AU file";
-    case SF_FORMAT_CAF:
-        return "a CAF file";
-    case SF_FORMAT_FLAC:
-        return "a FLAC file";
-    case SF_FORMAT_MPEG:
-        return "an MP3 file";
-    case SF_FORMAT_OGG:
-        return encoding == SF_FORMAT_OPUS ? "an Opus file" : "an Ogg Vorbis file";
-    default:
-        return "this container";
-    }
+// How TagLib reads a file of container and encoding.
+TagLibFile TagLibFileOf(int container, int encoding) {
+    const AudioFormat* format = FormatByContainer(container, encoding);
+    // Ogg holds other codecs TagLib has no class for.
+    if (!format || (container == SF_FORMAT_OGG && encoding != format->encoding))
+        return TagLibFile::None;
+    return format->tagLib;
 }
 
-bool TaggedByTagLib(int container, int encoding) {
-    return container == SF_FORMAT_MPEG || container == SF_FORMAT_FLAC ||
-           (container == SF_FORMAT_OGG &&
-            (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS));
-}
-
-std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, int container, int encoding) {
+std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, TagLibFile kind) {
     auto* frames = TagLib::ID3v2::FrameFactory::instance();
-    switch (container) {
-    case SF_FORMAT_MPEG:
+    switch (kind) {
+    case TagLibFile::Mpeg:
         return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
-    case SF_FORMAT_FLAC:
+    case TagLibFile::Flac:
         return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
-    case SF_FORMAT_OGG:
-        if (encoding == SF_FORMAT_VORBIS)
-            return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
-        if (encoding == SF_FORMAT_OPUS)
-            return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
-        return nullptr;
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
+    case TagLibFile::Vorbis:
+        return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
+    case TagLibFile::Opus:
+        return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
+    case TagLibFile::Wav:
         return std::make_unique<TagLib::RIFF::WAV::File>(stream, false);
-    case SF_FORMAT_AIFF:
+    case TagLibFile::Aiff:
         return std::make_unique<TagLib::RIFF::AIFF::File>(stream, false);
-    default:
-        return nullptr;
+    case TagLibFile::None:
+        break;
     }
+    return nullptr;
 }
 
 CoverPicture FromFlac(const TagLib::FLAC::Picture& from) {
@@ -279,13 +254,25 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
+// Puts key with its values into properties unless it holds key already; true when it
+// did.
+bool AddMissing(TagLib::PropertyMap& properties, const std::string& key,
+                const std::vector<std::string>& values) {
+    if (properties.contains(FromUtf8(key)))
+        return false;
+    TagLib::StringList list;
+    for (const std::string& value : values)
+        list.append(FromUtf8(value));
+    properties.insert(FromUtf8(key), list);
+    return true;
+}
+
 // Tags, recomputed ReplayGain values and pictures into an output TagLib writes.
-void WriteTagged(const SourceMetadata& source, int fd, int container, int encoding,
-                 const std::string& name, KeptMetadata& kept, std::vector<std::string>& lost) {
+void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const std::string& name,
+                 KeptMetadata& kept, std::vector<std::string>& lost) {
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     TagLib::FileStream stream(path.c_str(), false);
-    std::unique_ptr<TagLib::File> file =
-        stream.isOpen() ? OpenTagged(&stream, container, encoding) : nullptr;
+    std::unique_ptr<TagLib::File> file = stream.isOpen() ? OpenTagged(&stream, kind) : nullptr;
     if (!file || !file->isValid())
         throw HostError(name + ": cannot open the finished output to add its tags");
     TagLib::PropertyMap properties = file->properties();
@@ -301,12 +288,7 @@ void WriteTagged(const SourceMetadata& source, int fd, int container, int encodi
             opusGain = opusGain || key == kOpusTrackGain;
             continue;
         }
-        if (properties.contains(FromUtf8(key)))
-            continue;
-        TagLib::StringList list;
-        for (const std::string& value : values)
-            list.append(FromUtf8(value));
-        properties.insert(FromUtf8(key), list);
+        AddMissing(properties, key, values);
     }
     replayGain = replayGain || !albumGain.empty();
     if (replayGain) {
@@ -366,13 +348,7 @@ void WriteInfo(const SourceMetadata& source, int fd, const std::string& name,
             AddUnique(lost, key);
             continue;
         }
-        if (properties.contains(FromUtf8(key)))
-            continue;
-        TagLib::StringList list;
-        for (const std::string& value : values)
-            list.append(FromUtf8(value));
-        properties.insert(FromUtf8(key), list);
-        added = true;
+        added = AddMissing(properties, key, values) || added;
     }
     if (!source.pictures.empty())
         lost.push_back(PictureCount(source.pictures.size()));
@@ -404,7 +380,7 @@ SourceMetadata ReadSourceMetadata(const std::string& input, int container, int e
     }
     TagLib::FileStream stream(path.c_str(), true);
     std::unique_ptr<TagLib::File> file =
-        stream.isOpen() ? OpenTagged(&stream, container, encoding) : nullptr;
+        stream.isOpen() ? OpenTagged(&stream, TagLibFileOf(container, encoding)) : nullptr;
     if (!file || !file->isValid())
         return source;
     TagLib::PropertyMap properties = file->properties();
@@ -428,20 +404,18 @@ SourceMetadata ReadSourceMetadata(const std::string& input, int container, int e
     return source;
 }
 
-KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputChoice& choice,
+KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputPlan& plan,
                           const std::string& name) {
     KeptMetadata kept;
     std::vector<std::string> lost;
-    int container = choice.format & SF_FORMAT_TYPEMASK;
-    int encoding = choice.format & SF_FORMAT_SUBMASK;
     if (fd < 0)
         for (const auto& tag : source.tags)
             AddUnique(lost, KindName(tag.first));
     bool anything = !source.extra.empty() || !source.pictures.empty();
-    bool wav = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
-    if (fd >= 0 && anything && TaggedByTagLib(container, encoding)) {
-        WriteTagged(source, fd, container, encoding, name, kept, lost);
-    } else if (fd >= 0 && anything && wav) {
+    TagHome home = plan.format ? plan.format->tags : TagHome::None;
+    if (fd >= 0 && anything && home == TagHome::TagLib) {
+        WriteTagged(source, fd, plan.format->tagLib, name, kept, lost);
+    } else if (fd >= 0 && anything && home == TagHome::InfoList) {
         WriteInfo(source, fd, name, lost);
     } else if (anything) {
         for (const auto& entry : source.extra)
@@ -451,16 +425,17 @@ KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputChoi
     }
     // Last, after TagLib's rewrite: the chunks go at the end of the file.
     if (!source.chunks.empty()) {
-        ChunkFamily family = FamilyOf(container);
+        ChunkFamily family = FamilyOf(plan.container);
         if (fd < 0 || family == ChunkFamily::None || family != FamilyOf(source.container) ||
             !AppendChunks(fd, source.chunks, name))
             for (const Chunk& chunk : source.chunks)
                 AddUnique(lost, ChunkDescription(chunk));
     }
     if (!lost.empty())
-        kept.warnings.push_back(name + ": " +
-                                (fd < 0 ? std::string("a WAV stream written as it comes")
-                                        : ContainerName(container, encoding)) +
-                                " has no place for " + Join(lost) + "; not kept");
+        kept.warnings.push_back(
+            name + ": " +
+            (fd < 0 ? std::string("a WAV stream written as it comes")
+                    : std::string(plan.format ? plan.format->article : "this container")) +
+            " has no place for " + Join(lost) + "; not kept");
     return kept;
 }

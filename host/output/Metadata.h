@@ -11,7 +11,7 @@
 #define EQHOST_METADATA_H
 
 #include "Chunks.h"
-#include "FormatTable.h"
+#include "OutputPlan.h"
 #include "Tags.h"
 
 #include <string>
@@ -49,7 +49,7 @@ struct KeptMetadata {
 // Puts source's metadata into the finished output open on fd (-1: a WAV stream that
 // is already written); name is the output in messages. Throws HostError when a write
 // fails.
-KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputChoice& choice,
+KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputPlan& plan,
                           const std::string& name);
 
 #endif

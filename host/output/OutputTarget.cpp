@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 const char kOutputMarkAttribute[] = "user.eqhost.output";
@@ -32,10 +33,6 @@ int OpenStream(const std::string& path, const std::string& name) {
 
 } // namespace
 
-std::string OutputName(const std::string& output) {
-    return output == "-" ? "standard output" : output;
-}
-
 bool IsStandardOutput(const std::string& output) {
     struct stat out, std;
     return output == "-" ||
@@ -43,38 +40,34 @@ bool IsStandardOutput(const std::string& output) {
             !S_ISREG(out.st_mode) && out.st_dev == std.st_dev && out.st_ino == std.st_ino);
 }
 
-OutputTarget::OutputTarget(const std::string& output, const OutputChoice& choice, const Tags& tags,
-                           double quality, int64_t frames)
-    : name(OutputName(output)), channels(choice.channels) {
+bool IsOutputStream(const std::string& output) {
+    // The kernel follows the links here, also those of /proc that name no path, as
+    // /dev/stdout does.
+    struct stat st;
+    return output == "-" ||
+           (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
+OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags)
+    : name(plan.name) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
+    } else if (plan.stream) {
+        streamFd = OpenStream(output, name);
+        ownStream = true;
     } else {
-        // The kernel follows the links here, also those of /proc that name no path,
-        // as /dev/stdout does.
-        struct stat st;
-        if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            streamFd = OpenStream(output, name);
-            ownStream = true;
-        } else {
-            file.emplace(output);
-        }
+        file.emplace(output);
     }
-    // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
-    // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF.
-    int container = choice.format & SF_FORMAT_TYPEMASK;
-    bool wavStream = Streams() && (choice.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
-                     (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
-                      (container == SF_FORMAT_RF64 && choice.rf64Downgrade));
-    if (Streams() && !wavStream) {
+    if (Streams() && !plan.wavStream) {
         spoolFd = OpenScratchFile();
         if (spoolFd < 0)
             throw HostError(name +
                             ": cannot make a scratch file for the output: " + std::strerror(errno));
     }
-    if (wavStream)
-        wav.emplace(streamFd, name, choice.rate, choice.channels, frames);
+    if (plan.wavStream)
+        wav.emplace(streamFd, name, plan.rate, plan.channels, plan.framesExact ? plan.frames : -1);
     else
-        writer.emplace(file ? file->Fd() : spoolFd, name, choice, tags, quality);
+        writer.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
 }
 
 OutputTarget::~OutputTarget() {
@@ -93,14 +86,9 @@ void OutputTarget::Write(const int16_t* samples, size_t frames) {
 }
 
 void OutputTarget::Write(const float* samples, size_t frames) {
-    if (!wav) {
-        writer->Write(samples, frames);
-        return;
-    }
-    size_t count = frames * static_cast<size_t>(channels);
-    shorts.resize(count);
-    clipped += FloatToInt16(samples, shorts.data(), count, dither);
-    wav->Write(shorts.data(), frames);
+    if (wav)
+        throw std::logic_error(name + ": float samples for a WAV stream of 16-bit ones");
+    writer->Write(samples, frames);
 }
 
 void OutputTarget::Finish() {

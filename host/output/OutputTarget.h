@@ -11,7 +11,7 @@
 #define EQHOST_OUTPUT_TARGET_H
 
 #include "AudioWriter.h"
-#include "Conversion.h"
+#include "OutputPlan.h"
 #include "TempFile.h"
 #include "WavStream.h"
 
@@ -20,29 +20,29 @@
 #include <string>
 #include <vector>
 
-// "standard output" for "-", else the path.
-std::string OutputName(const std::string& output);
 // True for "-" and for a path that names what standard output is (/dev/stdout, or
 // the FIFO or device it was opened on): messages must not go there.
 bool IsStandardOutput(const std::string& output);
+// True for "-" and for an existing FIFO, device or socket: an output written as a
+// stream (OutputRequest::stream).
+bool IsOutputStream(const std::string& output);
 
 class OutputTarget {
 public:
-    // choice: the container, sample format, rate and channels; tags and quality as for
-    // AudioWriter; frames: what the output will hold, negative when not known. Waits
-    // for a FIFO's reader (a signal ends the wait with Interrupted); throws HostError.
-    OutputTarget(const std::string& output, const OutputChoice& choice, const Tags& tags,
-                 double quality, int64_t frames);
+    // output as given, planned as plan says (a stream where plan.stream); tags as for
+    // AudioWriter. Waits for a FIFO's reader (a signal ends the wait with Interrupted);
+    // throws HostError.
+    OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
-    // Samples as AudioWriter takes them: 16-bit ones as the equalizer made them, float
-    // ones after resampling.
+    // Samples as AudioWriter takes them: 16-bit ones as the equalizer made them (or the
+    // frame pipeline dithered), float ones after resampling where the plan takes them.
     void Write(const int16_t* samples, size_t frames);
     void Write(const float* samples, size_t frames);
     // Samples clipped on the way to the output's sample format.
-    uint64_t Clipped() const { return writer ? writer->Clipped() : clipped; }
+    uint64_t Clipped() const { return writer ? writer->Clipped() : 0; }
     // Finishes the container (headers, codec flush); throws HostError.
     void Finish();
     // Puts the finished output in place; mark, when not empty, is kept with a file
@@ -52,8 +52,6 @@ public:
 
     const std::string& Name() const { return name; }
     bool Streams() const { return streamFd >= 0; }
-    // True when the output is a WAV stream written as it comes, sizes unknown or not.
-    bool WavStreamed() const { return wav.has_value(); }
     // After Finish and before Commit: the finished file (the temporary file or the
     // scratch file of a stream), open for reading and writing; -1 for a WAV stream.
     int FinishedFd() const { return file ? file->Fd() : spoolFd; }
@@ -62,17 +60,12 @@ private:
     void CopySpoolToStream();
 
     std::string name;
-    int channels;
     std::optional<TempFile> file;
     int streamFd = -1;
     bool ownStream = false;
     int spoolFd = -1;
     std::optional<AudioWriter> writer;
     std::optional<WavStream> wav;
-    // Float samples on their way into the WAV stream.
-    Tpdf dither;
-    std::vector<int16_t> shorts;
-    uint64_t clipped = 0;
 };
 
 // The extended attribute an output carries: what eqhost wrote into it.

@@ -39,9 +39,11 @@ void MixToStereo(const float* in, size_t frames, int channels, float* out) {
 } // namespace
 
 FramePipeline::FramePipeline(AudioReader& reader, const std::vector<DSPPlugin*>& objects,
-                             size_t frames, double gain, int outputRate, bool mixToStereo)
+                             size_t frames, double gain, int outputRate, bool mixToStereo,
+                             bool int16Output)
     : in(reader), plugins(objects), bufferFrames(frames), preampGain(gain), mix(mixToStereo),
-      inChannels(reader.Channels()), outChannels(mixToStereo ? 2 : reader.Channels()) {
+      int16Out(int16Output), inChannels(reader.Channels()),
+      outChannels(mixToStereo ? 2 : reader.Channels()) {
     if (in.Rate() != kAddOnRate)
         inResampler = std::make_unique<Resampler>(in.Rate(), kAddOnRate, outChannels);
     if (outputRate != kAddOnRate)
@@ -149,5 +151,9 @@ size_t FramePipeline::Emit(size_t frames) {
     outResampler->Process(addOnFloat.data(), frames, resampled);
     if (finishing)
         outResampler->Finish(resampled);
+    if (int16Out) {
+        dithered.resize(resampled.size());
+        clips.out += FloatToInt16(resampled.data(), dithered.data(), resampled.size(), outDither);
+    }
     return resampled.size() / ch;
 }

@@ -2,8 +2,10 @@
 // `play`: read, preamp on the input's own samples, to 44100 Hz and 16 bits where the
 // input is not that already (libsoxr, TPDF dither), each pair of channels through a
 // plug-in object of its own (a lone channel fed to both of its inputs, its left result
-// kept), and back to the output's rate. 44100 Hz input of at most 16 bits goes through
-// with no conversion at all: the output is exactly what the add-on makes of it.
+// kept), and back to the output's rate, dithered to 16 bits again where the output takes
+// 16-bit samples. 44100 Hz input of at most 16 bits goes through with no conversion at
+// all: the output is exactly what the add-on makes of it. Every dither of eqhost's is
+// here (TPDF, one generator on the way in and one on the way out).
 #ifndef EQHOST_FRAME_PIPELINE_H
 #define EQHOST_FRAME_PIPELINE_H
 
@@ -23,9 +25,11 @@ public:
     // One plug-in object per pair of the input's channels (PairsFor), each given Init
     // for 44100 Hz stereo; or, with mixToStereo, one object and stereo output (play).
     // outputRate: the rate the output is written at (the input's, unless its
-    // container takes other rates only).
+    // container takes other rates only); int16Output: the output takes 16-bit samples
+    // also after resampling (OutputPlan::TakesInt16).
     FramePipeline(AudioReader& in, const std::vector<DSPPlugin*>& plugins, size_t bufferFrames,
-                  double preampGain, int outputRate, bool mixToStereo = false);
+                  double preampGain, int outputRate, bool mixToStereo = false,
+                  bool int16Output = false);
 
     static size_t PairsFor(int channels) { return (static_cast<size_t>(channels) + 1) / 2; }
 
@@ -35,12 +39,13 @@ public:
     bool Ended() const { return ended; }
     int Channels() const { return outChannels; }
     // The output of the last Next: 16-bit samples as the add-on made them (no
-    // resampling on the way out), else float ones.
-    bool Int16Output() const { return !outResampler; }
-    const int16_t* Int16Samples() const { return addOn.data(); }
+    // resampling on the way out) or dithered back (int16Output), else float ones.
+    bool Int16Output() const { return !outResampler || int16Out; }
+    const int16_t* Int16Samples() const { return outResampler ? dithered.data() : addOn.data(); }
     const float* FloatSamples() const { return resampled.data(); }
     // Clipped on the way in and by the equalizer, of AddOnFrames() times Channels()
-    // samples at 44100 Hz.
+    // samples at 44100 Hz; and on the way to 16 bits after resampling (out), of the
+    // output's samples.
     const ClipCounts& Clipped() const { return clips; }
     // The frames that went through the equalizer so far.
     int64_t AddOnFrames() const { return addOnFrames; }
@@ -56,13 +61,15 @@ private:
     size_t bufferFrames;
     double preampGain;
     bool mix;
+    bool int16Out;
     int inChannels;
     int outChannels;
     bool ended = false;
     bool finishing = false;
     std::unique_ptr<Resampler> inResampler;
     std::unique_ptr<Resampler> outResampler;
-    Tpdf dither;
+    Tpdf dither;    // to 16 bits for the add-on
+    Tpdf outDither; // back to 16 bits after resampling
     ClipCounts clips;
     int64_t addOnFrames = 0;
     std::vector<int16_t> read16;
@@ -72,6 +79,7 @@ private:
     std::vector<int16_t> pair;
     std::vector<float> addOnFloat;
     std::vector<float> resampled;
+    std::vector<int16_t> dithered;
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include "Resampler.h"
 
+#include "AddOnRate.h"
 #include "HostError.h"
 
 #include <soxr.h>
 
+#include <cmath>
 #include <string>
 
 Resampler::Resampler(int from, int to, int channelCount)
@@ -56,4 +58,14 @@ void Resampler::Finish(std::vector<float>& out) {
         if (outDone == 0)
             return;
     }
+}
+
+int64_t ResampledFrames(int64_t frames, int from, int to) {
+    if (from == to || frames < 0)
+        return frames;
+    return std::llround(static_cast<double>(frames) * to / from);
+}
+
+int64_t FramesThroughAddOn(int64_t frames, int inputRate, int outputRate) {
+    return ResampledFrames(ResampledFrames(frames, inputRate, kAddOnRate), kAddOnRate, outputRate);
 }

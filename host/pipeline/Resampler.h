@@ -5,6 +5,7 @@
 #define EQHOST_RESAMPLER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct soxr;
@@ -27,5 +28,12 @@ private:
     double ratio;
     size_t channels;
 };
+
+// The frame count after resampling from one rate to another, as libsoxr gives it;
+// negative (unknown) stays negative.
+int64_t ResampledFrames(int64_t frames, int from, int to);
+// The frames an input of frames at inputRate makes at outputRate, by way of the
+// add-on's rate as the frame pipeline takes it.
+int64_t FramesThroughAddOn(int64_t frames, int inputRate, int outputRate);
 
 #endif

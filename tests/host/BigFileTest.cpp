@@ -36,6 +36,15 @@ void WriteLongWav(const std::string& path) {
     close(fd);
 }
 
+// The plan for a stereo input of inputFormat, rate and frames, written as format.
+OutputPlan Plan(const std::string& output, const AudioFormat& format, int inputFormat, int rate,
+                int64_t frames) {
+    OutputRequest request;
+    request.output = output;
+    request.format = &format;
+    return PlanOutput(request, {"in.wav", inputFormat, rate, 2, frames, true});
+}
+
 } // namespace
 
 TEST(BigFiles, AWavWithUnknownSizesIsReadPast4GiB) {
@@ -60,19 +69,18 @@ TEST(BigFiles, AWavWithUnknownSizesIsReadPast4GiB) {
 TEST(BigFiles, AWavOutputPast4GiBIsWrittenAsRf64) {
     TempDir dir;
     const AudioFormat& wav = *FormatByName("wav");
-    OutputChoice choice = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                       44100, 2, SampleBits::Keep, kFrames);
-    EXPECT_EQ(choice.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+    OutputPlan choice =
+        Plan(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kFrames);
+    EXPECT_EQ(choice.Format() & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
     EXPECT_NE(choice.note.find("RF64"), std::string::npos);
     // Just under: a plain WAV file.
-    OutputChoice small = ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                      44100, 2, SampleBits::Keep, (int64_t{1} << 30) - 20000);
-    EXPECT_EQ(small.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    OutputPlan small = Plan(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100,
+                            (int64_t{1} << 30) - 20000);
+    EXPECT_EQ(small.Format(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     // From 22050 Hz, the resampled length decides.
-    OutputChoice resampled =
-        ChooseOutput(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, 2,
-                     SampleBits::Keep, 800000000);
-    EXPECT_EQ(resampled.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
+    OutputPlan resampled =
+        Plan(dir.File("out.wav"), wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, 800000000);
+    EXPECT_EQ(resampled.Format(), SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
 
     int fd = open(dir.File("out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -92,9 +100,8 @@ TEST(BigFiles, AWavOutputPast4GiBIsWrittenAsRf64) {
     sf_close(back);
 
     // AIFF has no 64-bit form: refused before any work.
-    EXPECT_THROW(ChooseOutput(dir.File("out.aiff"), *FormatByName("aiff"),
-                              SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, SampleBits::Keep,
-                              kFrames),
+    EXPECT_THROW(Plan(dir.File("out.aiff"), *FormatByName("aiff"), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                      44100, kFrames),
                  HostError);
 }
 
@@ -108,10 +115,9 @@ TEST(BigFiles, AWavWriterNeverWrapsItsHeader) {
         GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
     int fd = open(node.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    OutputChoice choice;
-    choice.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    choice.rate = 44100;
-    choice.channels = 2;
+    // Told of no frame: a WAV file with 32-bit sizes.
+    OutputPlan choice =
+        Plan("out.wav", *FormatByName("wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 0);
     AudioWriter out(fd, "out.wav", choice);
     std::vector<int16_t> block(2 << 20);
     std::string error;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <concepts>
 #include <cstdlib>
 #include <numbers>
 
@@ -81,6 +82,30 @@ std::string MakeCommand(const std::string& command, const std::string& in) {
 
 } // namespace
 
+// A case of a table prints as its name.
+template <class Case>
+requires std::same_as<decltype(Case::name), const char*>
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Tests of a table of cases whose input a shell command (make) writes into the scratch
+// folder under the case's file name, before each test.
+template <class Case>
+class MadeInputs : public HostTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        in = File(this->GetParam().file);
+        std::string command = MakeCommand(this->GetParam().make, in);
+        ASSERT_EQ(Shell(command), 0) << command;
+        ASSERT_TRUE(Inspect(in, before));
+    }
+
+    std::string in;  // the input's path
+    FileInfo before; // what it holds
+};
+
 struct FormatCase {
     const char* name;
     const char* make; // a shell command writing IN
@@ -93,20 +118,11 @@ struct FormatCase {
     int outFormat = 0; // 0: the input's
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Formats : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+using Formats = MadeInputs<FormatCase>;
 
 TEST_P(Formats, ComeOutAsTheyWentIn) {
     const FormatCase& c = GetParam();
     WriteGainsFile(Settings(), kGains);
-    std::string in = File(c.file);
-    std::string command = MakeCommand(c.make, in);
-    ASSERT_EQ(Shell(command), 0) << command;
-    FileInfo before;
-    ASSERT_TRUE(Inspect(in, before));
     ASSERT_EQ(before.rate, c.rate);
     ASSERT_EQ(before.channels, c.channels);
     ASSERT_EQ(before.format, c.format) << std::hex << before.format;
@@ -294,21 +310,12 @@ struct PipeCase {
     int outFormat = 0; // 0: the input's
 };
 
-void PrintTo(const PipeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Pipes : public HostTest, public ::testing::WithParamInterface<PipeCase> {};
+using Pipes = MadeInputs<PipeCase>;
 
 // A pipe is read once, from the front, to its end, whatever the container; the output
 // holds every frame and the tags.
 TEST_P(Pipes, AreReadToTheirEnd) {
     const PipeCase& c = GetParam();
-    std::string in = File(c.file);
-    std::string command = MakeCommand(c.make, in);
-    ASSERT_EQ(Shell(command), 0) << command;
-    FileInfo before;
-    ASSERT_TRUE(Inspect(in, before));
 
     std::string out = File(std::string("out-") + c.file);
     std::string err = File("err.txt");
@@ -356,22 +363,13 @@ struct DamageCase {
     const char* warning; // in the warning; null: none
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Damaged : public HostTest, public ::testing::WithParamInterface<DamageCase> {};
+using Damaged = MadeInputs<DamageCase>;
 
 // A damaged input is processed as far as it can be read, and the warning names the file
 // and how many frames of how many were read; an estimate is no promise, and a file
 // without frames gives an output without frames.
 TEST_P(Damaged, IsProcessedAsFarAsItGoes) {
     const DamageCase& c = GetParam();
-    std::string in = File(c.file);
-    std::string command = MakeCommand(c.make, in);
-    ASSERT_EQ(Shell(command), 0) << command;
-    FileInfo before;
-    ASSERT_TRUE(Inspect(in, before));
 
     std::string out = File(std::string("out-") + c.file);
     RunResult run = Host({"process", in, "-o", out});

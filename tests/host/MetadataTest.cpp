@@ -20,6 +20,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <cmath>
+#include <concepts>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -185,17 +186,22 @@ bool Contains(const std::vector<char>& bytes, const std::string& part) {
 
 } // namespace
 
+// A case of a table prints as its name.
+template <class Case>
+requires std::same_as<decltype(Case::name), const char*>
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+template <class Case> using Cases = ::testing::WithParamInterface<Case>;
+
 struct TaggedCase {
     const char* name;
     const char* input;  // made by ffmpeg with a cover, ReplayGain values and an album artist
     const char* output; // empty: in place
 };
 
-void PrintTo(const TaggedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class TaggedFiles : public HostTest, public ::testing::WithParamInterface<TaggedCase> {};
+class TaggedFiles : public HostTest, public Cases<TaggedCase> {};
 
 TEST_P(TaggedFiles, KeepTheirPicturesAndTagsWithReplayGainMeasuredAnew) {
     const TaggedCase& c = GetParam();
@@ -276,11 +282,7 @@ struct ChunkCase {
     const char* format; // --format, or empty
 };
 
-void PrintTo(const ChunkCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class BroadcastWav : public HostTest, public ::testing::WithParamInterface<ChunkCase> {};
+class BroadcastWav : public HostTest, public Cases<ChunkCase> {};
 
 TEST_P(BroadcastWav, KeepsItsDescriptionIxmlCuePointsAndLabels) {
     const ChunkCase& c = GetParam();
@@ -399,11 +401,7 @@ struct LossCase {
     const char* expected; // in the warning
 };
 
-void PrintTo(const LossCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Lost : public HostTest, public ::testing::WithParamInterface<LossCase> {};
+class Lost : public HostTest, public Cases<LossCase> {};
 
 TEST_P(Lost, MetadataIsNamedInAWarning) {
     const LossCase& c = GetParam();

@@ -1,0 +1,270 @@
+#include "OutputPlan.h"
+
+#include "AddOnRate.h"
+#include "HostError.h"
+#include "Resampler.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kFourGiB = int64_t{1} << 32;
+
+bool Accepts(int format, int rate, int channels) {
+    SF_INFO info = {};
+    info.format = format;
+    info.samplerate = rate;
+    info.channels = channels;
+    return sf_format_check(&info) != 0;
+}
+
+// The encoding for container: wanted, or the nearest the container holds.
+int FitEncoding(int container, int wanted, int rate, int channels) {
+    std::vector<int> tries = {wanted};
+    if (wanted == SF_FORMAT_PCM_S8)
+        tries.push_back(SF_FORMAT_PCM_U8); // WAV's 8-bit samples are unsigned
+    if (wanted == SF_FORMAT_PCM_U8)
+        tries.push_back(SF_FORMAT_PCM_S8);
+    if (wanted == SF_FORMAT_PCM_32 || wanted == SF_FORMAT_FLOAT || wanted == SF_FORMAT_DOUBLE)
+        tries.push_back(SF_FORMAT_PCM_24); // FLAC holds at most 24 bits
+    tries.push_back(SF_FORMAT_PCM_16);
+    for (int encoding : tries)
+        if (Accepts(container | encoding, rate, channels))
+            return encoding;
+    return 0;
+}
+
+// libsndfile checks a codec's rate and channels only when the file is opened: open one
+// into memory that is thrown away.
+struct Discard {
+    sf_count_t position = 0, length = 0;
+};
+
+sf_count_t DiscardLength(void* user) {
+    return static_cast<Discard*>(user)->length;
+}
+sf_count_t DiscardSeek(sf_count_t offset, int whence, void* user) {
+    auto* d = static_cast<Discard*>(user);
+    d->position = whence == SEEK_SET   ? offset
+                  : whence == SEEK_CUR ? d->position + offset
+                                       : d->length + offset;
+    return d->position;
+}
+sf_count_t DiscardRead(void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t DiscardWrite(const void*, sf_count_t count, void* user) {
+    auto* d = static_cast<Discard*>(user);
+    d->position += count;
+    d->length = std::max(d->length, d->position);
+    return count;
+}
+sf_count_t DiscardTell(void* user) {
+    return static_cast<Discard*>(user)->position;
+}
+
+std::string TryOpen(int format, int rate, int channels) {
+    SF_VIRTUAL_IO io = {DiscardLength, DiscardSeek, DiscardRead, DiscardWrite, DiscardTell};
+    Discard sink;
+    SF_INFO info = {};
+    info.format = format;
+    info.samplerate = rate;
+    info.channels = channels;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (!file)
+        return sf_strerror(nullptr);
+    sf_close(file);
+    return {};
+}
+
+std::string SentenceOf(std::string text) {
+    if (text.rfind("Error : ", 0) == 0)
+        text.erase(0, 8);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+// The entry of the container: the requested one, or the input's.
+const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts& input) {
+    if (const AudioFormat* requested = RequestedFormat(request))
+        return *requested;
+    if (const AudioFormat* same =
+            FormatByContainer(input.format & SF_FORMAT_TYPEMASK, input.format & SF_FORMAT_SUBMASK))
+        return *same;
+    throw HostError(input.path + ": eqhost cannot write this container; choose one with --format");
+}
+
+// "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"; empty where no
+// resampler runs.
+std::string ResamplingNote(int inRate, int outRate) {
+    if (inRate == kAddOnRate && outRate == kAddOnRate)
+        return "";
+    std::string rates = std::to_string(inRate) + " -> " + std::to_string(kAddOnRate) + " -> " +
+                        std::to_string(outRate);
+    if (inRate == kAddOnRate || outRate == kAddOnRate)
+        rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
+    return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
+}
+
+// The codec's encoding and rate, with the note of a rate it does not take.
+void PlanCodec(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
+               OutputPlan& plan) {
+    int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    int inputEncoding = input.format & SF_FORMAT_SUBMASK;
+    if (request.bits != SampleBits::Keep)
+        throw UsageError(plan.name + ": --bits does not apply to " + format.name +
+                         " files, whose codec has its own sample format");
+    plan.encoding = format.encoding;
+    // An Ogg output of an Ogg input keeps its codec unless the name says .ogg.
+    if (plan.container == SF_FORMAT_OGG && inputContainer == SF_FORMAT_OGG &&
+        std::string(format.name) == "ogg" && inputEncoding == SF_FORMAT_OPUS &&
+        ExtensionOf(plan.name) != ".ogg")
+        plan.encoding = SF_FORMAT_OPUS;
+    const AudioFormat& written = *FormatByContainer(plan.container, plan.encoding);
+    const CodecFacts& codec = *written.codec;
+    if (codec.maxChannels && input.channels > codec.maxChannels)
+        throw HostError(plan.name + ": " + written.article + " holds 1 or " +
+                        std::to_string(codec.maxChannels) + " channels, the input has " +
+                        std::to_string(input.channels) + "; choose another --format");
+    if (!codec.rates.empty() &&
+        std::find(codec.rates.begin(), codec.rates.end(), input.rate) == codec.rates.end()) {
+        plan.rate = codec.otherRate;
+        plan.note = plan.encoding == SF_FORMAT_OPUS
+                        ? "Opus takes 48000 Hz: written at 48000 Hz"
+                        : "MP3 does not take " + std::to_string(input.rate) + " Hz: written at " +
+                              std::to_string(codec.otherRate) + " Hz";
+    }
+}
+
+// The sample format of a PCM container: the input's where the container holds it, else
+// the nearest it holds.
+void PlanPcm(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
+             OutputPlan& plan) {
+    int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    const SampleEncoding& in = EncodingOf(input.format & SF_FORMAT_SUBMASK);
+    int wanted = request.bits != SampleBits::Keep                  ? BitsEncoding(request.bits)
+                 : plan.container == inputContainer && in.keepable ? in.encoding
+                                                                   : in.pcm;
+    if (EncodingOf(wanted).kind != SampleKind::Lossy &&
+        Accepts(plan.container | wanted, plan.rate, plan.channels))
+        plan.encoding = wanted;
+    else
+        plan.encoding =
+            FitEncoding(plan.container, EncodingOf(wanted).pcm, plan.rate, plan.channels);
+    if (!plan.encoding)
+        throw HostError(plan.name + ": a " + format.name + " file cannot hold " +
+                        std::to_string(plan.channels) + " channels at " +
+                        std::to_string(plan.rate) + " Hz");
+}
+
+// A WAV file that would pass 4 GiB, or whose length is unknown, as RF64; an AIFF or AU
+// file that would pass it refused.
+void PlanSizes(const AudioFormat& format, OutputPlan& plan) {
+    int64_t bytes = plan.frames * plan.frameBytes;
+    bool past4GiB = plan.frames >= 0 && bytes + kHeaderRoom >= kFourGiB;
+    SizeFields sizes = FormatByContainer(plan.container)->sizes;
+    if (sizes == SizeFields::Bits32Grows && past4GiB) {
+        plan.container = SF_FORMAT_RF64;
+        plan.note = "written as RF64: a WAV header cannot describe more than 4 GiB";
+    } else if (sizes == SizeFields::Bits32Grows && plan.frames < 0) {
+        plan.note = "length unknown: written as RF64, which becomes WAV when under 4 GiB";
+        plan.container = SF_FORMAT_RF64;
+        plan.rf64Downgrade = true;
+    }
+    if (past4GiB && sizes == SizeFields::Bits32)
+        throw HostError(plan.name + ": the output would pass 4 GiB, more than a " + format.name +
+                        " header can describe; choose --format rf64, w64, caf or flac");
+}
+
+// How the samples go into a file of encoding.
+FileSamples SamplesOf(const SampleEncoding& encoding) {
+    if (encoding.kind == SampleKind::Lossy)
+        return FileSamples::Lossy;
+    if (encoding.kind == SampleKind::Float)
+        return FileSamples::Float;
+    return encoding.bits > 16 ? FileSamples::Wide : FileSamples::Int16;
+}
+
+} // namespace
+
+std::string OutputName(const std::string& output) {
+    return output == "-" ? "standard output" : output;
+}
+
+std::vector<std::string> OutputPlan::Notes() const {
+    std::vector<std::string> notes;
+    for (const std::string* text : {&resampling, &note})
+        if (!text->empty())
+            notes.push_back(*text);
+    return notes;
+}
+
+const AudioFormat* RequestedFormat(const OutputRequest& request) {
+    if (request.format)
+        return request.format;
+    // Standard output has no name to tell a container by: WAV, which streams.
+    if (request.output == "-")
+        return FormatByName("wav");
+    if (!request.formatFromName)
+        return nullptr;
+    if (const AudioFormat* byName = FormatByExtension(request.output))
+        return byName;
+    std::string extension = ExtensionOf(request.output);
+    if (!extension.empty())
+        throw UsageError(request.output + ": eqhost cannot write " + extension +
+                         " files; name one of " + WritableExtensions() + ", or choose --format");
+    return nullptr;
+}
+
+OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
+    const AudioFormat& format = ContainerEntry(request, input);
+    OutputPlan plan;
+    plan.name = OutputName(request.output);
+    plan.stream = request.stream;
+    plan.rate = input.rate;
+    plan.channels = input.channels;
+    plan.container = format.container;
+    // A WAV file keeps the extensible header of a WAVEX input, and the 64-bit sizes of
+    // an RF64 one.
+    int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    if (plan.container == SF_FORMAT_WAV &&
+        (inputContainer == SF_FORMAT_WAVEX || inputContainer == SF_FORMAT_RF64))
+        plan.container = inputContainer;
+    if (format.encoding)
+        PlanCodec(request, input, format, plan);
+    else
+        PlanPcm(request, input, format, plan);
+
+    const SampleEncoding& encoding = EncodingOf(plan.encoding);
+    plan.frames = FramesThroughAddOn(input.frames, input.rate, plan.rate);
+    plan.framesExact = input.framesExact && plan.frames >= 0;
+    plan.frameBytes = plan.channels * std::max(1, encoding.bytes);
+    PlanSizes(format, plan);
+
+    std::string failure = TryOpen(plan.Format(), plan.rate, plan.channels);
+    if (!failure.empty())
+        throw HostError(plan.name + ": cannot write " + std::to_string(plan.channels) +
+                        " channels at " + std::to_string(plan.rate) + " Hz as " + format.name +
+                        ": " + SentenceOf(failure));
+
+    plan.format = FormatByContainer(plan.container, plan.encoding);
+    plan.sizes32 = plan.format->sizes != SizeFields::Bits64;
+    plan.samples = SamplesOf(encoding);
+    plan.wideScale = encoding.bits == 32 ? 2147483648.0 : 8388608.0;
+    const CodecFacts* codec = plan.format->codec;
+    if (codec && codec->maxCompression > 0 && request.quality >= 0)
+        plan.compression = std::clamp(1.0 - request.quality / 10.0, 0.0, codec->maxCompression);
+    plan.needsAFrame = codec && codec->needsAFrame;
+    // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
+    // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF, and is
+    // no RF64 file.
+    plan.wavStream = plan.stream && plan.encoding == SF_FORMAT_PCM_16 && format.streams &&
+                     (plan.container != SF_FORMAT_RF64 || plan.rf64Downgrade);
+    if (plan.wavStream && plan.rf64Downgrade)
+        plan.note.clear();
+    plan.resampling = ResamplingNote(input.rate, plan.rate);
+    return plan;
+}
