@@ -50,6 +50,16 @@ void WarpAllpass(double rate, int& delay, double& a1, double& a2) {
     a2 = (p * e - s * (2.0 - e)) / det;
 }
 
+std::complex<double> SharedZerosResponse(double rate, double hz) {
+    int delay;
+    double a1, a2;
+    WarpAllpass(rate, delay, a1, a2);
+    const std::complex<double> zi = std::polar(1.0, -2.0 * kPi * hz / rate);
+    const std::complex<double> e =
+        std::pow(zi, delay) * (a2 + a1 * zi + zi * zi) / (1.0 + a1 * zi + a2 * zi * zi);
+    return 1.0 - e * e;
+}
+
 bool DesignForRate(double rate, RateDesign& design) {
     if (!(rate >= kLowestRate && rate <= kHighestRate))
         return false;
@@ -57,13 +67,18 @@ bool DesignForRate(double rate, RateDesign& design) {
     design.rate = rate;
     if (rate == kTableRate) {
         design.kind = RateKind::kTable;
+    } else if (rate > kTableRate && rate < kBiquadTop) {
+        design.kind = RateKind::kBiquad;
+        WarpAllpass(rate, design.delay, design.a1, design.a2);
+        for (int i = 0; i < kBandCount; i++)
+            design.fitted[i] = FitBand(i, rate, 2);
     } else if (rate > kTableRate) {
         design.kind = RateKind::kWarped;
         WarpAllpass(rate, design.delay, design.a1, design.a2);
     } else {
         design.kind = RateKind::kFitted;
         for (int i = 0; i < kBandCount; i++)
-            design.fitted[i] = FitBand(i, rate);
+            design.fitted[i] = FitBand(i, rate, 4);
     }
     return true;
 }
@@ -82,7 +97,10 @@ std::complex<double> DesignBandResponse(const RateDesign& design, int band, doub
             (design.a2 + design.a1 * zi + zi * zi) / (1.0 + design.a1 * zi + design.a2 * zi * zi);
         return RowOver(coefs[band], std::pow(zi, design.delay) * allpass);
     }
-    case RateKind::kFitted: {
+    case RateKind::kFitted:
+    case RateKind::kBiquad: {
+        const std::complex<double> shared =
+            design.kind == RateKind::kBiquad ? SharedZerosResponse(design.rate, hz) : 1.0;
         const FittedBand& f = design.fitted[band];
         std::complex<double> num = 0;
         std::complex<double> den = 0;
@@ -90,7 +108,7 @@ std::complex<double> DesignBandResponse(const RateDesign& design, int band, doub
             num = num * zi + f.b[k];
             den = den * zi + f.a[k];
         }
-        return num / den;
+        return shared * num / den;
     }
     }
     return 0;

@@ -18,6 +18,8 @@
 
 constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 768000.0;
+// Rates from 44100 Hz up to this one run fitted second-order bands.
+constexpr double kBiquadTop = 50000.0;
 
 // The longest delay m, at kHighestRate (m = ceil(rate / 44100) - 2).
 constexpr int kMaxWarpDelay = 16;
@@ -26,9 +28,14 @@ enum class RateKind {
     kTable,  // 44100 Hz: the stored rows
     kWarped, // above 44100 Hz: the rows over E(z)
     kFitted, // below 44100 Hz: a fitted fourth-order filter per band
+    kBiquad, // from 44100 Hz up to kBiquadTop: a fitted second-order filter per band
 };
 
-// Band i's fitted filter: (b0 + b1 z^-1 + ... + b4 z^-4) / (1 + a1 z^-1 + ... + a4 z^-4).
+// The highest order of a fitted band.
+constexpr int kMaxFitOrder = 4;
+
+// Band i's fitted filter: (b0 + b1 z^-1 + ... + b4 z^-4) / (1 + a1 z^-1 + ... + a4 z^-4);
+// a second-order one has b3, b4, a3 and a4 at 0.
 struct FittedBand {
     double b[5];
     double a[5]; // a[0] is 1
@@ -40,7 +47,13 @@ struct RateDesign {
     int delay = 0;         // m, for kWarped
     double a1 = 0, a2 = 0; // the allpass, for kWarped
     FittedBand fitted[kBandCount] = {};
+    double zeros[3] = {}; // for kBiquad: the shared zeros' g0 + g1 z^-1 + g2 z^-2
 };
+
+// For kBiquad, the shared zeros: g0 + g1 z^-1 + g2 z^-2, a pair on the unit circle at
+// 22050 Hz with gain 1 at 0 Hz, through which the input runs before the bands.
+void SharedZeros(double rate, double (&g)[3]);
+std::complex<double> SharedZerosResponse(double rate, double hz);
 
 // The allpass coefficients of E at a rate above 44100 Hz, and m.
 void WarpAllpass(double rate, int& delay, double& a1, double& a2);
@@ -55,7 +68,7 @@ std::complex<double> TableBandResponse(int band, double hz);
 // Band i's response at hz as the design runs it (for the design's own rate).
 std::complex<double> DesignBandResponse(const RateDesign& design, int band, double hz);
 
-// Fits band i's filter at a rate below 44100 Hz (RateFit.cpp).
-FittedBand FitBand(int band, double rate);
+// Fits band i's filter of order 2 or 4 (at most kMaxFitOrder) at a rate (RateFit.cpp).
+FittedBand FitBand(int band, double rate, int order);
 
 #endif
