@@ -204,11 +204,12 @@ inline void StoreQuads(const Quad (&from)[kQuads], double* to) {
         __builtin_memcpy(to + 4 * k, &from[k], sizeof(Quad));
 }
 
-// The bands' factors of a frame over the biquad's lanes: band 2k and 2k + 1 in quad k.
+// What the biquad's lanes are scaled by, 1 plus the bands' factors: band 2k and 2k + 1
+// in quad k.
 inline void QuadFactors(const float (&factor)[kBandCount], Quad (&gain)[kQuads]) {
     for (int k = 0; k < kQuads; k++) {
-        const double even = factor[2 * k];
-        const double odd = factor[2 * k + 1];
+        const double even = 1.0 + static_cast<double>(factor[2 * k]);
+        const double odd = 1.0 + static_cast<double>(factor[2 * k + 1]);
         gain[k] = Quad{even, even, odd, odd};
     }
 }
@@ -255,25 +256,25 @@ void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             // RampFactor's steps, on the quads.
             const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
             for (int k = 0; k < kQuads; k++)
-                gain[k] = __builtin_convertvector(
-                    __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction, QuadFloat),
-                    Quad);
+                gain[k] =
+                    __builtin_convertvector(
+                        __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction, QuadFloat),
+                        Quad) +
+                    1.0;
         }
-        QuadFloat sum = {};
+        Quad sum = {};
 #pragma GCC unroll 5
         for (int k = 0; k < kQuads; k++) {
             const Quad u = ((b0[k] * g0 + b1[k] * g1) + b2[k] * g2) + guard;
             const Quad y = (u - a2[k] * y2[k]) - a1[k] * y1[k];
             y2[k] = y1[k];
             y1[k] = y;
-            const Quad out = __builtin_convertvector(__builtin_convertvector(y, QuadFloat), Quad);
-            const QuadFloat scaled = __builtin_convertvector(out * gain[k] + out, QuadFloat);
-            sum = k == 0 ? scaled : sum + scaled;
+            sum = k == 0 ? y * gain[k] : sum + y * gain[k];
         }
         g2 = g1;
         g1 = g0;
-        io.outLeft[f] = sum[0] + sum[2];
-        io.outRight[f] = sum[1] + sum[3];
+        io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
+        io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
     }
     StoreQuads(y1, r.qOut[0]);
     StoreQuads(y2, r.qOut[1]);
