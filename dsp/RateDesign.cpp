@@ -14,6 +14,7 @@
 #include "RateDesign.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -27,6 +28,34 @@ std::complex<double> RowOver(const Coef& c, std::complex<double> v) {
     const double beta = c.beta;
     const double gamma = c.gamma;
     return 2.0 * alpha * (1.0 - v * v) / (1.0 - 2.0 * gamma * v + 2.0 * beta * v * v);
+}
+
+// The last fitted designs made, so that a host that makes several instances at one rate
+// fits the bands once (a fit takes milliseconds). Only instantiation comes here, never
+// the audio path; plain data of a fixed size, so nothing is allocated.
+constexpr int kCachedDesigns = 8;
+struct DesignCache {
+    std::mutex lock;
+    RateDesign designs[kCachedDesigns];
+    int next = 0; // the entry to replace next
+};
+
+DesignCache gCache;
+
+bool Cached(double rate, RateDesign& design) {
+    const std::lock_guard<std::mutex> hold(gCache.lock);
+    for (const RateDesign& d : gCache.designs)
+        if (d.rate == rate) {
+            design = d;
+            return true;
+        }
+    return false;
+}
+
+void Keep(const RateDesign& design) {
+    const std::lock_guard<std::mutex> hold(gCache.lock);
+    gCache.designs[gCache.next] = design;
+    gCache.next = (gCache.next + 1) % kCachedDesigns;
 }
 
 } // namespace
@@ -65,6 +94,9 @@ bool DesignForRate(double rate, RateDesign& design) {
         return false;
     design = RateDesign{};
     design.rate = rate;
+    const bool fitted = rate < kBiquadTop && rate != kTableRate;
+    if (fitted && Cached(rate, design))
+        return true;
     if (rate == kTableRate) {
         design.kind = RateKind::kTable;
     } else if (rate > kTableRate && rate < kBiquadTop) {
@@ -80,6 +112,8 @@ bool DesignForRate(double rate, RateDesign& design) {
         for (int i = 0; i < kBandCount; i++)
             design.fitted[i] = FitBand(i, rate, 4);
     }
+    if (fitted)
+        Keep(design);
     return true;
 }
 

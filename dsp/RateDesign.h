@@ -6,9 +6,13 @@
 // row, with each unit delay z^-1 replaced by E(z) = z^-m A(z), a delay of m samples and
 // a second-order allpass A(z) = (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) that
 // every band shares; E delays by rate / 44100 samples at 0 Hz and turns the phase by
-// exactly -pi at 22050 Hz, so that the bands' zeros stay at 22050 Hz. Below 44100 Hz,
-// each band is a fourth-order filter fitted at instantiation to the complex response
-// of its 44100 Hz row (RateFit.cpp).
+// exactly -pi at 22050 Hz, so that the bands' zeros stay at 22050 Hz. From 44100 Hz up to
+// kBiquadTop (48000 Hz among them) each channel's input runs once through those shared
+// zeros, x - E^2 x (m = 0), and each band is a second-order filter fitted at
+// instantiation to the complex response of its 44100 Hz row over those zeros: five
+// multiplies per band, against the warped rows' allpasses. Below 44100 Hz, each band is a
+// fourth-order filter fitted at instantiation to the complex response of its 44100 Hz
+// row (RateFit.cpp).
 #ifndef RATE_DESIGN_H
 #define RATE_DESIGN_H
 
@@ -18,7 +22,8 @@
 
 constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 768000.0;
-// Rates from 44100 Hz up to this one run fitted second-order bands.
+// Rates above 44100 Hz and below this one run fitted second-order bands; above it, the
+// fit's error at 20 kHz outgrows what the warped rows give (Lv2RateTest).
 constexpr double kBiquadTop = 50000.0;
 
 // The longest delay m, at kHighestRate (m = ceil(rate / 44100) - 2).
@@ -59,7 +64,9 @@ std::complex<double> SharedZerosResponse(double rate, double hz);
 void WarpAllpass(double rate, int& delay, double& a1, double& a2);
 
 // The design for a rate; false for a rate outside kLowestRate..kHighestRate (or not a
-// number). Deterministic: the same rate gives the same design bit for bit.
+// number). Deterministic: the same rate gives the same design bit for bit. The last few
+// fitted designs are kept (under a lock: for instantiation, never the audio path), so
+// that instances at one rate fit their bands once.
 bool DesignForRate(double rate, RateDesign& design);
 
 // Band i's response at hz at 44100 Hz, from its stored row.
