@@ -268,7 +268,7 @@ FittedBand FitBand(int band, double rate, int order) {
         PassSystem(grid, f, order, true, m, y);
         const std::vector<double> x = SolveLeastSquares(m, y, rows, 2 * order + 1);
         for (int k = 1; k <= order; k++)
-            f.a[k] = x[static_cast<std::size_t>(order + k)];
+            f.a[k] = x[static_cast<std::size_t>(order) + static_cast<std::size_t>(k)];
         Stabilize(f.a, order);
         FitNumerator(grid, f, order);
         const double error = Error(grid, f, order);

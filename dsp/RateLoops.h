@@ -192,6 +192,7 @@ void RunFitted(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
 
 using Quad = double __attribute__((vector_size(32)));
 using QuadFloat = float __attribute__((vector_size(16)));
+using Pair = double __attribute__((vector_size(16)));
 constexpr int kQuads = kRateLanes / 4;
 
 inline void LoadQuads(const double* from, Quad (&to)[kQuads]) {
@@ -248,10 +249,35 @@ void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             rampDelta[k] = Quad{to[0] - from[0], to[0] - from[0], to[1] - from[1], to[1] - from[1]};
         }
     const Quad guard = Quad{} + kDenormalGuard;
+    // The shared zeros' allpasses: the last two inputs x, E's last two outputs s1 (the
+    // second allpass's inputs) and the second's last two outputs s2.
+    const Pair ap1 = Pair{} + r.a1;
+    const Pair ap2 = Pair{} + r.a2;
+    Pair x1;
+    Pair x2;
+    Pair s1p1;
+    Pair s1p2;
+    Pair s2p1;
+    Pair s2p2;
+    __builtin_memcpy(&x1, r.xap[0], sizeof x1);
+    __builtin_memcpy(&x2, r.xap[1], sizeof x2);
+    __builtin_memcpy(&s1p1, r.xap[2], sizeof s1p1);
+    __builtin_memcpy(&s1p2, r.xap[3], sizeof s1p2);
+    __builtin_memcpy(&s2p1, r.xap[6], sizeof s2p1);
+    __builtin_memcpy(&s2p2, r.xap[7], sizeof s2p2);
     for (int32_t f = 0; f < frameCount; f++) {
-        const double left = SharedZeros<true>(r, 0, Admit(io.inLeft[f]), 0, 0);
-        const double right = SharedZeros<true>(r, 1, Admit(io.inRight[f]), 0, 0);
-        const Quad g0 = Quad{left, right, left, right};
+        // SharedZeros<true> for both channels at once, as (left, right) pairs.
+        const Pair x = Pair{Admit(io.inLeft[f]), Admit(io.inRight[f])};
+        const Pair s1 = ap2 * (x - s1p2) + ap1 * (x1 - s1p1) + x2;
+        const Pair s2 = ap2 * (s1 - s2p2) + ap1 * (s1p1 - s2p1) + s1p2;
+        x2 = x1;
+        x1 = x;
+        s1p2 = s1p1;
+        s1p1 = s1;
+        s2p2 = s2p1;
+        s2p1 = s2;
+        const Pair shared = x - s2;
+        const Quad g0 = __builtin_shufflevector(shared, shared, 0, 1, 0, 1);
         if (ramp) {
             // RampFactor's steps, on the quads.
             const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
@@ -276,6 +302,14 @@ void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
         io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
         io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
     }
+    __builtin_memcpy(r.xap[0], &x1, sizeof x1);
+    __builtin_memcpy(r.xap[1], &x2, sizeof x2);
+    __builtin_memcpy(r.xap[2], &s1p1, sizeof s1p1);
+    __builtin_memcpy(r.xap[3], &s1p2, sizeof s1p2);
+    __builtin_memcpy(r.xap[4], &s1p1, sizeof s1p1);
+    __builtin_memcpy(r.xap[5], &s1p2, sizeof s1p2);
+    __builtin_memcpy(r.xap[6], &s2p1, sizeof s2p1);
+    __builtin_memcpy(r.xap[7], &s2p2, sizeof s2p2);
     StoreQuads(y1, r.qOut[0]);
     StoreQuads(y2, r.qOut[1]);
     __builtin_memcpy(r.qIn[0], &g1, sizeof g1);
