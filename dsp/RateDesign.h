@@ -24,7 +24,7 @@ constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 768000.0;
 // Rates above 44100 Hz and below this one run fitted second-order bands; above it, the
 // fit's error at 20 kHz outgrows what the warped rows give (Lv2RateTest).
-constexpr double kBiquadTop = 50000.0;
+constexpr double kBiquadTop = 49000.0;
 
 // The longest delay m, at kHighestRate (m = ceil(rate / 44100) - 2).
 constexpr int kMaxWarpDelay = 16;

@@ -16,6 +16,8 @@ namespace {
 RateDesign Fresh(double rate) {
     RateDesign d;
     EXPECT_TRUE(DesignForRate(rate, d));
+    if (d.kind != RateKind::kBiquad && d.kind != RateKind::kFitted)
+        return d;
     const int order = d.kind == RateKind::kBiquad ? 2 : 4;
     for (int i = 0; i < kBandCount; i++)
         d.fitted[i] = FitBand(i, rate, order);
@@ -32,7 +34,7 @@ bool Same(const RateDesign& a, const RateDesign& b) {
 TEST(RateDesign, CachedDesignsAreFreshOnesBitForBit) {
     // More rates than the cache holds, each asked for twice, in an order that evicts.
     const double rates[] = {8000,  11025, 16000, 22050, 32000, 44100.5, 46000,
-                            48000, 49000, 24000, 8000,  48000, 12000,   22050};
+                            48000, 48500, 24000, 8000,  48000, 12000,   22050};
     for (int round = 0; round < 2; round++)
         for (double rate : rates) {
             RateDesign design;
