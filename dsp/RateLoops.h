@@ -16,7 +16,11 @@
 // lane is the fitted second-order filter over that. Its loop keeps the lanes' state in
 // GCC vector variables of four doubles, which each build maps onto its registers (two
 // SSE2 registers each in the plain build, one AVX2 register in the AVX2 build); the
-// operations on them are the same lane by lane, so the builds agree bit for bit.
+// operations on them are the same lane by lane, so the builds agree bit for bit. Each
+// lane's output times 1 plus its band's factor is summed in double and rounded to float
+// once per channel. The ramp's factors are rounded to float by vector conversions: taken
+// from a float array instead, g++ -O3 -mavx2 dropped that rounding, and the builds
+// disagreed.
 
 #ifndef RATE_LOOPS_H
 #define RATE_LOOPS_H
