@@ -15,6 +15,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "SseFrames.h"
 
 struct Avx2Lanes {
     using V = __m256d;
@@ -36,14 +37,7 @@ struct Avx2Lanes {
     static EQ_INLINE void ScaleBlock(const char* src, int count, double* x, double* xf) {
         const __m256d scale = _mm256_set1_pd(32767.0);
         for (int j = 0; j < count; j += 4) {
-            __m128i raw;
-            if (count - j >= 4) {
-                raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * j));
-            } else {
-                alignas(16) char tail[16] = {};
-                __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<std::size_t>(count - j));
-                raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-            }
+            const __m128i raw = LoadPcmQuad(src, j, count);
             __m256i samples = _mm256_cvtepi16_epi32(raw);
             __m256d a = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(samples)), scale);
             __m256d b =
@@ -55,31 +49,11 @@ struct Avx2Lanes {
         }
     }
 
-    static EQ_INLINE __m128 Admit(__m128 v) {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-        return _mm_and_ps(v, _mm_cmple_ps(magnitude, _mm_set1_ps(kFloatInputLimit)));
-    }
-
     static EQ_INLINE void ScaleFloatBlock(const float* left, const float* right, int count,
                                           double* x, double* xf) {
         for (int j = 0; j < count; j += 4) {
-            __m128 l;
-            __m128 r;
-            if (count - j >= 4) {
-                l = _mm_loadu_ps(left + j);
-                r = _mm_loadu_ps(right + j);
-            } else {
-                alignas(16) float tailL[4] = {};
-                alignas(16) float tailR[4] = {};
-                __builtin_memcpy(tailL, left + j,
-                                 sizeof(float) * static_cast<std::size_t>(count - j));
-                __builtin_memcpy(tailR, right + j,
-                                 sizeof(float) * static_cast<std::size_t>(count - j));
-                l = _mm_load_ps(tailL);
-                r = _mm_load_ps(tailR);
-            }
-            l = Admit(l);
-            r = Admit(r);
+            const __m128 l = LoadFloatQuad(left, j, count);
+            const __m128 r = LoadFloatQuad(right, j, count);
             __m256d a = _mm256_cvtps_pd(_mm_unpacklo_ps(l, r));
             __m256d b = _mm256_cvtps_pd(_mm_unpackhi_ps(l, r));
             _mm256_store_pd(x + 2 * j, a);

@@ -14,6 +14,7 @@
 #include "RateDesign.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -27,6 +28,34 @@ std::complex<double> RowOver(const Coef& c, std::complex<double> v) {
     const double beta = c.beta;
     const double gamma = c.gamma;
     return 2.0 * alpha * (1.0 - v * v) / (1.0 - 2.0 * gamma * v + 2.0 * beta * v * v);
+}
+
+// The last fitted designs made, so that a host that makes several instances at one rate
+// fits the bands once (a fit takes milliseconds). Only instantiation comes here, never
+// the audio path; plain data of a fixed size, so nothing is allocated.
+constexpr int kCachedDesigns = 8;
+struct DesignCache {
+    std::mutex lock;
+    RateDesign designs[kCachedDesigns];
+    int next = 0; // the entry to replace next
+};
+
+DesignCache gCache;
+
+bool Cached(double rate, RateDesign& design) {
+    const std::lock_guard<std::mutex> hold(gCache.lock);
+    for (const RateDesign& d : gCache.designs)
+        if (d.rate == rate) {
+            design = d;
+            return true;
+        }
+    return false;
+}
+
+void Keep(const RateDesign& design) {
+    const std::lock_guard<std::mutex> hold(gCache.lock);
+    gCache.designs[gCache.next] = design;
+    gCache.next = (gCache.next + 1) % kCachedDesigns;
 }
 
 } // namespace
@@ -50,21 +79,41 @@ void WarpAllpass(double rate, int& delay, double& a1, double& a2) {
     a2 = (p * e - s * (2.0 - e)) / det;
 }
 
+std::complex<double> SharedZerosResponse(double rate, double hz) {
+    int delay;
+    double a1, a2;
+    WarpAllpass(rate, delay, a1, a2);
+    const std::complex<double> zi = std::polar(1.0, -2.0 * kPi * hz / rate);
+    const std::complex<double> e =
+        std::pow(zi, delay) * (a2 + a1 * zi + zi * zi) / (1.0 + a1 * zi + a2 * zi * zi);
+    return 1.0 - e * e;
+}
+
 bool DesignForRate(double rate, RateDesign& design) {
     if (!(rate >= kLowestRate && rate <= kHighestRate))
         return false;
     design = RateDesign{};
     design.rate = rate;
+    const bool fitted = rate < kBiquadTop && rate != kTableRate;
+    if (fitted && Cached(rate, design))
+        return true;
     if (rate == kTableRate) {
         design.kind = RateKind::kTable;
+    } else if (rate > kTableRate && rate < kBiquadTop) {
+        design.kind = RateKind::kBiquad;
+        WarpAllpass(rate, design.delay, design.a1, design.a2);
+        for (int i = 0; i < kBandCount; i++)
+            design.fitted[i] = FitBand(i, rate, 2);
     } else if (rate > kTableRate) {
         design.kind = RateKind::kWarped;
         WarpAllpass(rate, design.delay, design.a1, design.a2);
     } else {
         design.kind = RateKind::kFitted;
         for (int i = 0; i < kBandCount; i++)
-            design.fitted[i] = FitBand(i, rate);
+            design.fitted[i] = FitBand(i, rate, 4);
     }
+    if (fitted)
+        Keep(design);
     return true;
 }
 
@@ -82,7 +131,10 @@ std::complex<double> DesignBandResponse(const RateDesign& design, int band, doub
             (design.a2 + design.a1 * zi + zi * zi) / (1.0 + design.a1 * zi + design.a2 * zi * zi);
         return RowOver(coefs[band], std::pow(zi, design.delay) * allpass);
     }
-    case RateKind::kFitted: {
+    case RateKind::kFitted:
+    case RateKind::kBiquad: {
+        const std::complex<double> shared =
+            design.kind == RateKind::kBiquad ? SharedZerosResponse(design.rate, hz) : 1.0;
         const FittedBand& f = design.fitted[band];
         std::complex<double> num = 0;
         std::complex<double> den = 0;
@@ -90,7 +142,7 @@ std::complex<double> DesignBandResponse(const RateDesign& design, int band, doub
             num = num * zi + f.b[k];
             den = den * zi + f.a[k];
         }
-        return num / den;
+        return shared * num / den;
     }
     }
     return 0;

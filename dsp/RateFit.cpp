@@ -32,6 +32,12 @@ constexpr double kMaxPoleRadius = 0.9999;
 // bands swing above it.
 constexpr double kAboveTop = 0.47;
 constexpr double kAboveWeight = 0.05;
+// Above 44100 Hz: the points from 20 kHz to just below 22050 Hz, where both the band and
+// the shared zeros vanish, with this weight; chosen as kAboveWeight was, over the rates
+// from 44100 Hz to kBiquadTop.
+constexpr double kAboveWeightHigh = 0.5;
+constexpr double kTableRate = 44100.0;
+constexpr double kTop = 20000.0;
 
 struct Point {
     double w;      // radians per sample at the rate
@@ -39,18 +45,40 @@ struct Point {
     Complex target;
 };
 
+// Above 44100 Hz, the weight of a point: 1 over the sum of the bands' magnitudes there,
+// so that each point's error counts as a share of what a band sum can reach there.
+double RelativeWeight(double hz) {
+    double sum = 0;
+    for (int i = 0; i < kBandCount; i++)
+        sum += std::abs(TableBandResponse(i, hz));
+    return 1.0 / sum;
+}
+
+// What band i's fitted filter is to follow at hz: its 44100 Hz response, over the shared
+// zeros above 44100 Hz.
+Complex Target(int band, double rate, double hz) {
+    const Complex t = TableBandResponse(band, hz);
+    return rate < kTableRate ? t : t / SharedZerosResponse(rate, hz);
+}
+
 std::vector<Point> Grid(int band, double rate) {
     std::vector<Point> grid;
     constexpr int kLog = 400;
-    const double top = 0.4 * rate;
+    // Below 44100 Hz the range that counts ends at 0.4 of the rate, above it at 20 kHz;
+    // above that, points on to kAboveTop of the rate (below 44100 Hz) or to 22050 Hz.
+    const bool below = rate < kTableRate;
+    const double top = below ? 0.4 * rate : kTop;
+    const double aboveTop = below ? kAboveTop * rate : 0.98 * kTableRate / 2;
     for (int k = 0; k <= kLog; k++) {
         const double hz = 20.0 * std::pow(top / 20.0, k / static_cast<double>(kLog));
-        grid.push_back({2.0 * kPi * hz / rate, 1.0, TableBandResponse(band, hz)});
+        grid.push_back(
+            {2.0 * kPi * hz / rate, below ? 1.0 : RelativeWeight(hz), Target(band, rate, hz)});
     }
     constexpr int kAbove = 30;
     for (int k = 1; k <= kAbove; k++) {
-        const double hz = top + (kAboveTop * rate - top) * k / kAbove;
-        grid.push_back({2.0 * kPi * hz / rate, kAboveWeight, TableBandResponse(band, hz)});
+        const double hz = top + (aboveTop - top) * k / kAbove;
+        grid.push_back({2.0 * kPi * hz / rate, below ? kAboveWeight : kAboveWeightHigh,
+                        Target(band, rate, hz)});
     }
     return grid;
 }
@@ -112,36 +140,44 @@ Complex Poly(const double* p, int degree, Complex zi) {
     return v;
 }
 
-// The roots in z of 1 + a1 z^-1 + ... + a4 z^-4, i.e. of z^4 + a1 z^3 + ... + a4, by
-// Durand-Kerner iteration from fixed starting points.
-void Roots(const double* a, Complex (&roots)[4]) {
+// The roots in z of 1 + a1 z^-1 + ... + an z^-n, i.e. of z^n + a1 z^(n-1) + ... + an, by
+// Durand-Kerner iteration from fixed starting points, until no root moves any more.
+void Roots(const double* a, int order, Complex* roots) {
     const Complex seed(0.4, 0.9);
     Complex r = 1.0;
-    for (Complex& root : roots) {
-        root = r;
+    for (int i = 0; i < order; i++) {
+        roots[i] = r;
         r *= seed;
     }
     for (int pass = 0; pass < 500; pass++) {
-        for (int i = 0; i < 4; i++) {
+        double moved = 0;
+        for (int i = 0; i < order; i++) {
             const Complex z = roots[i];
-            const Complex value = (((z + a[1]) * z + a[2]) * z + a[3]) * z + a[4];
+            Complex value = 1.0;
+            for (int k = 1; k <= order; k++)
+                value = value * z + a[k];
             Complex den = 1.0;
-            for (int j = 0; j < 4; j++)
+            for (int j = 0; j < order; j++)
                 if (j != i)
                     den *= z - roots[j];
-            if (den != Complex(0.0))
+            if (den != Complex(0.0)) {
                 roots[i] = z - value / den;
+                moved = std::max(moved, std::abs(roots[i] - z));
+            }
         }
+        if (moved < 1e-15)
+            break;
     }
 }
 
 // A with every root at or beyond kMaxPoleRadius mirrored inside the unit circle (and
 // pulled to kMaxPoleRadius where it lies on it).
-void Stabilize(double* a) {
-    Complex roots[4];
-    Roots(a, roots);
+void Stabilize(double* a, int order) {
+    Complex roots[kMaxFitOrder];
+    Roots(a, order, roots);
     bool moved = false;
-    for (Complex& r : roots) {
+    for (int n = 0; n < order; n++) {
+        Complex& r = roots[n];
         const double radius = std::abs(r);
         if (radius < kMaxPoleRadius)
             continue;
@@ -151,50 +187,69 @@ void Stabilize(double* a) {
     }
     if (!moved)
         return;
-    Complex p[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
-    for (int n = 0; n < 4; n++)
+    Complex p[kMaxFitOrder + 1] = {1.0};
+    for (int n = 0; n < order; n++)
         for (int k = n + 1; k >= 1; k--)
             p[k] -= roots[n] * p[k - 1];
-    for (int k = 1; k <= 4; k++)
+    for (int k = 1; k <= order; k++)
         a[k] = p[k].real();
 }
 
-double Error(const std::vector<Point>& grid, const FittedBand& f) {
+double Error(const std::vector<Point>& grid, const FittedBand& f, int order) {
     double sum = 0;
     for (const Point& p : grid) {
         const Complex zi = std::polar(1.0, -p.w);
-        sum += p.weight * p.weight * std::norm(Poly(f.b, 4, zi) / Poly(f.a, 4, zi) - p.target);
+        sum +=
+            p.weight * p.weight * std::norm(Poly(f.b, order, zi) / Poly(f.a, order, zi) - p.target);
     }
     return sum;
 }
 
-// The best B for the fixed A.
-void FitNumerator(const std::vector<Point>& grid, FittedBand& f) {
-    const int rows = 2 * static_cast<int>(grid.size());
-    std::vector<double> m(static_cast<std::size_t>(rows) * 5);
-    std::vector<double> y(static_cast<std::size_t>(rows));
+// The least-squares system of one pass over the grid, as rows of real and imaginary
+// parts. With withPoles, the Steiglitz-McBride pass: columns b0..bn and a1..an of
+// B - T A, scaled by the weight over the last A, against T (A's a0 = 1) scaled alike.
+// Without, B over the fixed A against T, both times the weight.
+void PassSystem(const std::vector<Point>& grid, const FittedBand& f, int order, bool withPoles,
+                std::vector<double>& m, std::vector<double>& y) {
+    const std::size_t cols = static_cast<std::size_t>(withPoles ? 2 * order + 1 : order + 1);
+    m.assign(2 * grid.size() * cols, 0.0);
+    y.assign(2 * grid.size(), 0.0);
     for (std::size_t n = 0; n < grid.size(); n++) {
         const Point& p = grid[n];
         const Complex zi = std::polar(1.0, -p.w);
-        const Complex scale = p.weight / Poly(f.a, 4, zi);
+        const Complex scale = p.weight / Poly(f.a, order, zi);
         Complex power = 1.0;
-        for (std::size_t k = 0; k < 5; k++) {
+        for (std::size_t k = 0; k <= static_cast<std::size_t>(order); k++) {
             const Complex e = power * scale;
-            m[2 * n * 5 + k] = e.real();
-            m[(2 * n + 1) * 5 + k] = e.imag();
+            m[2 * n * cols + k] = e.real();
+            m[(2 * n + 1) * cols + k] = e.imag();
+            if (withPoles && k > 0) {
+                const Complex g = -p.target * e;
+                m[2 * n * cols + static_cast<std::size_t>(order) + k] = g.real();
+                m[(2 * n + 1) * cols + static_cast<std::size_t>(order) + k] = g.imag();
+            }
             power *= zi;
         }
-        y[2 * n] = p.weight * p.target.real();
-        y[2 * n + 1] = p.weight * p.target.imag();
+        const Complex rhs = withPoles ? p.target * scale : p.weight * p.target;
+        y[2 * n] = rhs.real();
+        y[2 * n + 1] = rhs.imag();
     }
-    const std::vector<double> b = SolveLeastSquares(m, y, rows, 5);
-    for (std::size_t k = 0; k < 5; k++)
-        f.b[k] = b[k];
+}
+
+// The best B for the fixed A.
+void FitNumerator(const std::vector<Point>& grid, FittedBand& f, int order) {
+    std::vector<double> m;
+    std::vector<double> y;
+    PassSystem(grid, f, order, false, m, y);
+    const std::vector<double> b =
+        SolveLeastSquares(m, y, 2 * static_cast<int>(grid.size()), order + 1);
+    for (int k = 0; k <= order; k++)
+        f.b[k] = b[static_cast<std::size_t>(k)];
 }
 
 } // namespace
 
-FittedBand FitBand(int band, double rate) {
+FittedBand FitBand(int band, double rate, int order) {
     const std::vector<Point> grid = Grid(band, rate);
     FittedBand f = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}};
     if (kBandShapes[band].peakHz < 0.45 * rate) {
@@ -202,40 +257,21 @@ FittedBand FitBand(int band, double rate) {
         f.a[1] = -2.0 * row.gamma;
         f.a[2] = 2.0 * row.beta;
     }
-    FitNumerator(grid, f);
+    FitNumerator(grid, f, order);
     FittedBand best = f;
-    double bestError = Error(grid, f);
+    double bestError = Error(grid, f, order);
 
     const int rows = 2 * static_cast<int>(grid.size());
+    std::vector<double> m;
+    std::vector<double> y;
     for (int pass = 0; pass < kPasses; pass++) {
-        std::vector<double> m(static_cast<std::size_t>(rows) * 9);
-        std::vector<double> y(static_cast<std::size_t>(rows));
-        for (std::size_t n = 0; n < grid.size(); n++) {
-            const Point& p = grid[n];
-            const Complex zi = std::polar(1.0, -p.w);
-            const Complex scale = p.weight / Poly(f.a, 4, zi);
-            Complex power = 1.0;
-            for (std::size_t k = 0; k < 5; k++) {
-                const Complex e = power * scale;
-                m[2 * n * 9 + k] = e.real();
-                m[(2 * n + 1) * 9 + k] = e.imag();
-                if (k > 0) {
-                    const Complex g = -p.target * e;
-                    m[2 * n * 9 + 4 + k] = g.real();
-                    m[(2 * n + 1) * 9 + 4 + k] = g.imag();
-                }
-                power *= zi;
-            }
-            const Complex rhs = p.target * scale;
-            y[2 * n] = rhs.real();
-            y[2 * n + 1] = rhs.imag();
-        }
-        const std::vector<double> x = SolveLeastSquares(m, y, rows, 9);
-        for (std::size_t k = 1; k <= 4; k++)
-            f.a[k] = x[4 + k];
-        Stabilize(f.a);
-        FitNumerator(grid, f);
-        const double error = Error(grid, f);
+        PassSystem(grid, f, order, true, m, y);
+        const std::vector<double> x = SolveLeastSquares(m, y, rows, 2 * order + 1);
+        for (int k = 1; k <= order; k++)
+            f.a[k] = x[static_cast<std::size_t>(order) + static_cast<std::size_t>(k)];
+        Stabilize(f.a, order);
+        FitNumerator(grid, f, order);
+        const double error = Error(grid, f, order);
         if (error < bestError) {
             bestError = error;
             best = f;

@@ -24,6 +24,11 @@ void RateBank::Set(const RateDesign& design) {
             b[k][l] = design.fitted[i].b[k];
             a[k][l] = design.fitted[i].a[k];
         }
+        // Lane l of the biquad is band l / 2 of channel l % 2.
+        const FittedBand& band = design.fitted[l / 2];
+        const double terms[5] = {band.b[0], band.b[1], band.b[2], band.a[1], band.a[2]};
+        for (int k = 0; k < 5; k++)
+            q[k][l] = terms[k];
     }
     Clear();
 }
@@ -38,6 +43,8 @@ void RateBank::Clear() {
     std::memset(xap, 0, sizeof xap);
     std::memset(x, 0, sizeof x);
     std::memset(y, 0, sizeof y);
+    std::memset(qIn, 0, sizeof qIn);
+    std::memset(qOut, 0, sizeof qOut);
 }
 
 void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,

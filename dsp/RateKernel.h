@@ -46,8 +46,15 @@ struct RateBank {
     // Fitted: per channel the last four inputs, per lane the last four outputs.
     double x[4][2] = {};
     alignas(32) double y[4][kRateLanes] = {};
+    // Biquad, its lanes in the order 2 i + c (band i of channel c), four to a vector:
+    // b0, b1, b2, a1, a2 of each lane; the shared zeros' last two outputs, as (left,
+    // right, left, right); each lane's last two outputs. The shared zeros' allpasses
+    // keep their state in xap.
+    alignas(32) double q[5][kRateLanes] = {};
+    alignas(32) double qIn[2][4] = {};
+    alignas(32) double qOut[2][kRateLanes] = {};
 
-    // Takes the design's constants (for kWarped or kFitted) and clears the state.
+    // Takes the design's constants (for kWarped, kFitted or kBiquad) and clears the state.
     void Set(const RateDesign& design);
     void Clear();
 };

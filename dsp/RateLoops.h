@@ -11,6 +11,16 @@
 // E (E y) from earlier frames, E y = a2 y + r1 and E E y = a2 (a2 y + r1) + r2, so
 //     y (1 - 2 gamma a2 + 2 beta a2^2) = u + (2 gamma - 2 beta a2) r1 - 2 beta r2.
 // Each allpass step is a2 (in - y2) + a1 (x1 - y1) + x2.
+//
+// Biquad, each channel's input runs through the shared zeros x - E^2 x (m = 0), and each
+// lane is the fitted second-order filter over that. Its loop keeps the lanes' state in
+// GCC vector variables of four doubles, which each build maps onto its registers (two
+// SSE2 registers each in the plain build, one AVX2 register in the AVX2 build); the
+// operations on them are the same lane by lane, so the builds agree bit for bit. Each
+// lane's output times 1 plus its band's factor is summed in double and rounded to float
+// once per channel. The ramp's factors are rounded to float by vector conversions: taken
+// from a float array instead, g++ -O3 -mavx2 dropped that rounding, and the builds
+// disagreed.
 
 #ifndef RATE_LOOPS_H
 #define RATE_LOOPS_H
@@ -41,7 +51,15 @@ inline void Factors(const FilterBankState& bank, const GainRamp* ramp, int32_t f
         factor[i] = ramp ? RampFactor(*ramp, i, ramp->done + f + 1) : bank.gainFactor[i];
 }
 
-inline void Write(const float (&out)[kRateLanes], const FloatBuffers& io, int32_t f) {
+// Frame f's output: the lanes' outputs (lane 10 c + i) scaled by the bands' factors and
+// summed in band order.
+inline void Write(const double (&band)[kRateLanes], const float (&factor)[kBandCount],
+                  const FloatBuffers& io, int32_t f) {
+    alignas(32) float out[kRateLanes];
+    for (int i = 0; i < kBandCount; i++) {
+        out[i] = Scaled(band[i], factor[i]);
+        out[kBandCount + i] = Scaled(band[kBandCount + i], factor[i]);
+    }
     for (int c = 0; c < 2; c++) {
         float sum = out[kBandCount * c];
         for (int k = 1; k < kBandCount; k++)
@@ -61,6 +79,22 @@ inline double AllpassStep(double a1, double a2, double in, double* x1, double* x
     return out;
 }
 
+// Channel c's x - E^2 x for its input x of the frame at ring position now (then: now - m).
+template <bool kNoDelay>
+inline double SharedZeros(RateBank& r, int c, double x, int now, int then) {
+    const double xd = kNoDelay ? x : r.xRing[then][c];
+    const double s =
+        AllpassStep(r.a1, r.a2, xd, &r.xap[0][c], &r.xap[1][c], &r.xap[2][c], &r.xap[3][c]);
+    const double sd = kNoDelay ? s : r.xsRing[then][c];
+    const double s2 =
+        AllpassStep(r.a1, r.a2, sd, &r.xap[4][c], &r.xap[5][c], &r.xap[6][c], &r.xap[7][c]);
+    if (!kNoDelay) {
+        r.xRing[now][c] = x;
+        r.xsRing[now][c] = s;
+    }
+    return x - s2;
+}
+
 template <bool kNoDelay>
 void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
                const GainRamp* ramp) {
@@ -71,18 +105,9 @@ void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
         const int now = r.position;
         const int then = (now - m) & (kWarpRing - 1);
         double ff[2];
-        for (int c = 0; c < 2; c++) {
-            const double x = Admit((c == 0 ? io.inLeft : io.inRight)[f]);
-            const double xd = kNoDelay ? x : r.xRing[then][c];
-            const double s =
-                AllpassStep(a1, a2, xd, &r.xap[0][c], &r.xap[1][c], &r.xap[2][c], &r.xap[3][c]);
-            const double sd = kNoDelay ? s : r.xsRing[then][c];
-            const double s2 =
-                AllpassStep(a1, a2, sd, &r.xap[4][c], &r.xap[5][c], &r.xap[6][c], &r.xap[7][c]);
-            r.xRing[now][c] = x;
-            r.xsRing[now][c] = s;
-            ff[c] = x - s2;
-        }
+        for (int c = 0; c < 2; c++)
+            ff[c] =
+                SharedZeros<kNoDelay>(r, c, Admit((c == 0 ? io.inLeft : io.inRight)[f]), now, then);
         float factor[kBandCount];
         Factors(bank, ramp, f, factor);
         // Per lane, so that the loop over the lanes has no index arithmetic and vectorizes.
@@ -126,12 +151,7 @@ void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             r.ap[6][l] = s2;
             band[l] = y;
         }
-        alignas(32) float out[kRateLanes];
-        for (int i = 0; i < kBandCount; i++) {
-            out[i] = Scaled(band[i], factor[i]);
-            out[kBandCount + i] = Scaled(band[kBandCount + i], factor[i]);
-        }
-        Write(out, io, f);
+        Write(band, factor, io, f);
         r.position = (now + 1) & (kWarpRing - 1);
     }
 }
@@ -164,25 +184,148 @@ void RunFitted(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
             r.y[0][l] = y;
             band[l] = y;
         }
-        alignas(32) float out[kRateLanes];
-        for (int i = 0; i < kBandCount; i++) {
-            out[i] = Scaled(band[i], factor[i]);
-            out[kBandCount + i] = Scaled(band[kBandCount + i], factor[i]);
-        }
         for (int c = 0; c < 2; c++) {
             r.x[3][c] = r.x[2][c];
             r.x[2][c] = r.x[1][c];
             r.x[1][c] = r.x[0][c];
             r.x[0][c] = x[c];
         }
-        Write(out, io, f);
+        Write(band, factor, io, f);
     }
+}
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadFloat = float __attribute__((vector_size(16)));
+using Pair = double __attribute__((vector_size(16)));
+constexpr int kQuads = kRateLanes / 4;
+
+inline void LoadQuads(const double* from, Quad (&to)[kQuads]) {
+    for (int k = 0; k < kQuads; k++)
+        __builtin_memcpy(&to[k], from + 4 * k, sizeof(Quad));
+}
+
+inline void StoreQuads(const Quad (&from)[kQuads], double* to) {
+    for (int k = 0; k < kQuads; k++)
+        __builtin_memcpy(to + 4 * k, &from[k], sizeof(Quad));
+}
+
+// What the biquad's lanes are scaled by, 1 plus the bands' factors: band 2k and 2k + 1
+// in quad k.
+inline void QuadFactors(const float (&factor)[kBandCount], Quad (&gain)[kQuads]) {
+    for (int k = 0; k < kQuads; k++) {
+        const double even = 1.0 + static_cast<double>(factor[2 * k]);
+        const double odd = 1.0 + static_cast<double>(factor[2 * k + 1]);
+        gain[k] = Quad{even, even, odd, odd};
+    }
+}
+
+void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
+               const GainRamp* ramp) {
+    Quad b0[kQuads];
+    Quad b1[kQuads];
+    Quad b2[kQuads];
+    Quad a1[kQuads];
+    Quad a2[kQuads];
+    Quad y1[kQuads];
+    Quad y2[kQuads];
+    Quad gain[kQuads];
+    LoadQuads(r.q[0], b0);
+    LoadQuads(r.q[1], b1);
+    LoadQuads(r.q[2], b2);
+    LoadQuads(r.q[3], a1);
+    LoadQuads(r.q[4], a2);
+    LoadQuads(r.qOut[0], y1);
+    LoadQuads(r.qOut[1], y2);
+    Quad g1;
+    Quad g2;
+    __builtin_memcpy(&g1, r.qIn[0], sizeof g1);
+    __builtin_memcpy(&g2, r.qIn[1], sizeof g2);
+    float factor[kBandCount];
+    Factors(bank, nullptr, 0, factor);
+    QuadFactors(factor, gain);
+    Quad rampFrom[kQuads] = {};
+    Quad rampDelta[kQuads] = {};
+    if (ramp)
+        for (int k = 0; k < kQuads; k++) {
+            const double from[2] = {ramp->from[2 * k], ramp->from[2 * k + 1]};
+            const double to[2] = {ramp->to[2 * k], ramp->to[2 * k + 1]};
+            rampFrom[k] = Quad{from[0], from[0], from[1], from[1]};
+            rampDelta[k] = Quad{to[0] - from[0], to[0] - from[0], to[1] - from[1], to[1] - from[1]};
+        }
+    const Quad guard = Quad{} + kDenormalGuard;
+    // The shared zeros' allpasses: the last two inputs x, E's last two outputs s1 (the
+    // second allpass's inputs) and the second's last two outputs s2.
+    const Pair ap1 = Pair{} + r.a1;
+    const Pair ap2 = Pair{} + r.a2;
+    Pair x1;
+    Pair x2;
+    Pair s1p1;
+    Pair s1p2;
+    Pair s2p1;
+    Pair s2p2;
+    __builtin_memcpy(&x1, r.xap[0], sizeof x1);
+    __builtin_memcpy(&x2, r.xap[1], sizeof x2);
+    __builtin_memcpy(&s1p1, r.xap[2], sizeof s1p1);
+    __builtin_memcpy(&s1p2, r.xap[3], sizeof s1p2);
+    __builtin_memcpy(&s2p1, r.xap[6], sizeof s2p1);
+    __builtin_memcpy(&s2p2, r.xap[7], sizeof s2p2);
+    for (int32_t f = 0; f < frameCount; f++) {
+        // SharedZeros<true> for both channels at once, as (left, right) pairs.
+        const Pair x = Pair{Admit(io.inLeft[f]), Admit(io.inRight[f])};
+        const Pair s1 = ap2 * (x - s1p2) + ap1 * (x1 - s1p1) + x2;
+        const Pair s2 = ap2 * (s1 - s2p2) + ap1 * (s1p1 - s2p1) + s1p2;
+        x2 = x1;
+        x1 = x;
+        s1p2 = s1p1;
+        s1p1 = s1;
+        s2p2 = s2p1;
+        s2p1 = s2;
+        const Pair shared = x - s2;
+        const Quad g0 = __builtin_shufflevector(shared, shared, 0, 1, 0, 1);
+        if (ramp) {
+            // RampFactor's steps, on the quads.
+            const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
+            for (int k = 0; k < kQuads; k++)
+                gain[k] =
+                    __builtin_convertvector(
+                        __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction, QuadFloat),
+                        Quad) +
+                    1.0;
+        }
+        Quad sum = {};
+#pragma GCC unroll 5
+        for (int k = 0; k < kQuads; k++) {
+            const Quad u = ((b0[k] * g0 + b1[k] * g1) + b2[k] * g2) + guard;
+            const Quad y = (u - a2[k] * y2[k]) - a1[k] * y1[k];
+            y2[k] = y1[k];
+            y1[k] = y;
+            sum = k == 0 ? y * gain[k] : sum + y * gain[k];
+        }
+        g2 = g1;
+        g1 = g0;
+        io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
+        io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
+    }
+    __builtin_memcpy(r.xap[0], &x1, sizeof x1);
+    __builtin_memcpy(r.xap[1], &x2, sizeof x2);
+    __builtin_memcpy(r.xap[2], &s1p1, sizeof s1p1);
+    __builtin_memcpy(r.xap[3], &s1p2, sizeof s1p2);
+    __builtin_memcpy(r.xap[4], &s1p1, sizeof s1p1);
+    __builtin_memcpy(r.xap[5], &s1p2, sizeof s1p2);
+    __builtin_memcpy(r.xap[6], &s2p1, sizeof s2p1);
+    __builtin_memcpy(r.xap[7], &s2p2, sizeof s2p2);
+    StoreQuads(y1, r.qOut[0]);
+    StoreQuads(y2, r.qOut[1]);
+    __builtin_memcpy(r.qIn[0], &g1, sizeof g1);
+    __builtin_memcpy(r.qIn[1], &g2, sizeof g2);
 }
 
 // The bank's loop for its kind.
 inline void RunRateLoops(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                          int32_t frameCount, const GainRamp* ramp) {
-    if (rates.kind == RateKind::kFitted)
+    if (rates.kind == RateKind::kBiquad)
+        RunBiquad(rates, bank, io, frameCount, ramp);
+    else if (rates.kind == RateKind::kFitted)
         RunFitted(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kWarped && rates.delay == 0)
         RunWarped<true>(rates, bank, io, frameCount, ramp);

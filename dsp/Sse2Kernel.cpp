@@ -14,6 +14,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "SseFrames.h"
 
 struct Sse2Lanes {
     using V = __m128d;
@@ -36,14 +37,7 @@ struct Sse2Lanes {
     static EQ_INLINE void ScaleBlock(const char* src, int count, double* x, double* xf) {
         const __m128d scale = _mm_set1_pd(32767.0);
         for (int j = 0; j < count; j += 4) {
-            __m128i raw;
-            if (count - j >= 4) {
-                raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * j));
-            } else {
-                alignas(16) char tail[16] = {};
-                __builtin_memcpy(tail, src + 4 * j, 4 * static_cast<std::size_t>(count - j));
-                raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-            }
+            const __m128i raw = LoadPcmQuad(src, j, count);
             // Sign-extended to 32 bits: each 16-bit sample moved to the top, shifted back.
             __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
             __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
@@ -57,33 +51,11 @@ struct Sse2Lanes {
         }
     }
 
-    // Four frames of each channel, with the out-of-bounds samples set to 0: the
-    // magnitude compared (ordered, so a NaN fails) and the sample masked with the result.
-    static EQ_INLINE __m128 Admit(__m128 v) {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-        return _mm_and_ps(v, _mm_cmple_ps(magnitude, _mm_set1_ps(kFloatInputLimit)));
-    }
-
     static EQ_INLINE void ScaleFloatBlock(const float* left, const float* right, int count,
                                           double* x, double* xf) {
         for (int j = 0; j < count; j += 4) {
-            __m128 l;
-            __m128 r;
-            if (count - j >= 4) {
-                l = _mm_loadu_ps(left + j);
-                r = _mm_loadu_ps(right + j);
-            } else {
-                alignas(16) float tailL[4] = {};
-                alignas(16) float tailR[4] = {};
-                __builtin_memcpy(tailL, left + j,
-                                 sizeof(float) * static_cast<std::size_t>(count - j));
-                __builtin_memcpy(tailR, right + j,
-                                 sizeof(float) * static_cast<std::size_t>(count - j));
-                l = _mm_load_ps(tailL);
-                r = _mm_load_ps(tailR);
-            }
-            l = Admit(l);
-            r = Admit(r);
+            const __m128 l = LoadFloatQuad(left, j, count);
+            const __m128 r = LoadFloatQuad(right, j, count);
             // (left, right) of frames j, j + 1, then of frames j + 2, j + 3.
             __m128 first = _mm_unpacklo_ps(l, r);
             __m128 second = _mm_unpackhi_ps(l, r);

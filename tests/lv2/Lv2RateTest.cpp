@@ -128,8 +128,8 @@ TEST(Lv2Rates, EveryRateSoundsAsAt44100) {
         rates.push_back(r);
     // Besides the usual rates, those just off whole multiples of 44100 Hz, where the
     // allpass's delay is close to 1 and its pole close to -1.
-    for (double r : {8000.0,   11025.0,  16000.0,  22050.0,  24000.0,  32000.0,  44100.0,
-                     44101.0,  48000.0,  64000.0,  88199.0,  88200.0,  88201.0,  96000.0,
+    for (double r : {8000.0,   11025.0,  16000.0,  22050.0,  24000.0,  32000.0,  44100.0, 44101.0,
+                     48000.0,  49999.0,  50000.0,  64000.0,  88199.0,  88200.0,  88201.0, 96000.0,
                      132301.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
         rates.push_back(r);
     for (double r = 44100; r <= 768000; r *= 1.03)
@@ -148,6 +148,8 @@ TEST(Lv2Rates, EveryRateSoundsAsAt44100) {
         {"32000 to 44100 Hz", 32000, 44100, 1.5, 1e9, 1.5, {}},
         {"44100 Hz", 44100, 44100.5, 1e-9, 1e-9, 1e-9, {}},
         {"44100 to 88200 Hz", 44100.5, 88200, 2.5, 12.5, 1.1, {}},
+        {"  of which the fitted biquads", 44100.5, kBiquadTop, 2.5, 12.5, 1.1, {}},
+        {"  of which the warped rows", kBiquadTop, 88200, 2.5, 12.5, 1.1, {}},
         {"88200 to 768000 Hz", 88200, 768000.5, 0.1, 0.5, 0.1, {}},
     };
     for (double rate : rates) {
