@@ -150,7 +150,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         if (!withPanel) {
             PlayWithoutPanel(player, preampDb);
         } else if (display) {
-            X11PanelHooks hooks;
+            PanelHooks hooks;
             hooks.key = playerKey;
             size_t announced = 0;
             hooks.finished = [&] {

@@ -292,10 +292,8 @@ void X11FrontEnd::ClosePlatformWindow(int32 window) {
         return;
     }
     desktop::AlertInfo alert;
-    if (desktop::GetAlert(window, &alert)) {
-        if (!alert.buttons.empty())
-            desktop::PressAlertButton(window, static_cast<int32>(alert.buttons.size()) - 1);
-    } else {
+    if (desktop::GetAlert(window, &alert))
+        desktop::PressAlertDefaultButton(window);
+    else
         desktop::ClickCloseBox(window);
-    }
 }

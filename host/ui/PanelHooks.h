@@ -1,0 +1,21 @@
+// What a command adds to the panel, the same for both front ends: status lines, keys of
+// its own, an end. The terminal front end draws the status and the help under the
+// panel; the X11 one has no place for them and takes the keys and the end alone.
+#ifndef EQHOST_UI_PANEL_HOOKS_H
+#define EQHOST_UI_PANEL_HOOKS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PanelHooks {
+    std::function<std::vector<std::string>()> status; // drawn under the panel
+    std::vector<std::string> help;                    // key help items
+    std::function<bool(int key)> key;                 // true when the key was used
+    std::function<bool()> finished;                   // ends the front end when true
+    // How long the front end may wait before it draws the status again (-1: until a
+    // key, a change on the desktop or a wake).
+    std::function<int()> redrawMs;
+};
+
+#endif
