@@ -19,24 +19,21 @@
 #include "ScratchSettings.h"
 #include "Signals.h"
 #include "Terminal.h"
+#include "Waker.h"
 #include "X11PanelUi.h"
 #include "XDisplay.h"
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 
 constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
-constexpr auto kStatusWait = std::chrono::milliseconds(100); // the progress line's redraw
-constexpr int kStatusRedrawMs = 100;                         // the panel's status line's
 
 std::vector<std::string> StatusLines(Player& player, double preampDb) {
     Player::Status s = player.GetStatus();
@@ -60,11 +57,19 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
 }
 
 // Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
-// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
+// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it. Asleep until
+// the player tells of something new or a signal arrives.
 void PlayWithoutPanel(Player& player, double preampDb) {
     bool terminal = isatty(STDERR_FILENO);
     size_t announced = 0;
     std::string lastNotice;
+    auto waker = std::make_shared<Waker>();
+    player.SetListener([waker] { waker->Wake(); });
+    player.SetProgressListener([waker] { waker->Wake(); });
+    SetInterruptWakeFd(waker->fd);
+    struct Unhook {
+        ~Unhook() { SetInterruptWakeFd(-1); }
+    } unhook;
     player.Start();
     while (!player.Finished() && !InterruptSignal()) {
         Player::Status status = player.GetStatus();
@@ -81,7 +86,7 @@ void PlayWithoutPanel(Player& player, double preampDb) {
             announced = status.index;
         }
         std::fflush(stderr);
-        std::this_thread::sleep_for(kStatusWait);
+        waker->Wait();
     }
     player.Finish();
     if (terminal)
@@ -185,11 +190,9 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             hooks.help = {"space: pause", "n: next file"};
             hooks.key = playerKey;
             hooks.finished = [&] { return player.Finished(); };
-            // The status changes while the player runs (the position, a pause taking
-            // hold, a notice while it waits for its input), not all of it told: it is
-            // drawn again on a timer until playing has finished, which the player tells.
-            hooks.redrawMs = [&] { return player.Finished() ? -1 : kStatusRedrawMs; };
+            // The player tells of every change its status line shows.
             player.SetListener([waker = terminal->GetWaker()] { waker->Wake(); });
+            player.SetProgressListener([waker = terminal->GetWaker()] { waker->Wake(); });
             PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
             player.Start();
             term.Run();

@@ -1,6 +1,7 @@
 // What a command adds to the panel, the same for both front ends: status lines, keys of
 // its own, an end. The terminal front end draws the status and the help under the
-// panel; the X11 one has no place for them and takes the keys and the end alone.
+// panel; the X11 one has no place for them and takes the keys and the end alone. A
+// front end asks them again only when woken: a command whose status changes wakes it.
 #ifndef EQHOST_UI_PANEL_HOOKS_H
 #define EQHOST_UI_PANEL_HOOKS_H
 
@@ -13,9 +14,6 @@ struct PanelHooks {
     std::vector<std::string> help;                    // key help items
     std::function<bool(int key)> key;                 // true when the key was used
     std::function<bool()> finished;                   // ends the front end when true
-    // How long the front end may wait before it draws the status again (-1: until a
-    // key, a change on the desktop or a wake).
-    std::function<int()> redrawMs;
 };
 
 #endif

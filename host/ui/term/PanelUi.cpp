@@ -23,7 +23,7 @@ PanelUi::PanelUi(Terminal& term, DSPPlugin& plugin, int32 panelWindow, PanelHook
 
 void PanelUi::Run() {
     // The desktop says when a window drew, appeared or went; a signal wakes the wait.
-    std::shared_ptr<Terminal::Waker> waker = terminal.GetWaker();
+    std::shared_ptr<Waker> waker = terminal.GetWaker();
     desktop::SetChangeListener([waker] { waker->Wake(); });
     SetInterruptWakeFd(waker->fd);
     struct Unhook {
@@ -56,7 +56,7 @@ void PanelUi::Run() {
             lastFooter = footer;
             redraw = false;
         }
-        int key = terminal.NextKey(hooks.redrawMs ? hooks.redrawMs() : -1);
+        int key = terminal.NextKey();
         if (key >= 0)
             HandleKey(key, scene);
     }
