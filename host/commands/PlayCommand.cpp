@@ -11,8 +11,8 @@
 #include "GainsFile.h"
 #include "GainsLock.h"
 #include "HostError.h"
+#include "PanelFrontEnd.h"
 #include "PanelSession.h"
-#include "PanelUi.h"
 #include "Player.h"
 #include "Preamp.h"
 #include "Printable.h"
@@ -20,7 +20,6 @@
 #include "Signals.h"
 #include "Terminal.h"
 #include "Waker.h"
-#include "X11PanelUi.h"
 #include "XDisplay.h"
 
 #include <unistd.h>
@@ -154,14 +153,15 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         };
         if (!withPanel) {
             PlayWithoutPanel(player, preampDb);
-        } else if (display) {
+        } else {
             PanelHooks hooks;
             hooks.key = playerKey;
             size_t announced = 0;
             hooks.finished = [&] {
-                // The terminal shows which file plays, one line each.
+                // The X11 panel has no status: the terminal shows which file plays, one
+                // line each.
                 Player::Status s = player.GetStatus();
-                if (s.index != announced) {
+                if (display && s.index != announced) {
                     announced = s.index;
                     std::printf(
                         "Playing %zu/%zu %s\n", s.index, s.count,
@@ -170,17 +170,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 }
                 return player.Finished();
             };
-            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin), hooks);
-            player.SetListener([&x11] { x11.Wake(); });
-            struct FinishFirst { // the audio thread, which wakes x11, ends before x11 goes
-                Player& player;
-                ~FinishFirst() { player.Finish(); }
-            } finishFirst{player};
-            player.Start();
-            x11.Run();
-            lost = x11.DisplayLost();
-        } else {
-            PanelHooks hooks;
+            // Under the terminal's panel.
             hooks.status = [&] {
                 std::vector<std::string> lines = StatusLines(player, preampDb);
                 if (!unsaved.empty())
@@ -188,15 +178,19 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 return lines;
             };
             hooks.help = {"space: pause", "n: next file"};
-            hooks.key = playerKey;
-            hooks.finished = [&] { return player.Finished(); };
+            PanelFrontEnd panel(display.get(), terminal ? &*terminal : nullptr, *plugin, hooks);
             // The player tells of every change its status line shows.
-            player.SetListener([waker = terminal->GetWaker()] { waker->Wake(); });
-            player.SetProgressListener([waker = terminal->GetWaker()] { waker->Wake(); });
-            PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
+            player.SetListener([&panel] { panel.Wake(); });
+            if (panel.ShowsStatus())
+                player.SetProgressListener([&panel] { panel.Wake(); });
+            struct FinishFirst { // the audio thread, which wakes the panel, ends before it goes
+                Player& player;
+                ~FinishFirst() { player.Finish(); }
+            } finishFirst{player};
             player.Start();
-            term.Run();
-            hungUp = terminal->Gone();
+            panel.Run();
+            lost = panel.DisplayLost();
+            hungUp = panel.HungUp();
         }
         player.Finish(); // the audio thread ends before the plug-in goes
         outcomes = player.Outcomes();

@@ -287,10 +287,8 @@ void X11FrontEnd::OnClose(xcb_window_t xWindow) {
 void X11FrontEnd::ClosePlatformWindow(int32 window) {
     if (!window)
         return;
-    if (hooks.close) {
-        hooks.close(window);
+    if (hooks.close && hooks.close(window))
         return;
-    }
     desktop::AlertInfo alert;
     if (desktop::GetAlert(window, &alert))
         desktop::PressAlertDefaultButton(window);

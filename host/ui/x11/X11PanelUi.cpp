@@ -3,8 +3,9 @@
 #include "Signals.h"
 
 X11PanelUi::X11PanelUi(XDisplay& d, DSPPlugin& plugin, int32 panelWindow, PanelHooks hooks)
-    : display(d), frontEnd(d, {[this](int32 w, PlatformKey k) { return OnKey(w, k); }, nullptr,
-                               [this] { return core.Done(); }}),
+    : display(d),
+      frontEnd(d, {[this](int32 w, PlatformKey k) { return OnKey(w, k); },
+                   [this](int32 w) { return OnClose(w); }, [this] { return core.Done(); }}),
       core(plugin, panelWindow, std::move(hooks), [this] { frontEnd.Wake(); }) {}
 
 void X11PanelUi::Run() {
@@ -22,4 +23,13 @@ void X11PanelUi::Run() {
 
 bool X11PanelUi::OnKey(int32 w, PlatformKey key) {
     return w == core.Window() ? core.Key(key.byte) : core.AlertKey(w, key.byte);
+}
+
+bool X11PanelUi::OnClose(int32 w) {
+    // The panel closes as q does; an alert's close is the front end's (its default
+    // button).
+    if (w != core.Window())
+        return false;
+    core.Close();
+    return true;
 }

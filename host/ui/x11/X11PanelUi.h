@@ -31,6 +31,7 @@ public:
 
 private:
     bool OnKey(int32 window, PlatformKey key);
+    bool OnClose(int32 window);
 
     XDisplay& display;
     X11FrontEnd frontEnd;
