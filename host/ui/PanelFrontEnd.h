@@ -16,7 +16,7 @@
 class PanelFrontEnd {
 public:
     // Opens the plug-in's panel (OpenPanel) on the display, or in the terminal when
-    // display is null.
+    // display is null (terminal is then required).
     PanelFrontEnd(XDisplay* display, Terminal* terminal, DSPPlugin& plugin, PanelHooks hooks);
     PanelFrontEnd(const PanelFrontEnd&) = delete;
     PanelFrontEnd& operator=(const PanelFrontEnd&) = delete;
