@@ -148,6 +148,17 @@ public:
         return f;
     }
 
+    // Sends what was queued and times it from t0 until the window shows the change (a
+    // miss when it does not within a second).
+    void Measure(Figures& f, double t0) {
+        xcb_flush(c);
+        if (WaitDamage(1000))
+            f.samples.push_back(NowUs() - t0);
+        else
+            f.misses++;
+        Drain();
+    }
+
     // Presses button 1 on the window's column x, then moves between rows y and y + 20.
     Figures Drags(int x, int y, int n) {
         Figures f;
@@ -159,12 +170,7 @@ public:
         for (int i = 0; i < n; i++) {
             double t0 = NowUs();
             Motion(ox + x, oy + y + (i % 2 ? 20 : 0));
-            xcb_flush(c);
-            if (WaitDamage(1000))
-                f.samples.push_back(NowUs() - t0);
-            else
-                f.misses++;
-            Drain();
+            Measure(f, t0);
         }
         Button(false);
         xcb_flush(c);
@@ -183,12 +189,7 @@ public:
             double t0 = NowUs();
             xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            xcb_flush(c);
-            if (WaitDamage(1000))
-                f.samples.push_back(NowUs() - t0);
-            else
-                f.misses++;
-            Drain();
+            Measure(f, t0);
         }
         return f;
     }

@@ -22,11 +22,8 @@ void AboutThread::Open() {
 
 void AboutThread::Dismiss() {
     for (int tries = 0; open.load() && tries < 1000; tries++) {
-        for (int32 alert : desktop::Alerts()) {
-            desktop::AlertInfo info;
-            if (desktop::GetAlert(alert, &info) && !info.buttons.empty())
-                desktop::PressAlertButton(alert, static_cast<int32>(info.buttons.size()) - 1);
-        }
+        for (int32 alert : desktop::Alerts())
+            desktop::PressAlertDefaultButton(alert);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (thread.joinable())

@@ -11,16 +11,16 @@
 #include "GainsFile.h"
 #include "GainsLock.h"
 #include "HostError.h"
+#include "PanelFrontEnd.h"
 #include "PanelSession.h"
-#include "PanelUi.h"
 #include "Terminal.h"
-#include "X11PanelUi.h"
 #include "XDisplay.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,27 +38,23 @@ int RunPanel(const CommonArgs& common, const UiArgs& ui) {
     {
         std::unique_ptr<GainsInUse> inUse = Claim(folder, "eqhost panel");
         std::string unsaved = UnsavableNote(folder);
+        std::optional<Terminal> terminal;
         if (display) {
             if (!unsaved.empty())
                 std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
-            before = GainsFileNow(folder);
-            AddOn addOn(image, folder);
-            AddOn::Plugin plugin = addOn.NewPlugin();
-            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin));
-            x11.Run();
-            lost = x11.DisplayLost();
         } else {
-            Terminal terminal; // first: without a terminal the image is not loaded
-            before = GainsFileNow(folder);
-            AddOn addOn(image, folder);
-            AddOn::Plugin plugin = addOn.NewPlugin();
-            PanelHooks hooks; // the terminal is the panel's: the note goes under it
-            if (!unsaved.empty())
-                hooks.status = [unsaved] { return std::vector<std::string>{unsaved}; };
-            PanelUi term(terminal, *plugin, OpenPanel(*plugin), hooks);
-            term.Run();
-            hungUp = terminal.Gone();
+            terminal.emplace(); // first: without a terminal the image is not loaded
         }
+        before = GainsFileNow(folder);
+        AddOn addOn(image, folder);
+        AddOn::Plugin plugin = addOn.NewPlugin();
+        PanelHooks hooks; // in the terminal, which is the panel's, the note goes under it
+        if (!unsaved.empty())
+            hooks.status = [unsaved] { return std::vector<std::string>{unsaved}; };
+        PanelFrontEnd panel(display.get(), terminal ? &*terminal : nullptr, *plugin, hooks);
+        panel.Run();
+        lost = panel.DisplayLost();
+        hungUp = panel.HungUp();
     } // the panel has gone, then the plug-in and the image: the image saves the gains
     int status = CheckSaved(folder, before, kExitOk);
     PrintGains(folder);

@@ -11,32 +11,28 @@
 #include "GainsFile.h"
 #include "GainsLock.h"
 #include "HostError.h"
+#include "PanelFrontEnd.h"
 #include "PanelSession.h"
-#include "PanelUi.h"
 #include "Player.h"
 #include "Preamp.h"
 #include "Printable.h"
 #include "ScratchSettings.h"
 #include "Signals.h"
 #include "Terminal.h"
-#include "X11PanelUi.h"
+#include "Waker.h"
 #include "XDisplay.h"
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 
 constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
-constexpr auto kStatusWait = std::chrono::milliseconds(100); // the progress line's redraw
-constexpr int kStatusRedrawMs = 100;                         // the panel's status line's
 
 std::vector<std::string> StatusLines(Player& player, double preampDb) {
     Player::Status s = player.GetStatus();
@@ -60,11 +56,19 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
 }
 
 // Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
-// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
+// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it. Asleep until
+// the player tells of something new or a signal arrives.
 void PlayWithoutPanel(Player& player, double preampDb) {
     bool terminal = isatty(STDERR_FILENO);
     size_t announced = 0;
     std::string lastNotice;
+    auto waker = std::make_shared<Waker>();
+    player.SetListener([waker] { waker->Wake(); });
+    player.SetProgressListener([waker] { waker->Wake(); });
+    SetInterruptWakeFd(waker->fd);
+    struct Unhook {
+        ~Unhook() { SetInterruptWakeFd(-1); }
+    } unhook;
     player.Start();
     while (!player.Finished() && !InterruptSignal()) {
         Player::Status status = player.GetStatus();
@@ -81,7 +85,7 @@ void PlayWithoutPanel(Player& player, double preampDb) {
             announced = status.index;
         }
         std::fflush(stderr);
-        std::this_thread::sleep_for(kStatusWait);
+        waker->Wait();
     }
     player.Finish();
     if (terminal)
@@ -149,14 +153,15 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         };
         if (!withPanel) {
             PlayWithoutPanel(player, preampDb);
-        } else if (display) {
-            X11PanelHooks hooks;
+        } else {
+            PanelHooks hooks;
             hooks.key = playerKey;
             size_t announced = 0;
             hooks.finished = [&] {
-                // The terminal shows which file plays, one line each.
+                // The X11 panel has no status: the terminal shows which file plays, one
+                // line each.
                 Player::Status s = player.GetStatus();
-                if (s.index != announced) {
+                if (display && s.index != announced) {
                     announced = s.index;
                     std::printf(
                         "Playing %zu/%zu %s\n", s.index, s.count,
@@ -165,17 +170,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 }
                 return player.Finished();
             };
-            X11PanelUi x11(*display, *plugin, OpenPanel(*plugin), hooks);
-            player.SetListener([&x11] { x11.Wake(); });
-            struct FinishFirst { // the audio thread, which wakes x11, ends before x11 goes
-                Player& player;
-                ~FinishFirst() { player.Finish(); }
-            } finishFirst{player};
-            player.Start();
-            x11.Run();
-            lost = x11.DisplayLost();
-        } else {
-            PanelHooks hooks;
+            // Under the terminal's panel.
             hooks.status = [&] {
                 std::vector<std::string> lines = StatusLines(player, preampDb);
                 if (!unsaved.empty())
@@ -183,17 +178,19 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 return lines;
             };
             hooks.help = {"space: pause", "n: next file"};
-            hooks.key = playerKey;
-            hooks.finished = [&] { return player.Finished(); };
-            // The status changes while the player runs (the position, a pause taking
-            // hold, a notice while it waits for its input), not all of it told: it is
-            // drawn again on a timer until playing has finished, which the player tells.
-            hooks.redrawMs = [&] { return player.Finished() ? -1 : kStatusRedrawMs; };
-            player.SetListener([waker = terminal->GetWaker()] { waker->Wake(); });
-            PanelUi term(*terminal, *plugin, OpenPanel(*plugin), hooks);
+            PanelFrontEnd panel(display.get(), terminal ? &*terminal : nullptr, *plugin, hooks);
+            // The player tells of every change its status line shows.
+            player.SetListener([&panel] { panel.Wake(); });
+            if (panel.ShowsStatus())
+                player.SetProgressListener([&panel] { panel.Wake(); });
+            struct FinishFirst { // the audio thread, which wakes the panel, ends before it goes
+                Player& player;
+                ~FinishFirst() { player.Finish(); }
+            } finishFirst{player};
             player.Start();
-            term.Run();
-            hungUp = terminal->Gone();
+            panel.Run();
+            lost = panel.DisplayLost();
+            hungUp = panel.HungUp();
         }
         player.Finish(); // the audio thread ends before the plug-in goes
         outcomes = player.Outcomes();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -36,6 +37,15 @@ void Player::Finish() {
 
 void Player::SetListener(std::function<void()> l) {
     listener = std::move(l);
+}
+
+void Player::SetProgressListener(std::function<void()> l) {
+    progressListener = std::move(l);
+}
+
+void Player::TellProgress() const {
+    if (progressListener)
+        progressListener();
 }
 
 void Player::Start() {
@@ -147,6 +157,8 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             status.playing = true;
             status.duration = in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1;
         }
+        TellProgress();
+        long long shownTenths = 0; // the position as the status line shows it
         FramePipeline buffers(in, {&plugin}, kBufferFrames, preampGain,
                               static_cast<int>(output.Rate()), true);
         while (WaitWhilePaused()) {
@@ -157,11 +169,19 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
                 failure = error;
                 break;
             }
-            std::lock_guard guard(lock);
-            status.position = static_cast<double>(in.FramesRead()) / in.Rate();
-            status.clipped = buffers.Clipped().Total();
-            if (buffers.Ended())
-                break;
+            bool moved;
+            {
+                std::lock_guard guard(lock);
+                status.position = static_cast<double>(in.FramesRead()) / in.Rate();
+                status.clipped = buffers.Clipped().Total();
+                long long tenths = std::llround(status.position * 10);
+                moved = tenths != shownTenths;
+                shownTenths = tenths;
+                if (buffers.Ended())
+                    break;
+            }
+            if (moved)
+                TellProgress();
         }
         outcome.played = true;
         outcome.seconds = static_cast<double>(in.FramesRead()) / in.Rate();
@@ -190,6 +210,7 @@ int Player::OpenInput(const std::string& path, Outcome& outcome) {
             std::lock_guard guard(lock);
             status.notice = "waiting for " + path + " to be written";
         }
+        TellProgress();
         // Until a writer has come, poll waits: it reports neither data nor a hang-up.
         for (;;) {
             pollfd ready = {fd, POLLIN, 0};
@@ -200,11 +221,14 @@ int Player::OpenInput(const std::string& path, Outcome& outcome) {
             if (skip || stop) {
                 status.notice.clear();
                 close(fd);
-                return -1;
+                return -1; // the file's end tells of it
             }
         }
-        std::lock_guard guard(lock);
-        status.notice.clear();
+        {
+            std::lock_guard guard(lock);
+            status.notice.clear();
+        }
+        TellProgress();
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -212,17 +236,27 @@ int Player::OpenInput(const std::string& path, Outcome& outcome) {
 
 bool Player::WaitWhilePaused() {
     std::unique_lock guard(lock);
+    bool wasPaused = status.paused;
     if (paused && !skip && !stop) {
         guard.unlock();
         output.Stop(); // the device would run dry; start afresh on resume
         guard.lock();
         status.paused = true;
+        guard.unlock();
+        TellProgress();
+        guard.lock();
         wake.wait(guard, [this] { return !paused || skip || stop; });
         status.paused = paused;
+        wasPaused = true;
     } else if (!paused) {
         // A resume that came before this file reached the wait (during a skip) still
         // clears the pause the status shows.
         status.paused = false;
+    }
+    if (wasPaused != status.paused) {
+        guard.unlock();
+        TellProgress();
+        guard.lock();
     }
     if (skip || stop) {
         guard.unlock();

@@ -53,6 +53,11 @@ public:
     // Called in the audio thread when a file starts or ends and when playing has
     // finished; set it before Start.
     void SetListener(std::function<void()> listener);
+    // Called in the audio thread when the status shows something new within a file:
+    // the position a tenth of a second on, the file's length known, a pause taking
+    // hold or ending, a notice while it waits for its input. Quick, as the other; set
+    // it before Start. Without it nothing tells of these.
+    void SetProgressListener(std::function<void()> listener);
     void Start();
     // Any thread.
     void TogglePause();
@@ -76,6 +81,7 @@ private:
     int OpenInput(const std::string& path, Outcome& outcome);
     // Waits while paused; false when the file is to end (skip or stop).
     bool WaitWhilePaused();
+    void TellProgress() const;
 
     DSPPlugin& plugin;
     AlsaOutput& output;
@@ -83,6 +89,7 @@ private:
     double preampGain;
     std::thread thread;
     std::function<void()> listener;
+    std::function<void()> progressListener;
 
     std::mutex lock;
     std::condition_variable wake;

@@ -119,3 +119,26 @@ TEST(Alert, GoReturnsThePressedButtonToItsOwnCaller) {
     EXPECT_EQ(resultB.load(), 0);
     EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
 }
+
+// The default button, as Enter and the window manager's close press it, is the last;
+// an alert that has gone, or no window at all, has none.
+TEST(Alert, TheDesktopPressesTheLastButtonAsTheDefault) {
+    for (int32 buttons = 1; buttons <= 3; buttons++) {
+        SCOPED_TRACE(buttons);
+        std::atomic<int32> result{-2};
+        std::thread go([&] {
+            result = (new BAlert("", "D", "One", buttons > 1 ? "Two" : nullptr,
+                                 buttons > 2 ? "Three" : nullptr))
+                         ->Go();
+        });
+        ASSERT_TRUE(WaitUntil([] { return AlertWithText("D") != 0; }));
+        int32 alert = AlertWithText("D");
+        ASSERT_TRUE(desktop::PressAlertDefaultButton(alert));
+        go.join();
+        EXPECT_EQ(result.load(), buttons - 1);
+        EXPECT_TRUE(WaitUntil([] { return AlertWithText("D") == 0; }));
+        EXPECT_FALSE(desktop::PressAlertDefaultButton(alert));
+    }
+    EXPECT_FALSE(desktop::PressAlertDefaultButton(0));
+    EXPECT_TRUE(WaitUntil([] { return platform_testing::LiveWindowThreads() == 0; }));
+}

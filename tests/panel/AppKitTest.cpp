@@ -2,7 +2,7 @@
 // messengers to windows that delete themselves, views, sliders and the screen.
 
 #include <AppDefs.h>
-#include <Desktop.h>
+#include <DesktopRobot.h>
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>

@@ -4,7 +4,7 @@
 #ifndef TEST_KIT_WINDOW_H
 #define TEST_KIT_WINDOW_H
 
-#include <Desktop.h>
+#include <DesktopRobot.h>
 #include <GraphicsDefs.h>
 #include <View.h>
 #include <Window.h>

@@ -6,7 +6,7 @@
 #include "MyPlugin.h"
 #include "TempDir.h"
 
-#include <Desktop.h>
+#include <DesktopRobot.h>
 #include <PlatformTesting.h>
 
 #include "WaitUntil.h"

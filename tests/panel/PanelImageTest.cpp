@@ -5,7 +5,7 @@
 #include "AddOnImage.h"
 #include "TempDir.h"
 
-#include <Desktop.h>
+#include <DesktopRobot.h>
 #include <PlatformTesting.h>
 
 #include <gtest/gtest.h>

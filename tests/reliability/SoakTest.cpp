@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <Desktop.h>
+#include <DesktopRobot.h>
 #include <PlatformTesting.h>
 
 #include <dlfcn.h>

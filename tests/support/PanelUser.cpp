@@ -2,7 +2,7 @@
 
 #include "EqualizerBands.h"
 
-#include <Desktop.h>
+#include <DesktopRobot.h>
 
 #include <gtest/gtest.h>
 

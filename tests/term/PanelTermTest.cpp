@@ -279,26 +279,10 @@ TEST_F(TermTest, ATerminalTooSmallShowsTheWholeMessageAndTakesOnlyTheKeysThatClo
     EXPECT_EQ(GainsBytes(), AsBytes(stored));
 }
 
-namespace {
-
-// The times the thread has gone to sleep of its own accord (a wait that blocked).
-long VoluntarySwitches(const std::string& pid) {
-    std::ifstream status("/proc/" + pid + "/task/" + pid + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
-    return -1;
-}
-
-} // namespace
-
 TEST_F(TermTest, AnIdlePanelSleepsUntilSomethingHappens) {
     StartHost({"panel"});
     WaitForPanel();
-    std::vector<unsigned char> bytes;
-    ReadFileBytes(File("pid"), bytes);
-    std::string pid = std::to_string(std::atoi(std::string(bytes.begin(), bytes.end()).c_str()));
+    pid_t pid = HostPid();
     // The main thread waits on the terminal and on the desktop's changes: with no key
     // and nothing changing it does not wake, however fast the machine is. A wait on a
     // timer (a key timeout) would wake it more than a hundred times in these 5 s.

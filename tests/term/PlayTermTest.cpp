@@ -4,9 +4,11 @@
 #include "TermFixture.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <thread>
 
@@ -176,4 +178,64 @@ TEST_F(TermTest, PlayWithoutATerminalPlaysWithAProgressLineAndStopsOnCtrlC) {
     EXPECT_TRUE(Contains(screen, "long.wav: played 0:00:0")) << Text(screen);
     EXPECT_FALSE(Contains(screen, "Playing")) << Text(screen); // the line was cleared
     EXPECT_TRUE(GainsBytes().empty()); // a copy of the gains was handed to the image
+}
+
+// Paused, the player has nothing to tell: the panel's main thread sleeps until a key or
+// a change, as an idle panel does. A status drawn again on a timer (every 100 ms)
+// would wake it about fifty times in these 5 s.
+TEST_F(TermTest, APausedPlayerSleepsUntilSomethingHappens) {
+    WriteTone(File("a.wav"), 30);
+    StartHost({"play", "--device", "null", File("a.wav")});
+    WaitForPanel();
+    tmux->Keys({"Space"}); // the pause holds whether or not the file has started yet
+    Screen screen;
+    ASSERT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "Paused 1/1 a.wav"); }, &screen))
+        << Text(screen);
+    long sleeps = SleepsOver(std::chrono::seconds(5));
+    ASSERT_GE(sleeps, 0);
+    EXPECT_LE(sleeps, 20);
+
+    // Played again, the position moves on the screen.
+    tmux->Keys({"Space"});
+    EXPECT_TRUE(tmux->WaitFor(
+        [](const Screen& s) { return Contains(s, "Playing 1/1 a.wav") && !Contains(s, "Paused"); },
+        &screen))
+        << Text(screen);
+    std::string position = StatusField(tmux->Capture(), "Playing 1/1 a.wav", "  ", " /");
+    EXPECT_TRUE(tmux->WaitFor(
+        [&](const Screen& s) {
+            std::string now = StatusField(s, "Playing 1/1 a.wav", "  ", " /");
+            return !now.empty() && now != position;
+        },
+        &screen))
+        << Text(screen);
+    tmux->Keys({"q"});
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
+}
+
+// With no panel, waiting for a FIFO's writer: the progress line shows the wait, and the
+// main thread sleeps until the player tells of something; the file then plays.
+TEST_F(TermTest, PlayWithoutAPanelSleepsWhileItWaitsForItsInput) {
+    WriteTone(File("tone.wav"), 0.5);
+    ASSERT_EQ(mkfifo(File("fifo").c_str(), 0644), 0);
+    StartHost({"play", "--device", "null", File("fifo")}, 100, 10, Streams::InputFromNothing);
+    Screen screen;
+    ASSERT_TRUE(
+        tmux->WaitFor([](const Screen& s) { return Contains(s, "to be written"); }, &screen))
+        << Text(screen);
+    long sleeps = SleepsOver(std::chrono::seconds(5));
+    ASSERT_GE(sleeps, 0);
+    EXPECT_LE(sleeps, 20);
+
+    std::vector<unsigned char> bytes;
+    ReadFileBytes(File("tone.wav"), bytes);
+    {
+        std::ofstream fifo(File("fifo"), std::ios::binary);
+        fifo.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(WaitForExit(), 0) << Text(tmux->Capture());
+    screen = tmux->Capture(true);
+    EXPECT_TRUE(Contains(screen, "fifo: played 0:00:00.5")) << Text(screen);
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -111,14 +112,35 @@ void TermTest::SetUp() {
     fs::create_directories(File("cache"));
 }
 
+long VoluntarySwitches(pid_t pid) {
+    std::string id = std::to_string(pid);
+    std::ifstream status("/proc/" + id + "/task/" + id + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+pid_t TermTest::HostPid() {
+    std::vector<unsigned char> bytes;
+    ReadFileBytes(File("pid"), bytes);
+    return std::atoi(std::string(bytes.begin(), bytes.end()).c_str());
+}
+
+long TermTest::SleepsOver(std::chrono::seconds span) {
+    long before = VoluntarySwitches(HostPid());
+    std::this_thread::sleep_for(span);
+    long after = VoluntarySwitches(HostPid());
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
 void TermTest::TearDown() {
     if (!tmux)
         return;
     tmux.reset(); // the terminal goes: an eqhost still running must end by itself
     if (WaitForExit(std::chrono::seconds(20)) < 0) {
-        std::vector<unsigned char> bytes;
-        ReadFileBytes(File("pid"), bytes);
-        pid_t pid = std::atoi(std::string(bytes.begin(), bytes.end()).c_str());
+        pid_t pid = HostPid();
         if (pid > 0)
             kill(pid, SIGKILL);
         ADD_FAILURE() << "eqhost did not end when its terminal went away";

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +32,10 @@ struct PanelOnScreen {
 bool FindPanel(const Screen& screen, PanelOnScreen* panel);
 // The values on screen, when the panel is there.
 bool ValuesAre(const Screen& screen, const std::vector<int>& values);
+
+// The times the process's main thread has gone to sleep of its own accord (a wait that
+// blocked); -1 when the process has gone.
+long VoluntarySwitches(pid_t pid);
 
 class TermTest : public ::testing::Test {
 protected:
@@ -60,6 +66,11 @@ protected:
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits until the panel is drawn; its layout.
     PanelOnScreen WaitForPanel();
+    // eqhost's process id, as its start wrote it (0 before).
+    pid_t HostPid();
+    // How often eqhost's main thread went to sleep of its own accord while the test
+    // waited span; -1 when eqhost has gone.
+    long SleepsOver(std::chrono::seconds span);
 
     TempDir dir;
     std::unique_ptr<Tmux> tmux;

@@ -65,6 +65,13 @@ private:
     int fd = -1;
 };
 
+// eqhost panel, asked for X11 or for no front end in particular.
+std::vector<std::string> PanelArgs(bool askedForX11) {
+    if (askedForX11)
+        return {"panel", "--ui", "x11"};
+    return {"panel"};
+}
+
 size_t Lines(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -77,11 +84,8 @@ size_t Lines(const std::string& text) {
 TEST_F(DisplayFaults, ASignalEndsThePanelAndSavesTheGainsWhileTheServerIsStopped) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        ASSERT_NO_FATAL_FAILURE(StartServer());
-        WriteGains({});
-        StartHost({"panel"});
-        unsigned long w = WaitForWindow("Equalizer");
-        ASSERT_NE(w, 0u) << HostErrors();
+        unsigned long w = 0;
+        ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
         Keys(w, {"Tab", "Up"});
         // The step has reached the window once its redraw is on screen.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -106,10 +110,7 @@ TEST_F(DisplayFaults, ADisplayThatNeverAnswersIsNamedInOneLineAndDoesNotHang) {
     WriteGains({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     for (bool askedForX11 : {true, false}) {
         SCOPED_TRACE(askedForX11 ? "--ui x11" : "no --ui");
-        std::vector<std::string> args = {"panel"};
-        if (askedForX11)
-            args.insert(args.end(), {"--ui", "x11"});
-        StartHost(args);
+        StartHost(PanelArgs(askedForX11));
         EXPECT_EQ(WaitForExit(kEnds), 1) << HostErrors();
         std::string err = HostErrors();
         EXPECT_EQ(err.find("eqhost: the X display " + silent.display + " does not answer"), 0u)
@@ -135,10 +136,7 @@ TEST_F(DisplayFaults, ADisplayOfADepthThePanelCannotUseIsNamed) {
     ASSERT_NO_FATAL_FAILURE(StartServer(1024, 768, 16));
     for (bool askedForX11 : {true, false}) {
         SCOPED_TRACE(askedForX11 ? "--ui x11" : "no --ui");
-        std::vector<std::string> args = {"panel"};
-        if (askedForX11)
-            args.insert(args.end(), {"--ui", "x11"});
-        StartHost(args);
+        StartHost(PanelArgs(askedForX11));
         EXPECT_EQ(WaitForExit(), 1) << HostErrors();
         std::string err = HostErrors();
         EXPECT_NE(err.find("has no 24-bit true-colour screen"), std::string::npos) << err;
@@ -174,11 +172,8 @@ TEST_F(DisplayFaults, PlayThatLosesTheDisplaySaysSoAndFails) {
 // panel that is its close, so eqhost ends with the gains saved; for the About alert,
 // its button, so the panel stays.
 TEST_F(DisplayFaults, AWindowDestroyedByAnotherClientIsClosed) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
-    WriteGains({});
-    StartHost({"panel"});
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
     Keys(w, {"Tab", "Up", "a"});
     unsigned long alert = WaitForAlert(w);
     ASSERT_NE(alert, 0u) << "no About alert";

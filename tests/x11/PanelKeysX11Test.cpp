@@ -64,11 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(X11Test, TheGainsAreSavedWhenTheDisplayGoesOrASignalEndsThePanel) {
     for (const char* how : {"display", "SIGTERM", "SIGHUP"}) {
         SCOPED_TRACE(how);
-        ASSERT_NO_FATAL_FAILURE(StartServer());
-        WriteGains({});
-        StartHost({"panel"});
-        unsigned long w = WaitForWindow("Equalizer");
-        ASSERT_NE(w, 0u) << HostErrors();
+        unsigned long w = 0;
+        ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
         Keys(w, {"Tab", "Up"});
         // The step has reached the window once its redraw is on screen.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -54,11 +54,8 @@ protected:
 } // namespace
 
 TEST_F(PanelMouse, DraggingTheThumbOf1kUpRaisesGain5Only) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
-    WriteGains({});
-    StartHost({"panel"});
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
     std::vector<SliderSeen> before = Thumbs(w);
     int from = static_cast<int>(before[5].ThumbCentre());
     ASSERT_NO_FATAL_FAILURE(Drag(w, BarColumn(5), from, from - 24));
@@ -86,11 +83,8 @@ TEST_F(PanelMouse, DraggingTheThumbOf1kUpRaisesGain5Only) {
 }
 
 TEST_F(PanelMouse, AClickOnTheBarMovesTheThumbThere) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
-    WriteGains({});
-    StartHost({"panel"});
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
     std::vector<SliderSeen> before = Thumbs(w);
     // A quarter of the way down band 0's bar, well above the thumb.
     int row = before[0].barTop + (before[0].barBottom - before[0].barTop) / 4;
@@ -113,11 +107,8 @@ TEST_F(PanelMouse, AClickOnTheBarMovesTheThumbThere) {
 // The wheel over a slider steps it as its arrow keys do (9 a notch; up raises): the
 // slider under the pointer, whichever has the focus; over no slider it does nothing.
 TEST_F(PanelMouse, TheWheelOverASliderStepsIt) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
-    WriteGains({});
-    StartHost({"panel"});
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartPanelWithZeroGains(&w));
     std::vector<SliderSeen> before = Thumbs(w);
     Geometry g = GetGeometry(w);
     auto wheel = [&](int x, int row, const std::string& clicks) {

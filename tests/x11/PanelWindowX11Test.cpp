@@ -34,16 +34,8 @@ int Pixel(double units, double scale) {
 
 TEST_P(PanelWindow, AppearsCentredWithTheContentsSizeAndTheHintsOfAFloatingWindow) {
     const ScreenCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartServer(c.width, c.height));
-    if (c.dpi) {
-        ASSERT_NO_FATAL_FAILURE(SetDpi(c.dpi));
-    }
-    std::vector<std::string> args = {"panel"};
-    if (!c.scale.empty())
-        args.insert(args.end(), {"--scale", c.scale});
-    StartHost(args);
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartScaledPanel(c.width, c.height, c.dpi, c.scale, &w));
 
     double s = c.pixelsPerUnit;
     double right = c.width / s - 1, bottom = c.height / s - 1;

@@ -33,16 +33,8 @@ bool Inside(const Geometry& g, int width, int height) {
 
 TEST_P(ScreenFit, ThePanelAndItsAlertAreInsideTheScreen) {
     const FitCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartServer(c.width, c.height));
-    if (c.dpi) {
-        ASSERT_NO_FATAL_FAILURE(SetDpi(c.dpi));
-    }
-    std::vector<std::string> args = {"panel"};
-    if (!c.scale.empty())
-        args.insert(args.end(), {"--scale", c.scale});
-    StartHost(args);
-    unsigned long w = WaitForWindow("Equalizer");
-    ASSERT_NE(w, 0u) << HostErrors();
+    unsigned long w = 0;
+    ASSERT_NO_FATAL_FAILURE(StartScaledPanel(c.width, c.height, c.dpi, c.scale, &w));
     Geometry panel = GetGeometry(w);
     EXPECT_EQ(panel.width, std::lround(276 * c.used));
     EXPECT_EQ(panel.height, std::lround(117 * c.used));

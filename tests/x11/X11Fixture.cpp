@@ -91,6 +91,28 @@ void X11Test::StartHost(const std::vector<std::string>& args) {
     Spawn({EQHOST_PATH}, args);
 }
 
+void X11Test::StartPanelWithZeroGains(unsigned long* window) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    WriteGains({});
+    StartHost({"panel"});
+    *window = WaitForWindow("Equalizer");
+    ASSERT_NE(*window, 0u) << HostErrors();
+}
+
+void X11Test::StartScaledPanel(int width, int height, int dpi, const std::string& scale,
+                               unsigned long* window) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(width, height));
+    if (dpi) {
+        ASSERT_NO_FATAL_FAILURE(SetDpi(dpi));
+    }
+    std::vector<std::string> args = {"panel"};
+    if (!scale.empty())
+        args.insert(args.end(), {"--scale", scale});
+    StartHost(args);
+    *window = WaitForWindow("Equalizer");
+    ASSERT_NE(*window, 0u) << HostErrors();
+}
+
 void X11Test::StartHostAsOtherUser(const std::vector<std::string>& args) {
     if (geteuid() != 0) {
         StartHost(args);

@@ -44,6 +44,13 @@ protected:
     void StartHost(const std::vector<std::string>& args);
     // The same as user nobody (when run as root, who may write any folder).
     void StartHostAsOtherUser(const std::vector<std::string>& args);
+    // A fresh server, no gains set and "eqhost panel" on it; the panel's window in
+    // *window (the test fails when none appears).
+    void StartPanelWithZeroGains(unsigned long* window);
+    // A fresh server of that size, Xft.dpi set to dpi unless it is 0, and "eqhost panel"
+    // on it, with --scale unless scale is empty; the panel's window in *window.
+    void StartScaledPanel(int width, int height, int dpi, const std::string& scale,
+                          unsigned long* window);
     // Waits (bounded) until eqhost has ended; its exit status (128 + the signal that
     // ended it), -1 when it did not end in time.
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));

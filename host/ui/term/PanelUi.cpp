@@ -1,6 +1,5 @@
 #include "PanelUi.h"
 
-#include "HostError.h"
 #include "PanelKeys.h"
 #include "Signals.h"
 
@@ -9,10 +8,7 @@
 
 #include <curses.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -22,37 +18,12 @@ const std::vector<std::string> kPanelHelp = {
 
 } // namespace
 
-int32 OpenPanel(DSPPlugin& plugin) {
-    std::set<int32> before;
-    for (const desktop::WindowInfo& w : desktop::Windows())
-        before.insert(w.id);
-    plugin.Prefs(false);
-    for (const desktop::WindowInfo& w : desktop::Windows()) {
-        if (before.count(w.id))
-            continue;
-        // The first slider has the focus when the panel opens, so that the keys work
-        // at once; the kit gives a new window no focus of its own.
-        std::vector<desktop::SliderInfo> sliders = desktop::Sliders(w.id);
-        bool focused = false;
-        for (const desktop::SliderInfo& s : sliders)
-            focused = focused || s.focus;
-        if (!focused && !sliders.empty())
-            desktop::Focus(w.id, sliders.front().id);
-        return w.id;
-    }
-    throw HostError("the add-on opened no panel window");
-}
-
-PanelUi::PanelUi(Terminal& term, DSPPlugin& p, int32 panelWindow, PanelHooks h)
-    : terminal(term), plugin(p), window(panelWindow), hooks(std::move(h)) {}
-
-PanelUi::~PanelUi() {
-    DismissAbout();
-}
+PanelUi::PanelUi(Terminal& term, DSPPlugin& plugin, int32 panelWindow, PanelHooks hooks)
+    : terminal(term), core(plugin, panelWindow, std::move(hooks), nullptr) {}
 
 void PanelUi::Run() {
     // The desktop says when a window drew, appeared or went; a signal wakes the wait.
-    std::shared_ptr<Terminal::Waker> waker = terminal.GetWaker();
+    std::shared_ptr<Waker> waker = terminal.GetWaker();
     desktop::SetChangeListener([waker] { waker->Wake(); });
     SetInterruptWakeFd(waker->fd);
     struct Unhook {
@@ -64,11 +35,10 @@ void PanelUi::Run() {
     Scene last;
     Footer lastFooter;
     Scene scene;
-    while (!quit) {
-        if (InterruptSignal() || terminal.Gone())
-            break;
-        scene = ReadScene(window);
-        if (!scene.hasPanel || (hooks.finished && hooks.finished()))
+    const PanelHooks& hooks = core.Hooks();
+    while (!core.Done() && !terminal.Gone()) {
+        scene = ReadScene(core.Window());
+        if (!scene.hasPanel)
             break;
         Footer footer;
         if (hooks.status)
@@ -86,7 +56,7 @@ void PanelUi::Run() {
             lastFooter = footer;
             redraw = false;
         }
-        int key = terminal.NextKey(hooks.redrawMs ? hooks.redrawMs() : -1);
+        int key = terminal.NextKey();
         if (key >= 0)
             HandleKey(key, scene);
     }
@@ -95,15 +65,12 @@ void PanelUi::Run() {
 void PanelUi::HandleKey(int key, const Scene& scene) {
     if (!scene.alerts.empty() && key != KEY_RESIZE && key != KEY_MOUSE && key != 12) {
         // An alert is modal: Enter presses its default button, the last one.
-        const desktop::AlertInfo& alert = scene.alerts.back();
-        if (key == '\r' || key == '\n' || key == KEY_ENTER) {
-            if (!alert.buttons.empty())
-                desktop::PressAlertButton(alert.id, static_cast<int32>(alert.buttons.size()) - 1);
-        } else if (hooks.key)
-            hooks.key(key);
+        bool enter = key == '\r' || key == '\n' || key == KEY_ENTER;
+        core.AlertKey(scene.alerts.back().id, enter ? B_ENTER : key);
         return;
     }
     // A panel too small to be drawn takes only the keys that close it or redraw.
+    int32 window = core.Window();
     bool hidden = scene.hasPanel && !layout.fits;
     if (hidden && key != KEY_RESIZE && key != 12 && PanelActionForKey(key) != PanelAction::Close)
         return;
@@ -138,30 +105,11 @@ void PanelUi::HandleKey(int key, const Scene& scene) {
     default:
         break;
     }
-    switch (PanelActionForKey(key)) {
-    case PanelAction::DragUp:
-        desktop::DragFocusedSliderBy(window, 1);
-        return;
-    case PanelAction::DragDown:
-        desktop::DragFocusedSliderBy(window, -1);
-        return;
-    case PanelAction::DragToZero:
-        desktop::DragFocusedSliderTo(window, 0);
-        return;
-    case PanelAction::About:
-        OpenAbout();
-        return;
-    case PanelAction::Close:
-        Close();
-        return;
-    case PanelAction::None:
-        if (hooks.key)
-            hooks.key(key);
-        return;
-    }
+    core.Key(key);
 }
 
 void PanelUi::HandleMouse(const Scene& scene) {
+    int32 window = core.Window();
     MEVENT event;
     if (getmouse(&event) != OK || (!layout.fits && scene.alerts.empty()))
         return;
@@ -184,7 +132,7 @@ void PanelUi::HandleMouse(const Scene& scene) {
         if (event.y == layout.closeRow && event.x >= layout.closeFirst &&
             event.x <= layout.closeLast) {
             if (release) // the close box acts when the button is let go over it
-                Close();
+                core.Close();
             return;
         }
         for (size_t i = 0; i < layout.sliders.size() && i < scene.sliders.size(); i++) {
@@ -213,38 +161,4 @@ void PanelUi::HandleMouse(const Scene& scene) {
         desktop::PostMouse(window, B_MOUSE_UP, where, 0);
         dragging = -1;
     }
-}
-
-void PanelUi::Close() {
-    // A window without a close box cannot be closed by the user; the host then leaves,
-    // and deleting the plug-in closes the window.
-    if (!desktop::ClickCloseBox(window))
-        quit = true;
-}
-
-void PanelUi::OpenAbout() {
-    if (aboutOpen.load())
-        return;
-    if (aboutThread.joinable())
-        aboutThread.join();
-    aboutOpen.store(true);
-    aboutThread = std::thread([this] {
-        plugin.About(false);
-        aboutOpen.store(false);
-    });
-}
-
-void PanelUi::DismissAbout() {
-    // The About thread runs in the image, which must stay loaded until it returns:
-    // press the alert's button for the user, as the host is leaving.
-    for (int tries = 0; aboutOpen.load() && tries < 1000; tries++) {
-        for (int32 alert : desktop::Alerts()) {
-            desktop::AlertInfo info;
-            if (desktop::GetAlert(alert, &info) && !info.buttons.empty())
-                desktop::PressAlertButton(alert, static_cast<int32>(info.buttons.size()) - 1);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (aboutThread.joinable())
-        aboutThread.join();
 }

@@ -4,7 +4,6 @@
 
 #include <curses.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -41,20 +39,6 @@ void OnResize(int signal) {
 }
 
 } // namespace
-
-Terminal::Waker::Waker() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (fd < 0)
-        throw HostError(std::string("cannot make an eventfd: ") + std::strerror(errno));
-}
-
-Terminal::Waker::~Waker() {
-    close(fd);
-}
-
-void Terminal::Waker::Wake() const {
-    uint64_t one = 1;
-    (void)!write(fd, &one, sizeof one);
-}
 
 Terminal::Terminal() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
@@ -103,7 +87,7 @@ Terminal::~Terminal() {
     delscreen(screen);
 }
 
-int Terminal::NextKey(int waitMs) {
+int Terminal::NextKey() {
     if (pending) {
         int key = getch();
         if (key != ERR)
@@ -111,7 +95,7 @@ int Terminal::NextKey(int waitMs) {
         pending = false;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {waker->fd, POLLIN, 0}};
-    if (poll(fds, 2, waitMs) < 0 && errno != EINTR)
+    if (poll(fds, 2, -1) < 0 && errno != EINTR)
         return -1;
     // A terminal that has gone reads as an end of file at once, every time: look for
     // the hang-up first (a SIGHUP does not reach a program started by a script).
@@ -119,10 +103,8 @@ int Terminal::NextKey(int waitMs) {
         gone = true;
         return -1;
     }
-    if (fds[1].revents & POLLIN) {
-        uint64_t count;
-        (void)!read(waker->fd, &count, sizeof count);
-    }
+    if (fds[1].revents & POLLIN)
+        waker->Take();
     // Woken for any reason, getch reports a resize ncurses has seen; input it reads may
     // hold more than one key.
     int key = getch();

@@ -6,23 +6,14 @@
 #ifndef EQHOST_TERM_TERMINAL_H
 #define EQHOST_TERM_TERMINAL_H
 
+#include "Waker.h"
+
 #include <memory>
 
 struct screen;
 
 class Terminal {
 public:
-    // An eventfd any thread may write to, from a signal handler too; it stays open for
-    // as long as one holder (a listener still running) keeps it.
-    struct Waker {
-        Waker();
-        ~Waker();
-        Waker(const Waker&) = delete;
-        Waker& operator=(const Waker&) = delete;
-        void Wake() const;
-        int fd;
-    };
-
     // Takes over the terminal; throws HostError when stdin or stdout is no terminal.
     Terminal();
     // Gives the terminal back as it was.
@@ -31,8 +22,8 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     // The next key (ncurses codes: KEY_UP, KEY_RESIZE, KEY_MOUSE ...), or -1 when the
-    // waker was written to, a signal arrived or waitMs passed first (-1: no limit).
-    int NextKey(int waitMs);
+    // waker was written to or a signal arrived first; no timer ends the wait.
+    int NextKey();
     // True once the terminal has hung up (closed by its other side).
     bool Gone() const { return gone; }
     const std::shared_ptr<Waker>& GetWaker() const { return waker; }

@@ -287,15 +287,11 @@ void X11FrontEnd::OnClose(xcb_window_t xWindow) {
 void X11FrontEnd::ClosePlatformWindow(int32 window) {
     if (!window)
         return;
-    if (hooks.close) {
-        hooks.close(window);
+    if (hooks.close && hooks.close(window))
         return;
-    }
     desktop::AlertInfo alert;
-    if (desktop::GetAlert(window, &alert)) {
-        if (!alert.buttons.empty())
-            desktop::PressAlertButton(window, static_cast<int32>(alert.buttons.size()) - 1);
-    } else {
+    if (desktop::GetAlert(window, &alert))
+        desktop::PressAlertDefaultButton(window);
+    else
         desktop::ClickCloseBox(window);
-    }
 }

@@ -23,9 +23,9 @@ public:
         // A key pressed in a platform window; true when the hook used it, else it goes
         // to the window.
         std::function<bool(int32 window, PlatformKey key)> key;
-        // The window manager's close of a window (WM_DELETE_WINDOW); by default the
-        // window's close box, or an alert's last button.
-        std::function<void(int32 window)> close;
+        // The window manager's close of a window (WM_DELETE_WINDOW); true when the
+        // hook closed it, else the window's close box, or an alert's last button.
+        std::function<bool(int32 window)> close;
         // Asked after each change; true ends Run.
         std::function<bool()> done;
     };

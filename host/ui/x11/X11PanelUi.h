@@ -1,29 +1,21 @@
 // The add-on's panel as X11 windows: the X11 front end over the desktop, with the
-// panel's keys. In the panel: Tab/Right and Shift+Tab/Left move the focus, Up/Down
-// step the focused slider (the kit's key handling), + and - move it by 1 and 0 sets
-// it to 0, a opens the About alert, q or Esc closes the panel, as the window
+// panel's keys (PanelCore). In the panel: Tab/Right and Shift+Tab/Left move the focus,
+// Up/Down step the focused slider (the kit's key handling), + and - move it by 1 and 0
+// sets it to 0, a opens the About alert, q or Esc closes the panel, as the window
 // manager's close does; Enter in the alert presses its button. The mouse goes to the
 // windows as it is.
 #ifndef EQHOST_X11_PANEL_UI_H
 #define EQHOST_X11_PANEL_UI_H
 
-#include "AboutThread.h"
 #include "DSPPlugin.h"
+#include "PanelCore.h"
 #include "X11FrontEnd.h"
 #include "XDisplay.h"
 
-#include <functional>
-
-struct X11PanelHooks {
-    std::function<bool(int key)> key; // a key of the command's own; true when used
-    std::function<bool()> finished;   // ends the front end when true
-};
-
 class X11PanelUi {
 public:
-    X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow, X11PanelHooks hooks = {});
-    // Dismisses an About alert still open and waits for its thread.
-    ~X11PanelUi();
+    // Of the hooks it takes the keys and the end.
+    X11PanelUi(XDisplay& display, DSPPlugin& plugin, int32 panelWindow, PanelHooks hooks = {});
     X11PanelUi(const X11PanelUi&) = delete;
     X11PanelUi& operator=(const X11PanelUi&) = delete;
 
@@ -39,14 +31,13 @@ public:
 
 private:
     bool OnKey(int32 window, PlatformKey key);
-    void Close();
+    bool OnClose(int32 window);
 
     XDisplay& display;
-    int32 window;
-    X11PanelHooks hooks;
-    AboutThread about;
     X11FrontEnd frontEnd;
-    bool quit = false;
+    // Gone before the front end: an About alert still open is dismissed while the
+    // windows are still shown.
+    PanelCore core;
     bool lost = false;
 };
 

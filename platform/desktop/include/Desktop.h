@@ -1,8 +1,10 @@
-// The desktop: the display server's side of the windows, the side a user touches.
-// Tests and the terminal front end use it to see the live windows and their views
-// and to act as a user would; every action is delivered in the window's own thread,
-// as the real display server does. An add-on never calls any of this: the header is
-// the stand-in's own, reachable only by targets that link platform_desktop.
+// The desktop: the display server's side of the windows, the protocol a front end
+// speaks to show them. The front ends use it to see the live windows, their views and
+// their alerts and to hand them a person's input; every action is delivered in the
+// window's own thread, as the real display server does. An add-on never calls any of
+// this: the header is the stand-in's own, reachable only by targets that link
+// platform_desktop. What only tests do, acting as a user and waiting for the windows
+// (DesktopRobot.h), is apart.
 //
 // Windows and views are named by ids that stay safe after the window has gone; an
 // action on a window that has gone returns false. Call it from threads other than
@@ -101,24 +103,19 @@ enum class WindowCall { Show, Hide, Minimize, Unminimize };
 // The windows on screen: shown at least once and not yet quitting, oldest first.
 std::vector<WindowInfo> Windows();
 bool GetWindow(int32 window, WindowInfo* info);
-// The windows whose title is exactly the one given.
-std::vector<WindowInfo> WindowsTitled(const std::string& title);
 
 // The window's views, depth first in child order.
 std::vector<ViewInfo> Views(int32 window);
 // The window's sliders, depth first in child order.
 std::vector<SliderInfo> Sliders(int32 window);
-bool FindSlider(int32 window, const std::string& label, SliderInfo* info);
 // The Show, Hide and Minimize calls the window has received since it was built.
 std::vector<WindowCall> Calls(int32 window);
 
 // User actions, each delivered in the window's thread. They return once the window
 // has taken the action and handled every message it caused (false when the window
-// has gone, or did not answer within a few seconds). DragSlider and PressKey go the
-// way a person's input goes, through the window's own handling of input messages: a
-// drag of the thumb (mouse down on it, a move, up at the point for the value) and a
-// key, handed to the window one message after the other in its thread.
-bool DragSlider(int32 window, int32 slider, int32 value);
+// has gone, or did not answer within a few seconds). PressKey goes the way a person's
+// input goes, through the window's own handling of input messages: a key, handed to
+// the window one message after the other in its thread.
 bool Focus(int32 window, int32 view);
 // A key to the window, e.g. B_UP_ARROW (false when no view has the focus, unless
 // the key is B_TAB, which moves the focus).
@@ -129,15 +126,13 @@ bool GetAlert(int32 window, AlertInfo* info);
 // Presses the alert's button (0 is the first), in the alert's thread; returns once the
 // press was delivered (the alert then goes away by itself).
 bool PressAlertButton(int32 window, int32 index);
+// Presses the alert's default button, its last, as Enter or the window manager's close
+// does; false when the window is no alert, has no button or has gone.
+bool PressAlertDefaultButton(int32 window);
 
 // Sends the window a quit request as its close box does; returns at once. False when
 // the window is gone or has no close box.
 bool ClickCloseBox(int32 window);
-// Waits until the window has handled everything queued for it so far and, while a
-// front end watches, drawn what that changed.
-bool Sync(int32 window);
-// Waits (bounded) until no window with this title is on screen.
-bool WaitForNoWindowTitled(const std::string& title, bigtime_t timeout = 10000000);
 
 // The main screen's frame, 0, 0, 1023, 767 unless a test sets another.
 BRect ScreenFrame();
@@ -184,10 +179,10 @@ bool PostKey(int32 window, int32 byte, uint32 modifiers = 0);
 // under it, dx and dy in notches (negative dy: away from the user, "up").
 bool PostWheel(int32 window, BPoint where, float dx, float dy);
 
-// A person dragging the focused slider's thumb, as DragSlider does, until it reads
-// value, or its value plus delta; held at its limits. They return once the window has
-// handled the drag and what it caused; false when the window is gone or no slider has
-// the focus.
+// A person dragging the focused slider's thumb (mouse down on it, a move, up at the
+// point for the value) until it reads value, or its value plus delta; held at its
+// limits. They return once the window has handled the drag and what it caused; false
+// when the window is gone or no slider has the focus.
 bool DragFocusedSliderTo(int32 window, int32 value);
 bool DragFocusedSliderBy(int32 window, int32 delta);
 

@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Button.h>
 #include <Desktop.h>
+#include <DesktopRobot.h>
 #include <Message.h>
 #include <Slider.h>
 #include <TextView.h>
@@ -550,6 +551,13 @@ bool PressAlertButton(int32 window, int32 index) {
         },
         kActionTimeout);
     return ran && *pressed;
+}
+
+bool PressAlertDefaultButton(int32 window) {
+    AlertInfo info;
+    if (!GetAlert(window, &info) || info.buttons.empty())
+        return false;
+    return PressAlertButton(window, static_cast<int32>(info.buttons.size()) - 1);
 }
 
 bool ClickCloseBox(int32 window) {
