@@ -1,6 +1,7 @@
 #include "HostHarness.h"
 
 #include "AddOnImage.h"
+#include "Spawn.h"
 #include "TempDir.h"
 
 #include <image.h>
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,21 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <random>
-#include <sstream>
+#include <thread>
 
 extern char** environ;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 namespace fs = std::filesystem;
 
@@ -117,37 +108,13 @@ Launch AsOtherUser() {
 pid_t Spawn(const Launch& launch, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& extraEnv, const std::string& outPath,
             const std::string& errPath, const std::string& inPath = "/dev/null") {
-    std::vector<std::string> argStrings = launch.prefix;
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = Environment(extraEnv, launch.suppressions, launch.cache);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv = launch.prefix;
+    argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = -1;
-    int failed =
-        posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int failed = SpawnWithFiles(argv, Environment(extraEnv, launch.suppressions, launch.cache),
+                                inPath, outPath, errPath, &pid);
     EXPECT_EQ(failed, 0) << "cannot start " << launch.program;
     return failed ? -1 : pid;
-}
-
-int ExitStatus(int status) {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 // Waits for pid; SIGINT once it has run for interruptAfter.
@@ -179,6 +146,17 @@ int WaitHost(pid_t pid) {
     return WaitOrInterrupt(pid, std::chrono::milliseconds(0));
 }
 
+bool WaitForTemporaryFile(const std::string& folder, const std::string& output) {
+    const std::string prefix = "." + output + ".eqhost-";
+    for (int i = 0; i < 20000; i++) {
+        for (const std::string& name : ListFolder(folder))
+            if (name.find(prefix) == 0)
+                return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
     RunOptions options;
@@ -195,8 +173,8 @@ RunResult RunHost(const std::vector<std::string>& args, const RunOptions& option
               options.stdoutPath.empty() ? scratch.File("out") : options.stdoutPath,
               scratch.File("err"), options.stdinPath.empty() ? "/dev/null" : options.stdinPath);
     result.status = WaitOrInterrupt(pid, options.interruptAfter);
-    result.out = options.stdoutPath.empty() ? Slurp(scratch.File("out")) : "";
-    result.err = Slurp(scratch.File("err"));
+    result.out = options.stdoutPath.empty() ? FileText(scratch.File("out")) : "";
+    result.err = FileText(scratch.File("err"));
     return result;
 }
 

@@ -54,6 +54,10 @@ pid_t StartHost(const std::vector<std::string>& args);
 pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options);
 // Waits for a started eqhost; its exit status, or 128 + signal.
 int WaitHost(pid_t pid);
+// Waits (bounded, ten seconds and more) until the temporary file of eqhost's output
+// named output (".output.eqhost-...") is in folder: the run is writing it. False
+// when none came, as when the run ended first.
+bool WaitForTemporaryFile(const std::string& folder, const std::string& output);
 
 struct Audio {
     int rate = 44100;

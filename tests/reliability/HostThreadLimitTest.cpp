@@ -19,19 +19,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void GiveTo(const std::string& path, uid_t user) {
     EXPECT_EQ(chown(path.c_str(), user, user), 0) << path;
@@ -102,7 +93,7 @@ TEST(HostThreadLimit, ProcessGoesOnWithTheThreadsItCouldStart) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::string printed = Slurp(out), said = Slurp(err);
+    std::string printed = FileText(out), said = FileText(err);
     ASSERT_TRUE(WIFEXITED(status)) << "eqhost died of signal " << WTERMSIG(status) << ": " << said;
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
     EXPECT_NE(said.find("threads could be started"), std::string::npos) << said;

@@ -3,6 +3,7 @@
 
 #include "Preferences.h"
 
+#include "SaveRound.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@
 
 namespace {
 
-const char* kFile = "DSPPlugin_Equalizer.preferences";
 const std::vector<unsigned char> kOld(12, 9);
-const std::vector<unsigned char> kSaved{42, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-
-// Loads the folder's file (kOld), changes band 0 to 42 and saves at destruction.
-void LoadChangeAndSave(const std::string& folder) {
-    Preferences prefs;
-    prefs.Init(folder.c_str());
-    prefs.SetGain(0, 42);
-}
 
 struct LinkCase {
     const char* what;

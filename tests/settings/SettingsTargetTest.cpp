@@ -3,9 +3,8 @@
 // what a plain write could not open is left as it is; and a link planted by someone who
 // may change the folder is not followed, neither to read nor to write.
 
-#include "Preferences.h"
-
 #include "AsUser.h"
+#include "SaveRound.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +16,7 @@
 
 namespace {
 
-const char* kFile = "DSPPlugin_Equalizer.preferences";
 const std::vector<unsigned char> kOld(10, 9);
-const std::vector<unsigned char> kSaved{42, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-
-// Loads the folder's file, changes band 0 to 42 and saves at destruction; true when the
-// file's band 1 was loaded as 9 (the old file was read).
-bool LoadChangeAndSave(const std::string& folder) {
-    Preferences prefs;
-    prefs.Init(folder.c_str());
-    bool loaded = prefs.gains[1].load() == 9;
-    prefs.SetGain(0, 42);
-    return loaded;
-}
 
 } // namespace
 

@@ -40,6 +40,12 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
     return true;
 }
 
+std::string FileText(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    ReadFileBytes(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<unsigned char> FileBytesOrNone(const std::string& path) {
     std::vector<unsigned char> bytes;
     if (!ReadFileBytes(path, bytes))

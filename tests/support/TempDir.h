@@ -24,6 +24,8 @@ private:
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 // The file's bytes; false when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
+// The file's bytes as text, or "" when it cannot be read.
+std::string FileText(const std::string& path);
 // The file's bytes, or the four bytes "none" when it cannot be read (for comparisons).
 std::vector<unsigned char> FileBytesOrNone(const std::string& path);
 // Where the symbolic link points, or "" when it is none.

@@ -1,21 +1,13 @@
 #include "TermFixture.h"
 
+#include "HostScratch.h"
+
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr unsigned kOtherId = 65534;
-
-} // namespace
 
 const std::vector<std::string> kLabels = {"31", "62", "125", "250", "500",
                                           "1k", "2k", "4k",  "8k",  "16k"};
@@ -100,16 +92,7 @@ bool ValuesAre(const Screen& screen, const std::vector<int>& values) {
 void TermTest::SetUp() {
     if (!Tmux::Available())
         GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it)";
-    fs::create_directories(Settings());
-    fs::create_directories(File("sanitizer"));
-    // Whoever eqhost runs as reads its suppressions here (the clone may lie where only
-    // its owner can go) and keeps fontconfig's cache in a folder of its own, whatever
-    // state the machine's caches are in.
-    fs::copy_file(EQ_HOST_TSAN_SUPPRESSIONS, File("tsan.supp"),
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(EQ_HOST_LSAN_SUPPRESSIONS, File("lsan.supp"),
-                  fs::copy_options::overwrite_existing);
-    fs::create_directories(File("cache"));
+    MakeHostScratch(dir);
 }
 
 long VoluntarySwitches(pid_t pid) {
@@ -145,13 +128,7 @@ void TermTest::TearDown() {
             kill(pid, SIGKILL);
         ADD_FAILURE() << "eqhost did not end when its terminal went away";
     }
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(File("sanitizer"), error)) {
-        std::vector<unsigned char> bytes;
-        ReadFileBytes(entry.path().string(), bytes);
-        ADD_FAILURE() << "sanitizer report of eqhost in " << entry.path() << ":\n"
-                      << std::string(bytes.begin(), bytes.end());
-    }
+    FailOnSanitizerReports(dir);
 }
 
 void TermTest::StartHostAsOtherUser(const std::vector<std::string>& args) {
@@ -159,19 +136,9 @@ void TermTest::StartHostAsOtherUser(const std::vector<std::string>& args) {
         StartHost(args);
         return;
     }
-    fs::path built = fs::path(EQHOST_PATH).parent_path();
-    fs::create_directories(File("bin"));
-    for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
-        fs::copy_file(built / name, File("bin") + "/" + name);
-    chmod(dir.Path().c_str(), 0755);
-    for (const std::string& path : {File("bin"), File("sanitizer"), File("cache")})
-        for (const auto& entry : fs::recursive_directory_iterator(path))
-            EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
-    for (const std::string& path : {File("sanitizer"), File("cache")})
-        EXPECT_EQ(chown(path.c_str(), kOtherId, kOtherId), 0);
+    std::string copy = CopyHostForOtherUser(dir);
     StartProgram(args, 100, 40, Streams::Terminal,
-                 "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
-                     Quote(File("bin/eqhost")));
+                 "setpriv --reuid=65534 --regid=65534 --clear-groups -- " + Quote(copy));
 }
 
 void TermTest::StartHost(const std::vector<std::string>& args, int columns, int rows,
@@ -212,9 +179,7 @@ void TermTest::WriteGains(const BandGains& gains) {
 }
 
 std::vector<unsigned char> TermTest::GainsBytes() {
-    std::vector<unsigned char> bytes;
-    ReadFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences", bytes);
-    return bytes;
+    return GainsFileBytes(Settings());
 }
 
 int TermTest::WaitForExit(std::chrono::milliseconds timeout) {

@@ -8,17 +8,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct SharingCase {
     std::string name;
@@ -49,16 +40,16 @@ TEST_P(X11Sharing, AGainsSetWhileTheWindowIsOpenIsRefusedNotUndone) {
                           ShellQuote(Settings()) + " >/dev/null 2>" + ShellQuote(File("set.err"));
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_NE(Slurp(File("set.err"))
+    EXPECT_NE(FileText(File("set.err"))
                   .find(Settings() + " is in use by " + GetParam().command + " (process "),
               std::string::npos)
-        << Slurp(File("set.err"));
+        << FileText(File("set.err"));
     Keys(w, {"Up", "q"});
     EXPECT_EQ(WaitForExit(), 0) << HostErrors();
     EXPECT_EQ(SavedGains(), (std::vector<int>{9, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     // Closed: the folder is free again.
     status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(File("set.err"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << FileText(File("set.err"));
     EXPECT_EQ(SavedGains(), (std::vector<int>{9, 0, 0, 0, 0, 5, 0, 0, 0, 0}));
 }
 

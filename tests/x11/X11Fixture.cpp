@@ -1,9 +1,10 @@
 #include "X11Fixture.h"
 
+#include "HostScratch.h"
+#include "Spawn.h"
+
 #include <xcb/xcb.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,35 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 extern char** environ;
 
-namespace fs = std::filesystem;
-
 namespace {
-
-constexpr unsigned kOtherId = 65534; // nobody
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string WithOption(const char* name, const std::string& extra) {
     const char* old = std::getenv(name);
     return std::string(name) + "=" + (old && *old ? std::string(old) + ":" + extra : extra);
-}
-
-int ExitStatus(int status) {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 } // namespace
@@ -59,16 +41,7 @@ void X11Test::StartServer(int width, int height, int depth) {
 void X11Test::UseDisplay(const std::string& name) {
     display = name;
     ASSERT_FALSE(display.empty()) << "Xvfb did not start (scripts/install-deps.sh)";
-    fs::create_directories(Settings());
-    fs::create_directories(File("sanitizer"));
-    // Whoever eqhost runs as reads its suppressions here (the clone may lie where only
-    // its owner can go) and keeps fontconfig's cache in a folder of its own, whatever
-    // state the machine's caches are in.
-    fs::copy_file(EQ_HOST_TSAN_SUPPRESSIONS, File("tsan.supp"),
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(EQ_HOST_LSAN_SUPPRESSIONS, File("lsan.supp"),
-                  fs::copy_options::overwrite_existing);
-    fs::create_directories(File("cache"));
+    MakeHostScratch(dir);
 }
 
 void X11Test::TearDown() {
@@ -80,10 +53,7 @@ void X11Test::TearDown() {
             ADD_FAILURE() << "eqhost did not end on SIGTERM";
         }
     }
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(File("sanitizer"), error))
-        ADD_FAILURE() << "sanitizer report of eqhost in " << entry.path() << ":\n"
-                      << Slurp(entry.path().string());
+    FailOnSanitizerReports(dir);
     server.reset();
 }
 
@@ -120,29 +90,15 @@ void X11Test::StartHostAsOtherUser(const std::vector<std::string>& args) {
     }
     // A copy of eqhost and its libraries that the other user may run, and a sanitizer
     // folder it may write.
-    fs::path built = fs::path(EQHOST_PATH).parent_path();
-    fs::create_directories(File("bin"));
-    for (const char* name : {"eqhost", "libplatform.so", "var_Aduvivode"})
-        fs::copy_file(built / name, File("bin") + "/" + name);
-    chmod(dir.Path().c_str(), 0755);
-    for (const std::string& path : {File("bin"), File("sanitizer"), File("cache")}) {
-        EXPECT_EQ(chown(path.c_str(), kOtherId, kOtherId), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(path))
-            EXPECT_EQ(lchown(entry.path().c_str(), kOtherId, kOtherId), 0);
-    }
-    Spawn({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-           File("bin/eqhost")},
+    std::string copy = CopyHostForOtherUser(dir);
+    Spawn({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", copy},
           args);
 }
 
 void X11Test::Spawn(const std::vector<std::string>& program, const std::vector<std::string>& args) {
-    std::vector<std::string> argStrings = program;
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    argStrings.insert(argStrings.end(), {"--settings-dir", Settings()});
-    std::vector<char*> argv;
-    for (std::string& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argv = program;
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--settings-dir", Settings()});
 
     std::string log = "log_path=" + File("sanitizer") + "/eqhost";
     std::vector<std::string> envStrings;
@@ -160,20 +116,8 @@ void X11Test::Spawn(const std::vector<std::string>& program, const std::vector<s
         "TSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" + File("tsan.supp")));
     envStrings.push_back(WithOption(
         "LSAN_OPTIONS", log + ":print_suppressions=0:suppressions=" + File("lsan.supp")));
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, File("stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, File("stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int failed = posix_spawn(&host, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int failed =
+        SpawnWithFiles(argv, envStrings, "/dev/null", File("stdout"), File("stderr"), &host);
     ASSERT_EQ(failed, 0) << "cannot start eqhost";
 }
 
@@ -195,11 +139,11 @@ int X11Test::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::string X11Test::HostOutput() const {
-    return Slurp(File("stdout"));
+    return FileText(File("stdout"));
 }
 
 std::string X11Test::HostErrors() const {
-    return Slurp(File("stderr"));
+    return FileText(File("stderr"));
 }
 
 ToolResult X11Test::Tool(const std::string& command) {
@@ -330,9 +274,7 @@ void X11Test::WriteGains(const BandGains& gains) {
 }
 
 std::vector<unsigned char> X11Test::GainsBytes() {
-    std::vector<unsigned char> bytes;
-    ReadFileBytes(Settings() + "/DSPPlugin_Equalizer.preferences", bytes);
-    return bytes;
+    return GainsFileBytes(Settings());
 }
 
 std::vector<int> X11Test::SavedGains() {
