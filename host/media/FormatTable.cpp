@@ -3,6 +3,7 @@
 #include "AddOnRate.h"
 
 #include "HostError.h"
+#include "LibraryText.h"
 
 #include <sndfile.h>
 
@@ -183,14 +184,6 @@ std::string TryOpen(int format, int rate, int channels) {
         return sf_strerror(nullptr);
     sf_close(file);
     return {};
-}
-
-std::string SentenceOf(std::string text) {
-    if (text.rfind("Error : ", 0) == 0)
-        text.erase(0, 8);
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
 }
 
 } // namespace
@@ -386,6 +379,6 @@ OutputChoice ChooseOutput(const std::string& output, const AudioFormat& format, 
     if (!failure.empty())
         throw HostError(output + ": cannot write " + std::to_string(channels) + " channels at " +
                         std::to_string(choice.rate) + " Hz as " + format.name + ": " +
-                        SentenceOf(failure));
+                        SndfileSentence(failure));
     return choice;
 }
