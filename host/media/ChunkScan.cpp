@@ -71,7 +71,9 @@ void DescribeAudio(ChunkList& list, const ChunkReader& read, const ScannedChunk&
     switch (list.kind) {
     case ChunkKind::Riff:
     case ChunkKind::Rf64:
-        open = size == kMax32 || field == kSoxOpen32;
+        // RF64's 0xFFFFFFFF points to the size in ds64, where there is one.
+        open = field == kSoxOpen32 ||
+               (field == kMax32 && (list.kind != ChunkKind::Rf64 || list.ds64Data < 0));
         break;
     case ChunkKind::Aiff: {
         unsigned char offset[4];
