@@ -6,7 +6,6 @@
 #include <sndfile.h>
 
 #include <chrono>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -57,13 +56,7 @@ TEST_F(HostTest, AGainsSetDuringALongRunIsKept) {
                Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(44100 * 30, 2)});
     pid_t pid = StartHost(
         {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
-    bool running = false;
-    for (int i = 0; i < 20000 && !running; i++) {
-        for (const std::string& name : ListFolder(dir.Path()))
-            running |= name.find(".out.wav.eqhost-") == 0;
-        if (!running)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    bool running = WaitForTemporaryFile(File("out.wav"));
     RunResult set = Host({"gains", "set", "1k=-30"});
     EXPECT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(WaitHost(pid), 0);

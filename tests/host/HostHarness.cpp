@@ -211,6 +211,21 @@ pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options)
                  options.stdinPath.empty() ? "/dev/null" : options.stdinPath);
 }
 
+bool WaitForEntry(const std::string& folder, const std::string& prefix) {
+    for (int i = 0; i < 20000; i++) {
+        for (const std::string& name : ListFolder(folder))
+            if (name.rfind(prefix, 0) == 0)
+                return true;
+        usleep(500);
+    }
+    return false;
+}
+
+bool WaitForTemporaryFile(const std::string& output) {
+    fs::path path(output);
+    return WaitForEntry(path.parent_path().string(), "." + path.filename().string() + ".eqhost-");
+}
+
 void GiveToOtherUser(const std::string& path) {
     if (geteuid() != 0)
         return;

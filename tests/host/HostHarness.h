@@ -55,6 +55,14 @@ pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options)
 // Waits for a started eqhost; its exit status, or 128 + signal.
 int WaitHost(pid_t pid);
 
+// Waits, looking every half millisecond for up to ten seconds, until folder holds an
+// entry whose name starts with prefix, as a running eqhost's scratch settings folder
+// ("eqhost-settings-"). False when none came: the run may have ended first.
+bool WaitForEntry(const std::string& folder, const std::string& prefix);
+// The same for the temporary file beside output that a running eqhost writes into
+// (".out.wav.eqhost-..." for folder/out.wav): a sign that it is under way.
+bool WaitForTemporaryFile(const std::string& output);
+
 struct Audio {
     int rate = 44100;
     int channels = 2;

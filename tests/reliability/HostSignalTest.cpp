@@ -10,9 +10,7 @@
 #include <signal.h>
 #include <sndfile.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 class HostSignal : public ::testing::TestWithParam<int> {};
 
@@ -31,13 +29,7 @@ TEST_P(HostSignal, EndsTheRunAndLeavesNothingBehind) {
                            "--settings-dir", dir.File("settings")},
                           options);
     ASSERT_GT(pid, 0);
-    bool running = false;
-    for (int i = 0; i < 20000 && !running; i++) {
-        for (const std::string& name : ListFolder(dir.Path()))
-            running |= name.find(".out.wav.eqhost-") == 0;
-        if (!running)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    bool running = WaitForTemporaryFile(dir.File("out.wav"));
     if (running)
         kill(pid, sig);
     int status = WaitHost(pid);
