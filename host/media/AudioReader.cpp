@@ -50,15 +50,24 @@ bool Describes(const ChunkList& list, int container) {
     }
 }
 
+// sox, writing a WAV or AIFF header to a pipe before it knows the length, gives as the
+// audio's size the most whole frames of block bytes under a mark of its own: 0x7FFFF000
+// bytes in WAV, 0x7F000000 in AIFF.
+bool SoxLeftOpen(ChunkKind kind, int64_t size, int64_t block) {
+    int64_t mark = kind == ChunkKind::Riff ? 0x7FFFF000 : kind == ChunkKind::Aiff ? 0x7F000000 : 0;
+    return mark > 0 && block > 0 && size == mark / block * block;
+}
+
 // libsndfile reads a file whose audio is shorter than its header says to where it
 // ends; such a file lost its end. The bytes of audio the header claims, or 0 when the
 // file holds them all, the header leaves the length open, or the input is a stream
 // (whose length bounds nothing).
-int64_t ClaimedAudioBytes(InputBytes& bytes, int container) {
+int64_t ClaimedAudioBytes(InputBytes& bytes, int container, int64_t block) {
     if (bytes.Stream())
         return 0;
     ChunkList list = ScanChunks(ReaderOf(bytes), {.end = bytes.Length(), .stopAtAudio = true});
-    if (!Describes(list, container) || list.audioStart < 0 || list.audioBytes <= 0)
+    if (!Describes(list, container) || list.audioStart < 0 || list.audioBytes <= 0 ||
+        SoxLeftOpen(list.kind, list.audioBytes, block))
         return 0;
     return list.audioBytes > bytes.Length() - list.audioStart ? list.audioBytes : 0;
 }
@@ -195,7 +204,7 @@ void AudioReader::Open() {
     // count a stream's header gives, except a WAV file's real data size.
     exact = announced >= 0 && !mpeg && !bytes->Stream();
     int64_t block = static_cast<int64_t>(info.channels) * SampleBytes(encoding);
-    if (int64_t claimed = ClaimedAudioBytes(*bytes, container)) {
+    if (int64_t claimed = ClaimedAudioBytes(*bytes, container, block)) {
         if (block == 0) {
             exact = false;
             damage = "the header promises more audio than the file holds";
@@ -205,19 +214,20 @@ void AudioReader::Open() {
             exact = true;
         }
     }
-    // A writer to a pipe that does not know the length leaves a size of 0 or
-    // 0xFFFFFFFF (RF64's ds64 size 0): such a stream's audio is read as raw samples to
-    // its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or
-    // RF64 stream's real data size is where it ends.
+    // A writer to a pipe that does not know the length leaves a size of 0,
+    // 0xFFFFFFFF (RF64's ds64 size 0) or sox's mark: such a stream's audio is read as raw samples
+    // to its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or RF64
+    // stream's real data size is where it ends.
     int64_t dataOffset = 0, dataSize = 0;
     bool wav =
         container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
     bool unknownSize = false, bigEndian = false;
     if (wav && block > 0 && FindWavData(*bytes, dataOffset, dataSize)) {
-        unknownSize =
-            bytes->Stream()
-                ? dataSize == kUnknownSize || (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
-                : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
+        bool sox = container != SF_FORMAT_RF64 && SoxLeftOpen(ChunkKind::Riff, dataSize, block);
+        unknownSize = bytes->Stream()
+                          ? dataSize == kUnknownSize || sox ||
+                                (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
+                          : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
         if (bytes->Stream() && !unknownSize) {
             announced = dataSize / block;
             exact = true;

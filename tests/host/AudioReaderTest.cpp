@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -137,5 +138,29 @@ TEST(AudioReaderTest, AHeaderThatLeavesTheLengthOpenAnnouncesWhatTheFileHolds) {
         EXPECT_EQ(read.announced, read.frames);
         EXPECT_GT(read.frames, 0);
         EXPECT_EQ(read.shortfall, "");
+    }
+}
+
+// sox, writing to a pipe, gives a size just under a mark of its own, rounded down to
+// whole frames: each of its headers read whole from the pipe it wrote to (as a file and
+// as a short stream) announces the frames it holds.
+TEST(AudioReaderTest, SoxsHeadersWrittenToAPipeAreNoTruncatedFiles) {
+    TempDir dir;
+    for (const char* options :
+         {"-c 2 -b 16 -t wav", "-c 2 -b 24 -t wav", "-c 3 -b 16 -t wav", "-c 1 -b 24 -t wav",
+          "-c 2 -b 16 -t aiff", "-c 2 -b 24 -t aiff", "-c 1 -b 24 -t aiff", "-c 3 -b 8 -t aifc"}) {
+        SCOPED_TRACE(options);
+        std::string path = dir.File("sox");
+        std::string command = std::string("sox -n -r 44100 ") + options +
+                              " - synth 0.1 sine 440 2>/dev/null | cat > '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(path, bytes));
+        AudioReader in(path);
+        for (const Read& read : {ReadAll(in), ReadThroughPipe(bytes)}) {
+            EXPECT_EQ(read.frames, 4410);
+            EXPECT_EQ(read.announced, 4410);
+            EXPECT_EQ(read.shortfall, "");
+        }
     }
 }
