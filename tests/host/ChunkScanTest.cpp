@@ -295,7 +295,8 @@ Bytes Rf64(uint64_t ds64Data) {
     Le(b, 28, 4);
     Le(b, 0, 8);
     Le(b, ds64Data, 8);
-    Le(b, 0, 12);
+    Le(b, 0, 8); // sample count
+    Le(b, 0, 4); // table length
     Chunk(b, "data", 0xFFFFFFFF, 12);
     return b;
 }
