@@ -1,4 +1,9 @@
 // Reading and writing the ten-byte settings file.
+//
+// eqhost writes files atomically too (host/output/TempFile, which its gains commands
+// use), and the two must stay apart: this code lives inside the add-on image, which
+// exports only NewPlugin and shares no code with the host that loads it. A library
+// common to both would put host code in the image or the image's in every host.
 #ifndef SETTINGS_FILE_H
 #define SETTINGS_FILE_H
 

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -30,27 +29,47 @@ constexpr int64_t kUnknownSize = 0xFFFFFFFFLL;
 // quarter of a second of CD audio, so a live stream starts without a noticeable wait.
 constexpr int64_t kWholeStream = 1 << 16;
 
-// libsndfile accepts a WAV or AIFF file whose audio chunk is shorter than its header
-// says, noting "data : N (should be M)" in its log; such a file lost its end. The bytes
-// the header claims, or 0.
-int64_t ClaimedAudioBytes(SNDFILE* file) {
-    char log[4096] = {};
-    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        long long claimed = 0, present = 0;
-        char chunk[8] = {};
-        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &claimed, &present) !=
-            3)
-            continue;
-        bool audioChunk = !std::strcmp(chunk, "data") || !std::strcmp(chunk, "SSND");
-        // 0 and 0xFFFFFFFF mark a stream whose length was not known when written.
-        bool unknownLength = claimed == 0 || claimed == kUnknownSize || claimed == 0x7FFFF000LL;
-        if (audioChunk && !unknownLength && claimed > present)
-            return claimed;
+// Whether the scan describes the container libsndfile opened.
+bool Describes(const ChunkList& list, int container) {
+    switch (container) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return list.kind == ChunkKind::Riff && list.wave;
+    case SF_FORMAT_RF64:
+        return list.kind == ChunkKind::Rf64 && list.wave;
+    case SF_FORMAT_W64:
+        return list.kind == ChunkKind::W64;
+    case SF_FORMAT_AIFF:
+        return list.aiff;
+    case SF_FORMAT_CAF:
+        return list.kind == ChunkKind::Caf;
+    case SF_FORMAT_AU:
+        return list.kind == ChunkKind::Au;
+    default:
+        return false;
     }
-    return 0;
+}
+
+// sox, writing a WAV or AIFF header to a pipe before it knows the length, gives as the
+// audio's size the most whole frames of block bytes under a mark of its own: 0x7FFFF000
+// bytes in WAV, 0x7F000000 in AIFF.
+bool SoxLeftOpen(ChunkKind kind, int64_t size, int64_t block) {
+    int64_t mark = kind == ChunkKind::Riff ? 0x7FFFF000 : kind == ChunkKind::Aiff ? 0x7F000000 : 0;
+    return mark > 0 && block > 0 && size == mark / block * block;
+}
+
+// libsndfile reads a file whose audio is shorter than its header says to where it
+// ends; such a file lost its end. The bytes of audio the header claims, or 0 when the
+// file holds them all, the header leaves the length open, or the input is a stream
+// (whose length bounds nothing).
+int64_t ClaimedAudioBytes(InputBytes& bytes, int container, int64_t block) {
+    if (bytes.Stream())
+        return 0;
+    ChunkList list = ScanChunks(ReaderOf(bytes), {.end = bytes.Length(), .stopAtAudio = true});
+    if (!Describes(list, container) || list.audioStart < 0 || list.audioBytes <= 0 ||
+        SoxLeftOpen(list.kind, list.audioBytes, block))
+        return 0;
+    return list.audioBytes > bytes.Length() - list.audioStart ? list.audioBytes : 0;
 }
 
 // The offset of a RIFF or RF64 WAVE file's audio and the size its data chunk gives
@@ -82,14 +101,12 @@ bool NoLengthWritten(InputBytes& bytes, int64_t dataOffset) {
 // The offset of a Sun/NeXT (AU) file's audio, the size its header gives, and whether
 // its samples are big-endian.
 bool FindAuData(InputBytes& bytes, int64_t& offset, int64_t& size, bool& big) {
-    unsigned char header[12];
-    if (bytes.ReadAt(0, header, 12) != 12)
+    ChunkList list = ScanChunks(ReaderOf(bytes), {.end = InputBytes::kKept});
+    if (list.kind != ChunkKind::Au)
         return false;
-    big = std::memcmp(header, ".snd", 4) == 0;
-    if (!big && std::memcmp(header, "dns.", 4) != 0)
-        return false;
-    offset = big ? Be32(header + 4) : Le32(header + 4);
-    size = big ? Be32(header + 8) : Le32(header + 8);
+    offset = list.audioStart;
+    size = static_cast<int64_t>(list.audioField);
+    big = list.bigEndian;
     return true;
 }
 
@@ -187,25 +204,30 @@ void AudioReader::Open() {
     // count a stream's header gives, except a WAV file's real data size.
     exact = announced >= 0 && !mpeg && !bytes->Stream();
     int64_t block = static_cast<int64_t>(info.channels) * SampleBytes(encoding);
-    if (int64_t claimed = ClaimedAudioBytes(file)) {
-        announced = block > 0 ? claimed / block : announced;
-        exact = block > 0;
-        if (block == 0)
+    if (int64_t claimed = ClaimedAudioBytes(*bytes, container, block)) {
+        if (block == 0) {
+            exact = false;
             damage = "the header promises more audio than the file holds";
+        } else {
+            // What libsndfile found stays the count where it found more.
+            announced = std::max(announced, claimed / block);
+            exact = true;
+        }
     }
-    // A writer to a pipe that does not know the length leaves a size of 0 or
-    // 0xFFFFFFFF (RF64's ds64 size 0): such a stream's audio is read as raw samples to
-    // its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or
-    // RF64 stream's real data size is where it ends.
+    // A writer to a pipe that does not know the length leaves a size of 0,
+    // 0xFFFFFFFF (RF64's ds64 size 0) or sox's mark: such a stream's audio is read as raw samples
+    // to its end, as is a WAV file's audio past what its 32-bit sizes can tell. A WAV or RF64
+    // stream's real data size is where it ends.
     int64_t dataOffset = 0, dataSize = 0;
     bool wav =
         container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
     bool unknownSize = false, bigEndian = false;
     if (wav && block > 0 && FindWavData(*bytes, dataOffset, dataSize)) {
-        unknownSize =
-            bytes->Stream()
-                ? dataSize == kUnknownSize || (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
-                : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
+        bool sox = container != SF_FORMAT_RF64 && SoxLeftOpen(ChunkKind::Riff, dataSize, block);
+        unknownSize = bytes->Stream()
+                          ? dataSize == kUnknownSize || sox ||
+                                (dataSize == 0 && NoLengthWritten(*bytes, dataOffset))
+                          : dataSize == kUnknownSize && bytes->Length() - dataOffset > kUnknownSize;
         if (bytes->Stream() && !unknownSize) {
             announced = dataSize / block;
             exact = true;

@@ -7,6 +7,10 @@
 namespace {
 
 constexpr uint64_t kMax32 = 0xFFFFFFFFULL;
+// The 32-bit size sox leaves in a WAV header it writes to a pipe.
+constexpr uint64_t kSoxOpen32 = 0x7FFFF000ULL;
+// Sizes past this are no sizes a file can have: a mark of an open length, or damage.
+constexpr uint64_t kMaxSize = static_cast<uint64_t>(INT64_MAX / 2);
 
 // Wave64 names a chunk by a GUID: its FOURCC, then one of a few fixed tails.
 const unsigned char kW64Riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
@@ -29,23 +33,80 @@ void Classify(ChunkList& list, const unsigned char* head, int64_t got) {
     if (got < 12)
         return;
     list.magic.assign(reinterpret_cast<const char*>(head), 4);
-    if (Is(head, "RIFF") || Is(head, "RF64") || Is(head, "BW64")) {
-        list.kind = Is(head, "RIFF") ? ChunkKind::Riff : ChunkKind::Rf64;
-        list.wave = Is(head + 8, "WAVE");
+    if (Is(head, RiffIds::kRiff) || Is(head, "RF64") || Is(head, "BW64")) {
+        list.kind = Is(head, RiffIds::kRiff) ? ChunkKind::Riff : ChunkKind::Rf64;
+        list.wave = Is(head + 8, RiffIds::kWave);
         list.bw64 = Is(head, "BW64");
     } else if (Is(head, "FORM")) {
         list.kind = ChunkKind::Aiff;
         list.aiff = Is(head + 8, "AIFF") || Is(head + 8, "AIFC");
+        list.bigEndian = true;
+    } else if (Is(head, "caff")) {
+        list.kind = ChunkKind::Caf;
+        list.bigEndian = true;
+    } else if (Is(head, ".snd") || Is(head, "dns.")) {
+        list.kind = ChunkKind::Au;
+        list.bigEndian = Is(head, ".snd");
     } else if (got >= 40 && std::memcmp(head, kW64Riff, 16) == 0 &&
                std::memcmp(head + 24, kW64Wave, 16) == 0) {
         list.kind = ChunkKind::W64;
     }
 }
 
+// An AU file has no chunks: its header gives where the audio starts and its size.
+void DescribeAu(ChunkList& list, const unsigned char* head) {
+    uint32_t offset = list.bigEndian ? Be32(head + 4) : Le32(head + 4);
+    uint32_t size = list.bigEndian ? Be32(head + 8) : Le32(head + 8);
+    list.audioStart = offset;
+    list.audioField = size;
+    list.audioBytes = size == kMax32 ? -1 : static_cast<int64_t>(size);
+}
+
+// Where the audio of the audio chunk just walked starts and what it claims.
+void DescribeAudio(ChunkList& list, const ChunkReader& read, const ScannedChunk& chunk,
+                   uint64_t field) {
+    int64_t skip = 0; // bytes of the chunk before its audio
+    uint64_t size = chunk.size;
+    bool open = false;
+    switch (list.kind) {
+    case ChunkKind::Riff:
+    case ChunkKind::Rf64:
+        // RF64's 0xFFFFFFFF points to the size in ds64, where there is one.
+        open = field == kSoxOpen32 ||
+               (field == kMax32 && (list.kind != ChunkKind::Rf64 || list.ds64Data < 0));
+        break;
+    case ChunkKind::Aiff: {
+        unsigned char offset[4];
+        skip = 8 + (read(chunk.body, offset, 4) == 4 ? Be32(offset) : 0);
+        open = field == kMax32 || field == kSoxOpen32;
+        break;
+    }
+    case ChunkKind::Caf:
+        skip = 4; // the edit count
+        break;
+    case ChunkKind::W64:
+    case ChunkKind::Au:
+    case ChunkKind::None:
+        break;
+    }
+    list.audioStart = chunk.body + skip;
+    if (open || size > kMaxSize)
+        list.audioBytes = -1;
+    else
+        list.audioBytes = static_cast<int64_t>(size) > skip ? static_cast<int64_t>(size) - skip : 0;
+}
+
 } // namespace
 
+namespace RiffIds {
+const char kRiff[5] = "RIFF";
+const char kWave[5] = "WAVE";
+const char kFormat[5] = "fmt ";
+const char kData[5] = "data";
+} // namespace RiffIds
+
 bool ChunkList::IsContainerMagic(const unsigned char* first4) {
-    for (const char* id : {"RIFF", "RF64", "riff", "FORM", "caff"})
+    for (const char* id : {RiffIds::kRiff, "RF64", "riff", "FORM", "caff"})
         if (Is(first4, id))
             return true;
     return false;
@@ -57,10 +118,14 @@ ChunkList ScanChunks(const ChunkReader& read, const ChunkScanLimits& limits) {
     Classify(list, head, read(0, head, sizeof head));
     if (list.kind == ChunkKind::None)
         return list;
+    if (list.kind == ChunkKind::Au) {
+        DescribeAu(list, head);
+        return list;
+    }
     bool w64 = list.kind == ChunkKind::W64;
-    bool bigEndian = list.kind == ChunkKind::Aiff;
-    int64_t headerSize = w64 ? 24 : 8;
-    int64_t at = w64 ? 40 : 12;
+    bool caf = list.kind == ChunkKind::Caf;
+    int64_t headerSize = w64 ? 24 : caf ? 12 : 8;
+    int64_t at = w64 ? 40 : caf ? 8 : 12;
     for (int n = 0; n < limits.maxChunks && at <= limits.end - headerSize; n++) {
         unsigned char top[24];
         if (read(at, top, headerSize) != headerSize) {
@@ -84,11 +149,16 @@ ChunkList ScanChunks(const ChunkReader& read, const ChunkScanLimits& limits) {
                 chunk.id.clear();
             else if (chunk.id == "list")
                 chunk.id = "LIST";
+        } else if (caf) {
+            // A signed size: -1 for a data chunk that runs to the end of the file.
+            field = static_cast<uint64_t>(Be32(top + 4)) << 32 | Be32(top + 8);
+            chunk.size = field;
         } else {
-            field = bigEndian ? Be32(top + 4) : Le32(top + 4);
+            field = list.bigEndian ? Be32(top + 4) : Le32(top + 4);
             chunk.size = field;
         }
         bool rf64 = list.kind == ChunkKind::Rf64;
+        list.ds64 |= rf64 && n == 0 && chunk.id == "ds64";
         if (rf64 && n == 0 && chunk.id == "ds64" && chunk.size >= 16) {
             unsigned char sizes[16];
             if (read(chunk.body, sizes, 16) == 16) {
@@ -99,20 +169,24 @@ ChunkList ScanChunks(const ChunkReader& read, const ChunkScanLimits& limits) {
                     list.ds64Data = static_cast<int64_t>(Le64(sizes + 8));
             }
         }
-        bool audio = chunk.id == (bigEndian ? "SSND" : "data");
+        bool audio = chunk.id == (list.kind == ChunkKind::Aiff ? "SSND" : RiffIds::kData);
         if (audio && rf64 && field == kMax32 && list.ds64Data >= 0)
             chunk.size = static_cast<uint64_t>(list.ds64Data);
         list.chunks.push_back(chunk);
         if (audio && list.audio < 0) {
             list.audio = static_cast<int>(list.chunks.size()) - 1;
             list.audioField = w64 ? chunk.size : field;
+            DescribeAudio(list, read, chunk, field);
             if (limits.stopAtAudio) {
                 list.stoppedAt = at;
                 return list;
             }
         }
         uint64_t step = static_cast<uint64_t>(headerSize) + chunk.size;
-        step += w64 ? (8 - step % 8) % 8 : (chunk.size & 1);
+        if (w64)
+            step += (8 - step % 8) % 8;
+        else if (!caf)
+            step += chunk.size & 1; // RIFF and AIFF chunks start on even offsets
         if (step > static_cast<uint64_t>(INT64_MAX - at)) {
             at = INT64_MAX;
             break;

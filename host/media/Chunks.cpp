@@ -77,12 +77,13 @@ Layout LayoutOf(const ChunkList& list) {
     case ChunkKind::Riff:
         return list.wave ? Layout::Riff : Layout::None;
     case ChunkKind::Rf64:
-        return list.wave && !list.chunks.empty() && list.chunks[0].id == "ds64" ? Layout::Rf64
-                                                                                : Layout::None;
+        return list.wave && list.ds64 ? Layout::Rf64 : Layout::None;
     case ChunkKind::W64:
         return Layout::W64;
     case ChunkKind::Aiff:
         return list.aiff ? Layout::Aiff : Layout::None;
+    case ChunkKind::Caf:
+    case ChunkKind::Au:
     case ChunkKind::None:
         break;
     }

@@ -9,7 +9,8 @@
 #include <string>
 
 // A libsndfile text (sf_strerror): "Error in WAV file. No 'data' chunk marker." becomes
-// "damaged WAV file: no 'data' chunk marker".
+// "damaged WAV file: no 'data' chunk marker". The one form of libsndfile's texts for
+// every message, on reading a file and on finding that a format cannot be written.
 std::string SndfileSentence(std::string text);
 
 // libsndfile's message about file (or its last failure to open one, for null) as the

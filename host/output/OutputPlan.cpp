@@ -2,6 +2,7 @@
 
 #include "AddOnRate.h"
 #include "HostError.h"
+#include "LibraryText.h"
 #include "Resampler.h"
 
 #include <sndfile.h>
@@ -77,14 +78,6 @@ std::string TryOpen(int format, int rate, int channels) {
         return sf_strerror(nullptr);
     sf_close(file);
     return {};
-}
-
-std::string SentenceOf(std::string text) {
-    if (text.rfind("Error : ", 0) == 0)
-        text.erase(0, 8);
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
 }
 
 // The entry of the container: the requested one, or the input's.
@@ -248,7 +241,7 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     if (!failure.empty())
         throw HostError(plan.name + ": cannot write " + std::to_string(plan.channels) +
                         " channels at " + std::to_string(plan.rate) + " Hz as " + format.name +
-                        ": " + SentenceOf(failure));
+                        ": " + SndfileSentence(failure));
 
     plan.format = FormatByContainer(plan.container, plan.encoding);
     plan.sizes32 = plan.format->sizes != SizeFields::Bits64;

@@ -9,6 +9,11 @@
 // written into the same file at Commit, so that every link keeps seeing it; any
 // other target is replaced by a rename. A target the user may not write is refused
 // before anything is written, and so is a link that leads round in a loop.
+//
+// The add-on writes its settings file atomically as well (settings/SettingsFile), and
+// the two must stay apart: that code lives inside the add-on image, which exports only
+// NewPlugin and shares no code with the host that loads it, so no library may serve
+// both.
 #ifndef EQHOST_TEMP_FILE_H
 #define EQHOST_TEMP_FILE_H
 

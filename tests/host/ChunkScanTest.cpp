@@ -200,3 +200,149 @@ TEST(ChunkScanTest, HostileSizesEndTheWalkWithoutReadingOutOfBounds) {
     EXPECT_EQ(list.stoppedAt, 12 + 8 + 0xFFFFFFFFLL + 1);
     EXPECT_EQ(list.audio, -1);
 }
+
+TEST(ChunkScanTest, TakesAifcAsAiffAndNoOtherFormType) {
+    for (const char* type : {"AIFC", "8SVX"}) {
+        Bytes b;
+        Put(b, "FORM");
+        Be32(b, 0);
+        Put(b, type);
+        Chunk(b, "FVER", 4, 4, true);
+        Chunk(b, "SSND", 8, 8, true);
+        ChunkList list = ScanChunks(Over(b), {});
+        EXPECT_EQ(list.kind, ChunkKind::Aiff) << type;
+        EXPECT_EQ(list.aiff, std::string(type) == "AIFC") << type;
+        EXPECT_EQ(Ids(list), "FVER,SSND") << type;
+    }
+}
+
+TEST(ChunkScanTest, AWave64SizeShorterThanItsOwnHeaderEndsTheWalk) {
+    const unsigned char riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
+                                    0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    const unsigned char wave[16] = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
+                                    0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    Bytes b(riff, riff + 16);
+    Le(b, 0, 8);
+    b.insert(b.end(), wave, wave + 16);
+    Put(b, "fmt ");
+    b.insert(b.end(), wave + 4, wave + 16);
+    Le(b, 23, 8); // less than the 24 bytes of the chunk's header
+    b.resize(b.size() + 64, 0);
+    ChunkList list = ScanChunks(Over(b), {});
+    EXPECT_EQ(list.kind, ChunkKind::W64);
+    EXPECT_TRUE(list.chunks.empty());
+    EXPECT_EQ(list.audio, -1);
+}
+
+namespace {
+
+void Be64(Bytes& out, uint64_t value) {
+    Be32(out, static_cast<uint32_t>(value >> 32));
+    Be32(out, static_cast<uint32_t>(value));
+}
+
+// A CAF file: its header, a desc chunk and a data chunk of size field (an edit count
+// and audio bytes of audio).
+Bytes Caf(uint64_t field, size_t audio) {
+    Bytes b;
+    Put(b, "caff");
+    b.insert(b.end(), {0, 1, 0, 0});
+    Put(b, "desc");
+    Be64(b, 32);
+    b.resize(b.size() + 32, 0);
+    Put(b, "data");
+    Be64(b, field);
+    b.resize(b.size() + 4 + audio, 0);
+    return b;
+}
+
+// An AU header under magic (".snd" or "dns.") with its audio's offset and size.
+Bytes Au(const char* magic, uint32_t offset, uint32_t size) {
+    Bytes b;
+    Put(b, magic);
+    bool big = magic[0] == '.';
+    for (uint32_t field : {offset, size, 3u, 44100u, 2u}) {
+        if (big)
+            Be32(b, field);
+        else
+            Le(b, field, 4);
+    }
+    b.resize(offset + 16, 0);
+    return b;
+}
+
+Bytes WithSsndOffset(uint32_t field, uint32_t offset) {
+    Bytes b;
+    Put(b, "FORM");
+    Be32(b, 0);
+    Put(b, "AIFF");
+    Chunk(b, "COMM", 18, 18, true);
+    Put(b, "SSND");
+    Be32(b, field);
+    Be32(b, offset);
+    Be32(b, 0); // block size
+    b.resize(b.size() + offset + 16, 0);
+    return b;
+}
+
+// An RF64 file whose data chunk's size field points to its ds64 chunk's data size.
+Bytes Rf64(uint64_t ds64Data) {
+    Bytes b;
+    Put(b, "RF64");
+    Le(b, 0xFFFFFFFF, 4);
+    Put(b, "WAVE");
+    Put(b, "ds64");
+    Le(b, 28, 4);
+    Le(b, 0, 8);
+    Le(b, ds64Data, 8);
+    Le(b, 0, 8); // sample count
+    Le(b, 0, 4); // table length
+    Chunk(b, "data", 0xFFFFFFFF, 12);
+    return b;
+}
+
+Bytes WavOfDataSize(uint32_t field) {
+    Bytes b = Wav();
+    for (int i = 0; i < 4; i++)
+        b[54 + static_cast<size_t>(i)] = static_cast<unsigned char>(field >> (8 * i));
+    return b;
+}
+
+} // namespace
+
+TEST(ChunkScanTest, GivesWhereTheAudioStartsAndHowManyBytesTheHeaderClaims) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        ChunkKind kind;
+        int64_t start;
+        int64_t claimed; // -1: the header leaves the length open
+    } cases[] = {
+        {"wav", Wav(), ChunkKind::Riff, 58, 8},
+        {"wav of size 0xFFFFFFFF", WavOfDataSize(0xFFFFFFFF), ChunkKind::Riff, 58, -1},
+        {"wav of sox's size for a pipe", WavOfDataSize(0x7FFFF000), ChunkKind::Riff, 58, -1},
+        {"rf64", Rf64(12), ChunkKind::Rf64, 12 + 36 + 8, 12},
+        // ffmpeg's to a pipe: the length open, but it says 0.
+        {"rf64 of ds64's size 0", Rf64(0), ChunkKind::Rf64, 12 + 36 + 8, 0},
+        // Past the SSND chunk's offset and block size, and the offset's bytes.
+        {"aiff", WithSsndOffset(8 + 4 + 16, 4), ChunkKind::Aiff, 38 + 8 + 8 + 4, 16},
+        {"aiff of an SSND shorter than its fields", WithSsndOffset(4, 0), ChunkKind::Aiff, 38 + 16,
+         0},
+        // Past the edit count; -1 runs to the end of the file.
+        {"caf", Caf(4 + 12, 12), ChunkKind::Caf, 8 + 44 + 12 + 4, 12},
+        {"caf to its end", Caf(~uint64_t{0}, 12), ChunkKind::Caf, 8 + 44 + 12 + 4, -1},
+        {"au", Au(".snd", 28, 100), ChunkKind::Au, 28, 100},
+        {"au little-endian", Au("dns.", 24, 100), ChunkKind::Au, 24, 100},
+        {"au of unknown length", Au(".snd", 24, 0xFFFFFFFF), ChunkKind::Au, 24, -1},
+    };
+    for (const auto& c : cases) {
+        ChunkList list = ScanChunks(Over(c.bytes), {.stopAtAudio = true});
+        EXPECT_EQ(list.kind, c.kind) << c.name;
+        EXPECT_EQ(list.audioStart, c.start) << c.name;
+        EXPECT_EQ(list.audioBytes, c.claimed) << c.name;
+    }
+    // AIFF, CAF and the AU under ".snd" are big-endian throughout.
+    EXPECT_TRUE(ScanChunks(Over(Caf(16, 12)), {}).bigEndian);
+    EXPECT_TRUE(ScanChunks(Over(Au(".snd", 24, 0)), {}).bigEndian);
+    EXPECT_FALSE(ScanChunks(Over(Au("dns.", 24, 0)), {}).bigEndian);
+}

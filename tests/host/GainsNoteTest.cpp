@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -174,13 +173,7 @@ TEST_F(HostTest, ScratchSettingsFoldersOfKilledRunsAreRemovedAndNoOthers) {
     pid_t killed = StartHost({"process", File("long.wav"), "-o", File("out-long.wav"),
                               "--settings-dir", Settings(), "-j", "1"},
                              options);
-    bool made = false;
-    for (int i = 0; i < 20000 && !made; i++) {
-        for (const std::string& name : ListFolder(tmp))
-            made |= name.rfind("eqhost-settings-", 0) == 0;
-        if (!made)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    WaitForEntry(tmp, "eqhost-settings-");
     kill(killed, SIGKILL); // (had it ended first, it left nothing to remove)
     WaitHost(killed);
 

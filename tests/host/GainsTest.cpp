@@ -56,7 +56,7 @@ TEST_F(HostTest, AGainsSetDuringALongRunIsKept) {
                Audio{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, TestNoise(44100 * 30, 2)});
     pid_t pid = StartHost(
         {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
-    bool running = WaitForTemporaryFile(dir.Path(), "out.wav");
+    bool running = WaitForTemporaryFile(File("out.wav"));
     RunResult set = Host({"gains", "set", "1k=-30"});
     EXPECT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(WaitHost(pid), 0);

@@ -146,17 +146,6 @@ int WaitHost(pid_t pid) {
     return WaitOrInterrupt(pid, std::chrono::milliseconds(0));
 }
 
-bool WaitForTemporaryFile(const std::string& folder, const std::string& output) {
-    const std::string prefix = "." + output + ".eqhost-";
-    for (int i = 0; i < 20000; i++) {
-        for (const std::string& name : ListFolder(folder))
-            if (name.find(prefix) == 0)
-                return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
-}
-
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
     RunOptions options;
@@ -187,6 +176,21 @@ pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options)
     return Spawn(launch, args, options.env,
                  options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath, "/dev/null",
                  options.stdinPath.empty() ? "/dev/null" : options.stdinPath);
+}
+
+bool WaitForEntry(const std::string& folder, const std::string& prefix) {
+    for (int i = 0; i < 20000; i++) {
+        for (const std::string& name : ListFolder(folder))
+            if (name.rfind(prefix, 0) == 0)
+                return true;
+        usleep(500);
+    }
+    return false;
+}
+
+bool WaitForTemporaryFile(const std::string& output) {
+    fs::path path(output);
+    return WaitForEntry(path.parent_path().string(), "." + path.filename().string() + ".eqhost-");
 }
 
 void GiveToOtherUser(const std::string& path) {

@@ -54,10 +54,13 @@ pid_t StartHost(const std::vector<std::string>& args);
 pid_t StartHost(const std::vector<std::string>& args, const RunOptions& options);
 // Waits for a started eqhost; its exit status, or 128 + signal.
 int WaitHost(pid_t pid);
-// Waits (bounded, ten seconds and more) until the temporary file of eqhost's output
-// named output (".output.eqhost-...") is in folder: the run is writing it. False
-// when none came, as when the run ended first.
-bool WaitForTemporaryFile(const std::string& folder, const std::string& output);
+// Waits, looking every half millisecond for up to ten seconds, until folder holds an
+// entry whose name starts with prefix, as a running eqhost's scratch settings folder
+// ("eqhost-settings-"). False when none came: the run may have ended first.
+bool WaitForEntry(const std::string& folder, const std::string& prefix);
+// The same for the temporary file beside output that a running eqhost writes into
+// (".out.wav.eqhost-..." for folder/out.wav): a sign that it is under way.
+bool WaitForTemporaryFile(const std::string& output);
 
 struct Audio {
     int rate = 44100;

@@ -15,6 +15,13 @@ TEST(LibraryTextTest, SndfileTextsBecomeTheEndsOfSentences) {
         {"Error : Not an RF64 file.", "not an RF64 file"},
         {"Error : bad flac header.", "bad flac header"},
         {"Error : RF64 header too short.\n", "RF64 header too short"},
+        // Why libsndfile cannot write a file.
+        {"Error : flac does not support this sample rate.",
+         "flac does not support this sample rate"},
+        {"Error : MPEG-1/2/2.5 only supports sample rates of 8000, 11025, 12000, 16000, 22050, "
+         "24000, 32000, 44100, and 48000.",
+         "MPEG-1/2/2.5 only supports sample rates of 8000, 11025, 12000, 16000, 22050, 24000, "
+         "32000, 44100, and 48000"},
         {"File contains data in an unimplemented format.",
          "libsndfile cannot decode its data format"},
         {"Bad endian-ness. Try default endian-ness", "bad endian-ness; try default endian-ness"},

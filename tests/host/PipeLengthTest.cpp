@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {{4, "\\044\\0\\0\\0"}, {40, kZero}}},
         LongPipeCase{"wavex_24_bits_by_sox", "sox IN -b 24 -t wav -", Via::Dash, false},
+        // sox's own writing of a length it does not know: the most whole frames under
+        // 0x7FFFF000 bytes.
+        LongPipeCase{"wav_by_sox_of_unknown_length",
+                     "sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 30 whitenoise vol 0.5",
+                     Via::Dash, false},
+        LongPipeCase{"wavex_24_bits_by_sox_of_unknown_length",
+                     "sox -R -n -r 44100 -c 2 -b 24 -t wav - synth 30 whitenoise vol 0.5",
+                     Via::Dash, false},
         LongPipeCase{"wavex_24_bits_by_ffmpeg", "ffmpeg -v error -i IN -c:a pcm_s24le -f wav -",
                      Via::Dash, false},
         // A ds64 chunk of sizes 0, the data chunk's 0xFFFFFFFF.

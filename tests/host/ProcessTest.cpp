@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -290,13 +289,7 @@ TEST_F(HostTest, AnInterruptLeavesNoHalfWrittenFile) {
     WriteAudio(File("long.wav"), Audio{44100, 2, kWav, TestNoise(44100 * 30, 9)});
     pid_t pid = StartHost(
         {"process", File("long.wav"), "-o", File("out.wav"), "--settings-dir", Settings()});
-    bool sawTemporary = false;
-    for (int i = 0; i < 20000 && !sawTemporary; i++) {
-        for (const std::string& name : ListFolder(dir.Path()))
-            sawTemporary |= name.find(".out.wav.eqhost-") == 0;
-        if (!sawTemporary)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    bool sawTemporary = WaitForTemporaryFile(File("out.wav"));
     if (sawTemporary)
         kill(pid, SIGTERM);
     int status = WaitHost(pid);

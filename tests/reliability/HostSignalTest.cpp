@@ -29,7 +29,7 @@ TEST_P(HostSignal, EndsTheRunAndLeavesNothingBehind) {
                            "--settings-dir", dir.File("settings")},
                           options);
     ASSERT_GT(pid, 0);
-    bool running = WaitForTemporaryFile(dir.Path(), "out.wav");
+    bool running = WaitForTemporaryFile(dir.File("out.wav"));
     if (running)
         kill(pid, sig);
     int status = WaitHost(pid);
