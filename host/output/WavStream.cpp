@@ -1,5 +1,6 @@
 #include "WavStream.h"
 
+#include "ChunkScan.h"
 #include "HostError.h"
 #include "Signals.h"
 
@@ -42,10 +43,10 @@ std::vector<unsigned char> WavStreamHeader(int rate, int channels, int64_t frame
     bool known = frames >= 0 && dataSize + headerAfterRiff <= kUnknownSize;
 
     std::vector<unsigned char> out;
-    PutTag(out, "RIFF");
+    PutTag(out, RiffIds::kRiff);
     Put32(out, known ? static_cast<uint32_t>(dataSize + headerAfterRiff) : kUnknownSize);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
+    PutTag(out, RiffIds::kWave);
+    PutTag(out, RiffIds::kFormat);
     Put32(out, fmtSize);
     Put16(out, extensible ? kFormatExtensible : kFormatPcm);
     Put16(out, static_cast<uint32_t>(channels));
@@ -60,7 +61,7 @@ std::vector<unsigned char> WavStreamHeader(int rate, int channels, int64_t frame
         for (unsigned char byte : kPcmGuid)
             out.push_back(byte);
     }
-    PutTag(out, "data");
+    PutTag(out, RiffIds::kData);
     Put32(out, known ? static_cast<uint32_t>(dataSize) : kUnknownSize);
     return out;
 }
