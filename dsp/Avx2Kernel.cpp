@@ -131,11 +131,4 @@ struct Avx2Lanes : PackedDoubles {
 
 } // namespace
 
-void Avx2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunPcm<Avx2Lanes>(p, buffer, frameCount);
-}
-
-void Avx2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
-                     int32_t frameCount, const GainRamp* ramp) {
-    RunFloat<Avx2Lanes>(p, table, io, frameCount, ramp);
-}
+EQ_KERNEL_ENTRY_POINTS(Avx2Kernel, Avx2FloatKernel, Avx2Lanes)

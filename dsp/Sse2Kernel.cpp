@@ -117,11 +117,4 @@ struct Sse2Lanes : PackedDoubles {
 
 } // namespace
 
-void Sse2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunPcm<Sse2Lanes>(p, buffer, frameCount);
-}
-
-void Sse2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
-                     int32_t frameCount, const GainRamp* ramp) {
-    RunFloat<Sse2Lanes>(p, table, io, frameCount, ramp);
-}
+EQ_KERNEL_ENTRY_POINTS(Sse2Kernel, Sse2FloatKernel, Sse2Lanes)
