@@ -15,20 +15,11 @@
 namespace {
 
 #include "BlockDriver.h"
-#include "SseFrames.h"
+#define EQ_VEC(op) _mm256_##op
+#include "PackedDoubles.h"
+#undef EQ_VEC
 
-struct Avx2Lanes {
-    using V = __m256d;
-    static constexpr int kWidth = 4;
-    static constexpr int kVectors = kLanes / kWidth;
-
-    static EQ_INLINE V Set1(double v) { return _mm256_set1_pd(v); }
-    static EQ_INLINE V Load(const double* p) { return _mm256_load_pd(p); }
-    static EQ_INLINE void Store(double* p, V v) { _mm256_store_pd(p, v); }
-    static EQ_INLINE V Add(V a, V b) { return _mm256_add_pd(a, b); }
-    static EQ_INLINE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    static EQ_INLINE V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    static EQ_INLINE V AsFloat(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+struct Avx2Lanes : PackedDoubles {
     static EQ_INLINE V Frame(const double* pair) {
         return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(pair));
     }
@@ -140,11 +131,4 @@ struct Avx2Lanes {
 
 } // namespace
 
-void Avx2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunPcm<Avx2Lanes>(p, buffer, frameCount);
-}
-
-void Avx2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
-                     int32_t frameCount, const GainRamp* ramp) {
-    RunFloat<Avx2Lanes>(p, table, io, frameCount, ramp);
-}
+EQ_KERNEL_ENTRY_POINTS(Avx2Kernel, Avx2FloatKernel, Avx2Lanes)

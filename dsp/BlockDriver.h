@@ -268,3 +268,17 @@ EQ_INLINE void RunFloat(FilterBankState& p, const Coef* table, const FloatBuffer
     else
         RunBlocks<L, FloatIo<L>, false>(p, table, FloatIo<L>{io}, frameCount, nullptr);
 }
+
+// The two functions a vector kernel file exports (declared in Kernels.h), its 16-bit and
+// its float kernel over its lane type, written once here. A kernel file expands it once,
+// after its anonymous namespace, naming both functions in full so that they can be found.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a name and a type.
+#define EQ_KERNEL_ENTRY_POINTS(pcmKernel, floatKernel, Lanes)                                      \
+    void pcmKernel(FilterBankState& p, char* buffer, int32_t frameCount) {                         \
+        RunPcm<Lanes>(p, buffer, frameCount);                                                      \
+    }                                                                                              \
+    void floatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,                \
+                     int32_t frameCount, const GainRamp* ramp) {                                   \
+        RunFloat<Lanes>(p, table, io, frameCount, ramp);                                           \
+    }
+// NOLINTEND(bugprone-macro-parentheses)

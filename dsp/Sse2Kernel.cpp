@@ -14,20 +14,11 @@
 namespace {
 
 #include "BlockDriver.h"
-#include "SseFrames.h"
+#define EQ_VEC(op) _mm_##op
+#include "PackedDoubles.h"
+#undef EQ_VEC
 
-struct Sse2Lanes {
-    using V = __m128d;
-    static constexpr int kWidth = 2;
-    static constexpr int kVectors = kLanes / kWidth;
-
-    static EQ_INLINE V Set1(double v) { return _mm_set1_pd(v); }
-    static EQ_INLINE V Load(const double* p) { return _mm_load_pd(p); }
-    static EQ_INLINE void Store(double* p, V v) { _mm_store_pd(p, v); }
-    static EQ_INLINE V Add(V a, V b) { return _mm_add_pd(a, b); }
-    static EQ_INLINE V Sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static EQ_INLINE V Mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static EQ_INLINE V AsFloat(V v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+struct Sse2Lanes : PackedDoubles {
     static EQ_INLINE V Frame(const double* pair) { return _mm_load_pd(pair); }
     // The two floats of the low half, written as one 64-bit integer store.
     static EQ_INLINE void StoreBands(float* out, V v) {
@@ -126,11 +117,4 @@ struct Sse2Lanes {
 
 } // namespace
 
-void Sse2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    RunPcm<Sse2Lanes>(p, buffer, frameCount);
-}
-
-void Sse2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
-                     int32_t frameCount, const GainRamp* ramp) {
-    RunFloat<Sse2Lanes>(p, table, io, frameCount, ramp);
-}
+EQ_KERNEL_ENTRY_POINTS(Sse2Kernel, Sse2FloatKernel, Sse2Lanes)

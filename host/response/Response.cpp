@@ -19,21 +19,39 @@ namespace {
 
 constexpr double kRate = kAddOnRate;
 constexpr double kNyquist = kRate / 2;
-// Longer than any band filter needs to settle: their transients have fallen below
-// one part in 10^5 by then.
-constexpr size_t kSettleFrames = 8192;
-constexpr size_t kWindowFrames = 16384;
-constexpr size_t kChunkFrames = 4096;
-constexpr double kFirstAmplitude = 8000.0;
-constexpr int kCurvePointsPerOctave = 12;
-constexpr double kCurveLowHz = 10.0;
-constexpr double kCurveHighHz = 21000.0;
+
+// How one frequency is measured: a sine of the first amplitude (halved while the output
+// clips) is run through the add-on in chunks, and a window of it read after it settles.
+struct ProbeSettings {
+    // Longer than any band filter needs to settle: their transients have fallen below
+    // one part in 10^5 by then.
+    size_t settleFrames;
+    size_t windowFrames; // about: whole periods of the sine
+    size_t chunkFrames;
+    double firstAmplitude;
+};
+
+constexpr ProbeSettings kProbe{
+    .settleFrames = 8192,
+    .windowFrames = 16384,
+    .chunkFrames = 4096,
+    .firstAmplitude = 8000.0,
+};
+
+// The frequencies the curve is measured at.
+struct CurveSpan {
+    int pointsPerOctave;
+    double lowHz;
+    double highHz;
+};
+
+constexpr CurveSpan kCurveSpan{.pointsPerOctave = 12, .lowHz = 10.0, .highHz = 21000.0};
 
 // A window of whole periods, so that the probe's image frequency does not leak.
 size_t WindowFor(double hz) {
     if (hz <= 0 || hz >= kNyquist)
-        return kWindowFrames;
-    double periods = std::max(1.0, std::round(kWindowFrames * hz / kRate));
+        return kProbe.windowFrames;
+    double periods = std::max(1.0, std::round(kProbe.windowFrames * hz / kRate));
     return static_cast<size_t>(std::round(periods * kRate / hz));
 }
 
@@ -44,7 +62,7 @@ ResponseMeter::ResponseMeter(DSPPlugin& p) : plugin(p) {}
 double ResponseMeter::At(double hz) {
     double gain = 0;
     // A probe that drives the output to full scale is repeated softer.
-    for (double amplitude = kFirstAmplitude; amplitude >= 250; amplitude /= 2)
+    for (double amplitude = kProbe.firstAmplitude; amplitude >= 250; amplitude /= 2)
         if (Probe(hz, amplitude, gain))
             return gain;
     return gain;
@@ -55,7 +73,7 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     if (!plugin.Init(kAddOnRate, 2, false))
         throw HostError("the add-on refuses 44100 Hz stereo");
     size_t window = WindowFor(hz);
-    size_t frames = kSettleFrames + window;
+    size_t frames = kProbe.settleFrames + window;
     double omega = 2 * std::numbers::pi * hz / kRate;
     input.resize(frames * 2);
     for (size_t n = 0; n < frames; n++) {
@@ -64,8 +82,8 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
         input[2 * n] = input[2 * n + 1] = s;
     }
     output = input;
-    for (size_t at = 0; at < frames; at += kChunkFrames) {
-        size_t count = std::min(kChunkFrames, frames - at);
+    for (size_t at = 0; at < frames; at += kProbe.chunkFrames) {
+        size_t count = std::min(kProbe.chunkFrames, frames - at);
         ProcessFrames(plugin, &output[2 * at], count);
     }
     bool clipped = CountClipped(output.data(), output.size()) > 0;
@@ -73,7 +91,7 @@ bool ResponseMeter::Probe(double hz, double amplitude, double& gain) {
     // One DFT bin at the probe frequency, Hann-windowed, of the left channel.
     std::complex<double> in, out;
     for (size_t k = 0; k < window; k++) {
-        size_t n = kSettleFrames + k;
+        size_t n = kProbe.settleFrames + k;
         double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(k) + 0.5) /
                                         static_cast<double>(window));
         std::complex<double> phasor = std::polar(w, -omega * static_cast<double>(n));
@@ -88,7 +106,8 @@ Response MeasureResponse(AddOn& addOn, unsigned threads) {
     std::vector<double> freqs = {0.0, kNyquist};
     freqs.insert(freqs.end(), kBandCentresHz.begin(), kBandCentresHz.end());
     size_t curveStart = freqs.size();
-    for (double hz = kCurveLowHz; hz <= kCurveHighHz; hz *= std::exp2(1.0 / kCurvePointsPerOctave))
+    for (double hz = kCurveSpan.lowHz; hz <= kCurveSpan.highHz;
+         hz *= std::exp2(1.0 / kCurveSpan.pointsPerOctave))
         freqs.push_back(hz);
 
     std::vector<double> gains(freqs.size());
@@ -140,9 +159,9 @@ Response MeasureResponse(AddOn& addOn, unsigned threads) {
     // log frequency), since the response may rise higher between two of them.
     AddOn::Plugin plugin = addOn.NewPlugin();
     ResponseMeter meter(*plugin);
-    double step = std::exp2(1.0 / kCurvePointsPerOctave);
-    double lo = std::log(std::max(kCurveLowHz, r.peak.hz / step));
-    double hi = std::log(std::min(kCurveHighHz, r.peak.hz * step));
+    double step = std::exp2(1.0 / kCurveSpan.pointsPerOctave);
+    double lo = std::log(std::max(kCurveSpan.lowHz, r.peak.hz / step));
+    double hi = std::log(std::min(kCurveSpan.highHz, r.peak.hz * step));
     const double phi = (std::sqrt(5.0) - 1) / 2;
     double a = hi - phi * (hi - lo), b = lo + phi * (hi - lo);
     double ga = meter.At(std::exp(a)), gb = meter.At(std::exp(b));

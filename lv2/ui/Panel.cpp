@@ -7,18 +7,36 @@
 
 namespace {
 
-// The add-on panel's layout: sliders 31 pixels wide, 25 apart, from 5 pixels in and
-// 10 down; the level slider a little apart at the right; the curve below.
-constexpr float kFirstSliderLeft = 5;
-constexpr float kSliderPitch = 25;
-constexpr float kSliderWidth = 31;
-constexpr float kSliderTop = 10;
-constexpr float kLevelLeft = kFirstSliderLeft + kSliderPitch * kBandCount + 9;
-constexpr float kCurveHeight = 100;
-constexpr float kMargin = 7;
-constexpr float kCurveLeft = 3;
-constexpr float kCurveRight = 257;
-constexpr float kMinSliderHeight = 60;
+// The add-on panel's layout, in pixels: the sliders from the left, the level slider a
+// little apart at their right, the response curve below them.
+struct Layout {
+    float firstSliderLeft;
+    float sliderPitch; // from one slider's left to the next one's
+    float sliderWidth;
+    float sliderTop;
+    float levelGap; // between the last band's slot and the level slider
+    float minSliderHeight;
+    float curveLeft;
+    float curveRight;
+    float curveHeight;
+    float margin; // below the sliders and below the curve
+};
+
+constexpr Layout kLayout{
+    .firstSliderLeft = 5,
+    .sliderPitch = 25,
+    .sliderWidth = 31,
+    .sliderTop = 10,
+    .levelGap = 9,
+    .minSliderHeight = 60,
+    .curveLeft = 3,
+    .curveRight = 257,
+    .curveHeight = 100,
+    .margin = 7,
+};
+
+constexpr float kLevelLeft =
+    kLayout.firstSliderLeft + kLayout.sliderPitch * kBandCount + kLayout.levelGap;
 
 // The panel's sliders step the gain by 9 for a key; the level steps a dB.
 constexpr int kGainKeyIncrement = 9;
@@ -57,17 +75,18 @@ const char* Panel::Label(int slider) const {
 }
 
 PixelRect Panel::CurveBox() const {
-    float bottom = static_cast<float>(height_) - kMargin;
-    float top = std::max(kSliderTop + kMinSliderHeight + kMargin, bottom - kCurveHeight + 1);
-    return {kCurveLeft, top, kCurveRight, std::max(top, bottom)};
+    float bottom = static_cast<float>(height_) - kLayout.margin;
+    float top = std::max(kLayout.sliderTop + kLayout.minSliderHeight + kLayout.margin,
+                         bottom - kLayout.curveHeight + 1);
+    return {kLayout.curveLeft, top, kLayout.curveRight, std::max(top, bottom)};
 }
 
 PixelRect Panel::SliderFrame(int slider) const {
     float left = slider == kLevelSlider
                      ? kLevelLeft
-                     : kFirstSliderLeft + kSliderPitch * static_cast<float>(slider);
-    float bottom = CurveBox().top - kMargin;
-    return {left, kSliderTop, left + kSliderWidth - 1, bottom};
+                     : kLayout.firstSliderLeft + kLayout.sliderPitch * static_cast<float>(slider);
+    float bottom = CurveBox().top - kLayout.margin;
+    return {left, kLayout.sliderTop, left + kLayout.sliderWidth - 1, bottom};
 }
 
 SliderGeometry Panel::Geometry(int slider) const {
@@ -77,13 +96,13 @@ SliderGeometry Panel::Geometry(int slider) const {
 }
 
 double Panel::ColumnForHz(double hz) const {
-    double firstBar = kFirstSliderLeft + Geometry(0).Across();
-    return firstBar + kSliderPitch * std::log2(hz / kBandCentresHz[0]);
+    double firstBar = kLayout.firstSliderLeft + Geometry(0).Across();
+    return firstBar + kLayout.sliderPitch * std::log2(hz / kBandCentresHz[0]);
 }
 
 double Panel::HzForColumn(double x) const {
-    double firstBar = kFirstSliderLeft + Geometry(0).Across();
-    return kBandCentresHz[0] * std::exp2((x - firstBar) / kSliderPitch);
+    double firstBar = kLayout.firstSliderLeft + Geometry(0).Across();
+    return kBandCentresHz[0] * std::exp2((x - firstBar) / kLayout.sliderPitch);
 }
 
 double Panel::RowForDb(double db) const {

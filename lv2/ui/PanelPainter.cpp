@@ -16,17 +16,21 @@ constexpr Colour Rgb(int r, int g, int b) {
     return {r / 255.0, g / 255.0, b / 255.0};
 }
 
+constexpr Colour Grey(int level) {
+    return Rgb(level, level, level);
+}
+
 // The platform's colours: panel, control text, highlight and focus, and the bevels.
-constexpr Colour kPanelBackground = Rgb(216, 216, 216);
-constexpr Colour kText = Rgb(0, 0, 0);
+constexpr Colour kPanelBackground = Grey(216);
+constexpr Colour kText = Grey(0);
 constexpr Colour kHighlight = Rgb(102, 152, 203);
 constexpr Colour kNavigation = Rgb(0, 0, 229);
-constexpr Colour kWhite = Rgb(255, 255, 255);
-constexpr Colour kLight = Rgb(232, 232, 232);
-constexpr Colour kShadow = Rgb(168, 168, 168);
-constexpr Colour kDark = Rgb(128, 128, 128);
-constexpr Colour kBorder = Rgb(80, 80, 80);
-constexpr Colour kGrid = Rgb(228, 228, 228);
+constexpr Colour kWhite = Grey(255);
+constexpr Colour kLight = Grey(232);
+constexpr Colour kShadow = Grey(168);
+constexpr Colour kDark = Grey(128);
+constexpr Colour kBorder = Grey(80);
+constexpr Colour kGrid = Grey(228);
 constexpr Colour kCurve = Rgb(30, 70, 150);
 constexpr Colour kCurveFill = Rgb(205, 221, 238);
 

@@ -38,6 +38,19 @@ void Chunk(Bytes& out, const char* id, uint32_t field, size_t body, bool big = f
     out.resize(out.size() + body + (body & 1), 0);
 }
 
+// An RF64 header and its ds64 chunk, with the RIFF and data sizes the ds64 chunk gives.
+void Rf64Head(Bytes& out, uint64_t riffSize, uint64_t dataSize) {
+    Put(out, "RF64");
+    Le(out, 0xFFFFFFFF, 4);
+    Put(out, "WAVE");
+    Put(out, "ds64");
+    Le(out, 28, 4);
+    Le(out, riffSize, 8);
+    Le(out, dataSize, 8);
+    Le(out, 0, 8); // sample count
+    Le(out, 0, 4); // table length
+}
+
 ChunkReader Over(const Bytes& bytes) {
     return [&bytes](int64_t offset, void* into, int64_t count) -> int64_t {
         if (offset < 0 || offset >= static_cast<int64_t>(bytes.size()))
@@ -105,15 +118,7 @@ TEST(ChunkScanTest, KeepsToItsEndAndChunkCount) {
 
 TEST(ChunkScanTest, TakesAnRf64DataSizeFromDs64) {
     Bytes b;
-    Put(b, "RF64");
-    Le(b, 0xFFFFFFFF, 4);
-    Put(b, "WAVE");
-    Put(b, "ds64");
-    Le(b, 28, 4);
-    Le(b, 1000, 8); // riff size
-    Le(b, 12, 8);   // data size
-    Le(b, 0, 8);    // sample count
-    Le(b, 0, 4);    // table length
+    Rf64Head(b, 1000, 12);
     Chunk(b, "fmt ", 16, 16);
     Chunk(b, "data", 0xFFFFFFFF, 12);
     Chunk(b, "LIST", 4, 4);
@@ -288,15 +293,7 @@ Bytes WithSsndOffset(uint32_t field, uint32_t offset) {
 // An RF64 file whose data chunk's size field points to its ds64 chunk's data size.
 Bytes Rf64(uint64_t ds64Data) {
     Bytes b;
-    Put(b, "RF64");
-    Le(b, 0xFFFFFFFF, 4);
-    Put(b, "WAVE");
-    Put(b, "ds64");
-    Le(b, 28, 4);
-    Le(b, 0, 8);
-    Le(b, ds64Data, 8);
-    Le(b, 0, 8); // sample count
-    Le(b, 0, 4); // table length
+    Rf64Head(b, 0, ds64Data);
     Chunk(b, "data", 0xFFFFFFFF, 12);
     return b;
 }

@@ -108,7 +108,7 @@ protected:
 
 struct FormatCase {
     const char* name;
-    const char* make; // a shell command writing IN
+    std::string make; // a shell command writing IN
     const char* file; // the input's name, the output's the same in another folder
     int rate;
     int channels;
@@ -148,6 +148,24 @@ TEST_P(Formats, ComeOutAsTheyWentIn) {
 
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
+namespace {
+
+// A tagged input ffmpeg writes from a sine at the case's rate and channel count, with the
+// container's or codec's options.
+FormatCase Tagged(const char* name, const char* options, const char* file, int rate, int channels,
+                  int format) {
+    return {name,
+            "ffmpeg -f lavfi -i sine=500:d=0.3:r=" + std::to_string(rate) + " -ac " +
+                std::to_string(channels) + " TAGS " + options + " IN",
+            file,
+            rate,
+            channels,
+            format,
+            true};
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Formats,
     ::testing::Values(
@@ -155,9 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                    8000, 1, kWav16, false},
         FormatCase{"wav_22050_8bit", "sox -n -r 22050 -c 2 -b 8 IN synth 0.3 sine 300", "a.wav",
                    22050, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, false},
-        FormatCase{"wav_48000_24bit_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 TAGS -c:a pcm_s24le IN",
-                   "a.wav", 48000, 2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, true},
+        Tagged("wav_48000_24bit_tagged", "-c:a pcm_s24le", "a.wav", 48000, 2,
+               SF_FORMAT_WAVEX | SF_FORMAT_PCM_24),
         FormatCase{"wav_96000_32bit", "sox -n -r 96000 -c 2 -b 32 IN synth 0.3 sine 300", "a.wav",
                    96000, 2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32, false},
         FormatCase{"wav_192000_float",
@@ -168,29 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "'pan=5.1|c0=c0|c1=0.5*c0|c2=0.3*c0|c3=0.2*c0|c4=0.7*c0|c5=0.1*c0' "
                    "-c:a pcm_s16le IN",
                    "a.wav", 44100, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, false},
-        FormatCase{"rf64_48000_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 TAGS -rf64 always IN", "a.wav",
-                   48000, 2, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, true},
-        FormatCase{"flac_96000_24bit_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=96000 -ac 2 TAGS -sample_fmt s32 IN",
-                   "a.flac", 96000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, true},
-        FormatCase{"ogg_vorbis_22050_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=22050 -ac 2 TAGS -c:a libvorbis IN",
-                   "a.ogg", 22050, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
-        FormatCase{"opus_48000_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=48000 -ac 2 TAGS -c:a libopus IN", "a.opus",
-                   48000, 2, SF_FORMAT_OGG | SF_FORMAT_OPUS, true},
-        FormatCase{"mp3_44100_mono_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=44100 -ac 1 TAGS -c:a libmp3lame IN",
-                   "a.mp3", 44100, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true},
+        Tagged("rf64_48000_tagged", "-rf64 always", "a.wav", 48000, 2,
+               SF_FORMAT_RF64 | SF_FORMAT_PCM_16),
+        Tagged("flac_96000_24bit_tagged", "-sample_fmt s32", "a.flac", 96000, 2,
+               SF_FORMAT_FLAC | SF_FORMAT_PCM_24),
+        Tagged("ogg_vorbis_22050_tagged", "-c:a libvorbis", "a.ogg", 22050, 2,
+               SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+        Tagged("opus_48000_tagged", "-c:a libopus", "a.opus", 48000, 2,
+               SF_FORMAT_OGG | SF_FORMAT_OPUS),
+        Tagged("mp3_44100_mono_tagged", "-c:a libmp3lame", "a.mp3", 44100, 1,
+               SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III),
         // ADPCM pads its last block: written as 16-bit PCM, the frames stay.
         FormatCase{"wav_ima_adpcm", "sox -n -r 8000 -c 1 -e ima-adpcm IN synth 0.3 sine 300",
                    "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, false, 0, kWav16},
         FormatCase{"aiff_32000_mono", "sox -n -r 32000 -c 1 -b 16 IN synth 0.3 sine 300", "a.aiff",
                    32000, 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false},
-        FormatCase{"caf_88200_float_tagged",
-                   "ffmpeg -f lavfi -i sine=500:d=0.3:r=88200 -ac 2 TAGS -c:a pcm_f32be IN",
-                   "a.caf", 88200, 2, SF_FORMAT_CAF | SF_FORMAT_FLOAT, true}),
+        Tagged("caf_88200_float_tagged", "-c:a pcm_f32be", "a.caf", 88200, 2,
+               SF_FORMAT_CAF | SF_FORMAT_FLOAT)),
     [](const auto& param) { return std::string(param.param.name); });
 
 namespace {

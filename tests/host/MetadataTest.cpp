@@ -396,9 +396,10 @@ TEST_F(HostTest, AiffMarkersAndCommentsAreKeptInPlace) {
 
 struct LossCase {
     const char* name;
-    const char* input;    // "bwf": the broadcast WAV; "cover": a FLAC file with a cover
-    const char* output;   // the output's name; "-" standard output
-    const char* expected; // in the warning
+    const char* input;  // "bwf": the broadcast WAV; "cover": a FLAC file with a cover
+    const char* output; // the output's name; "-" standard output
+    const char* where;  // in the warning: what has no place
+    const char* what;   // in the warning: what is not kept
 };
 
 class Lost : public HostTest, public Cases<LossCase> {};
@@ -425,31 +426,26 @@ TEST_P(Lost, MetadataIsNamedInAWarning) {
     RunResult run = Host({"process", in, "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string name = out == "-" ? "standard output" : out;
-    EXPECT_NE(run.err.find("eqhost: warning: " + name + ": " + c.expected), std::string::npos)
+    std::string expected = std::string(c.where) + " has no place for " + c.what + "; not kept";
+    EXPECT_NE(run.err.find("eqhost: warning: " + name + ": " + expected), std::string::npos)
         << run.err;
 }
 
+// What the broadcast WAV holds that only a WAV-like container keeps.
+constexpr const char* kBroadcastChunks = "bext (broadcast description, originator, time "
+                                         "reference), iXML, cue points and markers (LIST adtl)";
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, Lost,
-    ::testing::Values(
-        LossCase{"bext_into_flac", "bwf", "b.flac",
-                 "a FLAC file has no place for bext (broadcast description, originator, time "
-                 "reference), iXML, cue points and markers (LIST adtl); not kept"},
-        LossCase{"bext_into_aiff", "bwf", "b.aiff",
-                 "an AIFF file has no place for bext (broadcast description, originator, time "
-                 "reference), iXML, cue points and markers (LIST adtl); not kept"},
-        // libsndfile's Wave64 reader would take chunks after the audio for audio.
-        LossCase{"bext_into_w64", "bwf", "b.w64",
-                 "a Wave64 file has no place for bext (broadcast description, originator, "
-                 "time reference), iXML, cue points and markers (LIST adtl); not kept"},
-        LossCase{"cover_into_wav", "cover", "b.wav",
-                 "a WAV file has no place for REPLAYGAIN_TRACK_GAIN and cover art (1 picture); "
-                 "not kept"},
-        LossCase{"bext_into_a_stream", "bwf", "-",
-                 "a WAV stream written as it comes has no place for bext (broadcast "
-                 "description, originator, time reference), iXML, cue points and markers "
-                 "(LIST adtl); not kept"},
-        LossCase{"cover_into_a_stream", "cover", "-",
-                 "a WAV stream written as it comes has no place for title, "
-                 "REPLAYGAIN_TRACK_GAIN and cover art (1 picture); not kept"}),
+    ::testing::Values(LossCase{"bext_into_flac", "bwf", "b.flac", "a FLAC file", kBroadcastChunks},
+                      LossCase{"bext_into_aiff", "bwf", "b.aiff", "an AIFF file", kBroadcastChunks},
+                      // libsndfile's Wave64 reader would take chunks after the audio for audio.
+                      LossCase{"bext_into_w64", "bwf", "b.w64", "a Wave64 file", kBroadcastChunks},
+                      LossCase{"cover_into_wav", "cover", "b.wav", "a WAV file",
+                               "REPLAYGAIN_TRACK_GAIN and cover art (1 picture)"},
+                      LossCase{"bext_into_a_stream", "bwf", "-", "a WAV stream written as it comes",
+                               kBroadcastChunks},
+                      LossCase{"cover_into_a_stream", "cover", "-",
+                               "a WAV stream written as it comes",
+                               "title, REPLAYGAIN_TRACK_GAIN and cover art (1 picture)"}),
     [](const auto& p) { return std::string(p.param.name); });
