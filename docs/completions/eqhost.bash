@@ -2,6 +2,8 @@
 # Completes the commands, each command's options, the values of the options that take
 # a fixed set, the presets (asked of eqhost itself), the bands of "gains set" and the
 # audio files eqhost reads. Needs bash-completion, which loads it.
+# COMPREPLY=($(compgen ...)) splits compgen's words as bash-completion's own files do.
+# shellcheck disable=SC2207
 
 # The extensions of the files libsndfile reads (header-less raw files aside), as
 # _filedir takes them: it adds their upper-case forms.

@@ -5,6 +5,8 @@
 # would. What each line must offer is read from eqhost itself: its commands and options
 # from --help, the presets and bands from "gains presets", the formats and sample sizes
 # from its refusals, the audio files from the extensions libsndfile reads.
+# The lists of words below are split on purpose.
+# shellcheck disable=SC2046,SC2086
 set -euo pipefail
 shell=$1 eqhost=$2 extensions_tool=$3 build=$4 scratch=$5
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +36,8 @@ unset BASH_COMPLETION_USER_DIR
 # The candidates SHELL offers for LINE, typed in the files folder, one a line, sorted,
 # without descriptions, without the '=' or '/' a shell appends to a band or a folder, and
 # without the "--option=" fish repeats before an option's value.
+# (The shells' own programs are in single quotes, expanded by those shells.)
+# shellcheck disable=SC2016
 offer() {
     local line=$1
     case $shell in
