@@ -33,53 +33,49 @@ export PATH=$scratch/bin:$PATH HOME=$scratch/home XDG_DATA_DIRS=$prefix/share
 export XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
 unset BASH_COMPLETION_USER_DIR
 
-# The candidates SHELL offers for LINE, typed in the files folder, one a line, sorted,
-# without descriptions, without the '=' or '/' a shell appends to a band or a folder, and
-# without the "--option=" fish repeats before an option's value.
+# The candidates SHELL offers for each LINE, typed in the files folder, in OUT.n for the
+# n-th: one a line, sorted, without descriptions, without the '=' or '/' a shell appends
+# to a band or a folder, and without the "--option=" fish repeats before a value.
 # (The shells' own programs are in single quotes, expanded by those shells.)
 # shellcheck disable=SC2016
 offer() {
-    local line=$1
-    case $shell in
-        bash)
-            bash --norc --noprofile -c '
-                source "$1"
-                # bash-completion loads the completion on the first Tab, from where it
-                # looks: the bash-completion/completions folders of XDG_DATA_DIRS.
-                __load_completion eqhost || { echo "eqhost completion not found" >&2; exit 1; }
-                line=$2
-                # Words as readline splits them: "=" is a word of its own.
-                read -ra COMP_WORDS <<<"${line//=/ = }"
-                [[ $line == *" " || $line == *= ]] && COMP_WORDS+=("")
-                COMP_LINE=$line COMP_POINT=${#line} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-                function=$(complete -p eqhost | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
-                "$function" eqhost "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-                printf "%s\n" "${COMPREPLY[@]}"' bash "$bash_completion" "$line"
-            ;;
-        zsh)
-            zsh -f "$here/complete.zsh" "$prefix/share/zsh/vendor-completions" "$scratch/zsh.out" "$line"
-            cat "$scratch/zsh.out"
-            ;;
-        fish)
-            fish -c 'complete -C -- $argv[1]' "$line" </dev/null
-            ;;
-    esac | sed 's/\t.*//; s/[=/]$//; s/^--[a-z-]*=//' | { grep -v '^$' || true; } | sort -u
+    local out=$1 n=0 line
+    shift
+    if [[ $shell == zsh ]]; then
+        zsh -f "$here/complete.zsh" "$prefix/share/zsh/vendor-completions" "$out" "$@"
+    fi
+    for line; do
+        n=$((n + 1))
+        case $shell in
+            bash)
+                bash --norc --noprofile -c '
+                    source "$1"
+                    # bash-completion loads the completion on the first Tab, from where
+                    # it looks: the bash-completion/completions folders of XDG_DATA_DIRS.
+                    __load_completion eqhost || { echo "eqhost completion not found" >&2; exit 1; }
+                    line=$2
+                    # Words as readline splits them: "=" is a word of its own.
+                    read -ra COMP_WORDS <<<"${line//=/ = }"
+                    [[ $line == *" " || $line == *= ]] && COMP_WORDS+=("")
+                    COMP_LINE=$line COMP_POINT=${#line} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+                    function=$(complete -p eqhost | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
+                    "$function" eqhost "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+                    printf "%s\n" "${COMPREPLY[@]}"' bash "$bash_completion" "$line" >"$out.$n"
+                ;;
+            fish) fish -c 'complete -C -- $argv[1]' "$line" </dev/null >"$out.$n" ;;
+        esac
+        sed 's/\t.*//; s/[=/]$//; s/^--[a-z-]*=//' "$out.$n" | { grep -v '^$' || true; } |
+            sort -u >"$out.$n.sorted"
+    done
 }
 
-failures=0
-# check LINE EXPECTED...: LINE offers exactly the words EXPECTED (in any order).
+# check LINE EXPECTED...: LINE is to offer exactly the words EXPECTED (in any order).
+lines=()
+wants=()
 check() {
-    local line=$1 got want
+    lines+=("$1")
     shift
-    got=$(cd "$scratch/files" && offer "$line")
-    want=$(printf '%s\n' "$@" | { grep -v '^$' || true; } | sort -u)
-    if [[ $got == "$want" ]]; then
-        echo "ok: '$line'"
-    else
-        echo "FAIL: '$line'"
-        diff <(echo "$want") <(echo "$got") | sed -n 's/^</  missing:/p; s/^>/  not wanted:/p'
-        failures=$((failures + 1))
-    fi
+    wants+=("$(printf '%s\n' "$@" | { grep -v '^$' || true; } | sort -u)")
 }
 
 # The completion is there at all, under the name bash looks for.
@@ -156,6 +152,19 @@ for command in "${gains_commands[@]}"; do
     check "eqhost gains $command -" $(options gains "$command")
 done
 
+mkdir -p "$scratch/offered"
+(cd "$scratch/files" && offer "$scratch/offered/line" "${lines[@]}")
+failures=0
+for i in "${!lines[@]}"; do
+    got=$(<"$scratch/offered/line.$((i + 1)).sorted")
+    if [[ $got == "${wants[i]}" ]]; then
+        echo "ok: '${lines[i]}'"
+    else
+        echo "FAIL: '${lines[i]}'"
+        diff <(echo "${wants[i]}") <(echo "$got") | sed -n 's/^</  missing:/p; s/^>/  not wanted:/p'
+        failures=$((failures + 1))
+    fi
+done
 if ((failures)); then
     echo "$failures of the $shell completions differ from what eqhost takes"
     exit 1
