@@ -138,6 +138,7 @@ check 'eqhost process ' "${audio[@]}" album -
 check 'eqhost process song.wav LOUD.FLAC ' "${audio[@]}" album -
 check 'eqhost play ' "${audio[@]}" album
 check 'eqhost process -o out.wav --settings-dir al' album
+check 'eqhost process song.wav -o ' "${audio[@]}" notes.txt cover.png plot.svg song.wav.part album
 check 'eqhost response --png ' cover.png album
 check 'eqhost response --svg ' plot.svg album
 check 'eqhost demo ' album
