@@ -23,6 +23,9 @@ packages=(
     # with the elements around it, ecasound, lv2file, and jalv on a dummy JACK server.
     gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-bad ecasound lv2file jalv jackd2
+    # The shell completions are tried in the three shells, the desktop entry and the
+    # AppStream metainfo in their validators, the icon drawn to PNG.
+    bash-completion zsh fish desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()
