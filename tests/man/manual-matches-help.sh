@@ -15,7 +15,7 @@ eqhost=${1:?usage: manual-matches-help.sh EQHOST PAGE}
 page=${2:?usage: manual-matches-help.sh EQHOST PAGE}
 
 scratch=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"' EXIT
 # eqhost reads no settings for its help, and must find none of the machine's here.
 export HOME=$scratch XDG_CONFIG_HOME=$scratch/config
 failures=0
