@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libsoxr-dev libtag1-dev libebur128-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libasound2-dev libcli11-dev libncurses-dev
     tmux sox ffmpeg
+    # The manual page is made with scdoc and tried in man (man-db, groff).
+    scdoc man-db groff-base
     libxcb1-dev libxcb-keysyms1-dev
     libxcb-xtest0-dev libxcb-damage0-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick
