@@ -23,6 +23,8 @@ packages=(
     # with the elements around it, ecasound, lv2file, and jalv on a dummy JACK server.
     gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-bad ecasound lv2file jalv jackd2
+    # The Debian packages' build (debian/, scripts/build-debs.sh) and their check.
+    debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()
