@@ -25,7 +25,8 @@ else
     tar --exclude='./build*' --exclude='./obj-*' -cf - . | tar -xf - -C "$scratch/src"
 fi
 
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+export DEB_BUILD_OPTIONS
 start=$SECONDS
 (cd "$scratch/src" && dpkg-buildpackage -us -uc -b)
 echo "build-debs: packages built in $((SECONDS - start)) s"
