@@ -28,6 +28,8 @@ packages=(
     # The shell completions are tried in the three shells, the desktop entry and the
     # AppStream metainfo in their validators, the icon drawn to PNG.
     bash-completion zsh fish desktop-file-utils appstream librsvg2-bin
+    # The Debian packages' build (debian/, scripts/build-debs.sh) and their check.
+    debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

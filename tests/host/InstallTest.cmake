@@ -1,12 +1,19 @@
 # Installs the build into a scratch prefix and runs the installed eqhost, which must
 # find the installed image and platform library on its own; an LV2 host must find the
-# installed bundle under lib/lv2.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -P InstallTest.cmake
+# installed bundle under lib/lv2. Nothing lands directly in the library folder (LIBDIR):
+# the platform library is eqhost's own, and there the dynamic loader would offer it to
+# every program.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=... -P InstallTest.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE installed OUTPUT_QUIET)
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
+endif()
+file(GLOB public LIST_DIRECTORIES false ${PREFIX}/${LIBDIR}/*)
+if(public)
+    file(REMOVE_RECURSE ${PREFIX})
+    message(FATAL_ERROR "installed in the system's library folder: ${public}")
 endif()
 # response only reads the settings folder; it does not make one.
 file(MAKE_DIRECTORY ${PREFIX}/settings)
