@@ -117,23 +117,59 @@ struct Avx512Lanes {
         }
     }
 
+    // Bands 0 to 9 of frames j to j + 7 (o: frame j's outputs), one vector per band of
+    // the eight frames' (left, right) pairs as 64-bit elements, frame j first: rows of
+    // eight pairs transposed for bands 0 to 7, then the last two pairs of each frame.
+    static EQ_INLINE void Transpose(const float* o, __m512d (&band)[kBandCount]) {
+        __m512d t[8];
+        for (int f = 0; f < 8; f += 2) {
+            const __m512d a = _mm512_loadu_pd(reinterpret_cast<const double*>(o + kStride * f));
+            const __m512d b =
+                _mm512_loadu_pd(reinterpret_cast<const double*>(o + kStride * (f + 1)));
+            t[f] = _mm512_unpacklo_pd(a, b);     // bands 0, 2, 4, 6 of frames f, f + 1
+            t[f + 1] = _mm512_unpackhi_pd(a, b); // bands 1, 3, 5, 7
+        }
+        __m512d u[8];
+        for (int h = 0; h < 8; h += 4) {
+            for (int odd = 0; odd < 2; odd++) {
+                // Bands 0 and 4 (or 1 and 5) of four frames, and bands 2 and 6 (3 and 7).
+                u[h + odd] = _mm512_shuffle_f64x2(t[h + odd], t[h + 2 + odd], 0x88);
+                u[h + 2 + odd] = _mm512_shuffle_f64x2(t[h + odd], t[h + 2 + odd], 0xdd);
+            }
+        }
+        for (int q = 0; q < 4; q++) {
+            const int low = q % 2 + 2 * (q / 2); // bands low and low + 4 of u[q], u[q + 4]
+            band[low] = _mm512_shuffle_f64x2(u[q], u[q + 4], 0x88);
+            band[low + 4] = _mm512_shuffle_f64x2(u[q], u[q + 4], 0xdd);
+        }
+        __m512d last[2];
+        for (int g = 0; g < 2; g++) {
+            const double* p = reinterpret_cast<const double*>(o + kStride * 4 * g + 16);
+            const __m256d first = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)),
+                                                       _mm_loadu_pd(p + kStride / 2), 1);
+            const __m256d second =
+                _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + kStride)),
+                                     _mm_loadu_pd(p + 3 * kStride / 2), 1);
+            last[g] = _mm512_insertf64x4(_mm512_castpd256_pd512(first), second, 1);
+        }
+        band[8] =
+            _mm512_permutex2var_pd(last[0], _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), last[1]);
+        band[9] =
+            _mm512_permutex2var_pd(last[0], _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), last[1]);
+    }
+
     static EQ_INLINE void SumBlock(const float* out, int count, char* dst) {
-        // Frame f's (left, right) pair of band i, as one 64-bit element, is at float
-        // kStride * f + 2 i.
-        const __m512i rows =
-            _mm512_setr_epi64(0, kStride * 4, kStride * 8, kStride * 12, kStride * 16, kStride * 20,
-                              kStride * 24, kStride * 28);
         const __m512d scale = _mm512_set1_pd(32767.0);
         const __m512d high = _mm512_set1_pd(32767.0);
         const __m512d low = _mm512_set1_pd(-32767.0);
         for (int j = 0; j < count; j += 8) {
-            const float* o = out + kStride * j;
+            __m512d band[kBandCount];
+            Transpose(out + kStride * j, band);
             // (left, right) of frames j to j + 7, summed in band order.
-            __m512 sum = _mm512_castsi512_ps(_mm512_i64gather_epi64(rows, o, 1));
+            __m512 sum = _mm512_castpd_ps(band[0]);
 #pragma GCC unroll 9
             for (int i = 1; i < kBandCount; i++)
-                sum = _mm512_add_ps(
-                    sum, _mm512_castsi512_ps(_mm512_i64gather_epi64(rows, o + 2 * i, 1)));
+                sum = _mm512_add_ps(sum, _mm512_castpd_ps(band[i]));
             __m512d v03 = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(sum)), scale);
             __m512d v47 = _mm512_mul_pd(
                 _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(sum), 1))),
