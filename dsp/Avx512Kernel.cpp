@@ -49,6 +49,10 @@ namespace {
 // The largest magnitude of a state value or gain factor the fast step takes.
 constexpr float kStateLimit = 1048576.0f; // 2^20
 
+// The longest buffers that go to the plain kernel, and to the AVX2 one (measured).
+constexpr int32_t kPlainFrames = 2;
+constexpr int32_t kAvx2Frames = 4;
+
 // v, a double that is 0 or whose magnitude is within the normal floats, rounded to the
 // nearest float, ties to even: the 29 significand bits that a float lacks are dropped
 // after adding 2^28 - 1 plus the lowest bit kept. A carry out of the significand moves
@@ -209,7 +213,14 @@ bool StateInRange(const FilterBankState& p) {
 } // namespace
 
 void Avx512Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
-    if (StateInRange(p))
+    // The vector set-up and the groups of eight frames cost more than they save on
+    // very short buffers: there the plain loop, then the AVX2 kernel is faster (both
+    // give the same samples and state).
+    if (frameCount <= kPlainFrames)
+        PlainKernel(p, buffer, frameCount);
+    else if (frameCount <= kAvx2Frames)
+        Avx2Kernel(p, buffer, frameCount);
+    else if (StateInRange(p))
         RunPcm<Avx512Lanes>(p, buffer, frameCount);
     else
         PlainKernel(p, buffer, frameCount);
