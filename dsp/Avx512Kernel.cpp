@@ -39,7 +39,9 @@
 
 // GCC 12's AVX-512 intrinsics start many results from an undefined register, which
 // its own flow analysis then reports as possibly uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace {
