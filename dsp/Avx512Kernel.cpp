@@ -14,11 +14,13 @@
 // beta * y2 and gamma * y1 are exact in double (24 + 24 significant bits) and RN of them
 // changes nothing: a fused multiply-add rounds the same sum once, as the plain form
 // does. d * alpha is not exact (d is a double), so it stays a separate rounded product.
-// Doubling is exact and commutes with RN as long as nothing overflows or becomes
-// subnormal in double: every product is of numbers at least 2^-298 apart from 0 and at
-// most 2^20 * 2^7, so the doubled coefficients give exactly 2 times each intermediate,
-// and y the same bits as the plain form. The band's output RN(band * gain + band) is one
-// fused multiply-add for the same reason (band and gain are floats).
+// Doubling is exact and commutes with RN as long as no intermediate overflows or is
+// subnormal in double, and none is: a nonzero d is at least 2^-149 (x and x2 are both
+// multiples of 2^-149: x a double of magnitude 0 or above 2^-16, x2 a float), alpha at least 2^-11,
+// every float at least 2^-149, so every nonzero product and sum is far above 2^-1022; every value
+// is at most a small multiple of 2^20 (below). So the doubled coefficients give exactly 2 times
+// each intermediate, and y the same bits as the plain form. The band's output RN(band * gain +
+// band) is one fused multiply-add for the same reason (band and gain are floats).
 //
 // The new y1 = float(y + 1e-20) is rounded to float on its bit pattern (RoundToFloat),
 // which is shorter in the recursion's chain than the conversion there and back. That
@@ -29,7 +31,8 @@
 // a state whose every value is finite and at most 2^20 in magnitude (StateInRange); any
 // other state, as after an outside write, goes to the plain kernel. The band's own
 // float(y) and the output's conversions use the conversion instructions, exact for any
-// value.
+// value. Buffers of up to four frames go to the plain or the AVX2 kernel, which are
+// faster there.
 
 #include "Coefs.h"
 #include "Kernels.h"
