@@ -126,15 +126,23 @@ struct Avx512Lanes {
         }
     }
 
+    // Sixteen floats, and four, as integer loads: defined on float storage, unlike a
+    // double load.
+    static EQ_INLINE __m512d LoadPairs(const float* p) {
+        return _mm512_castsi512_pd(_mm512_loadu_si512(p));
+    }
+    static EQ_INLINE __m128i LoadFour(const float* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+
     // Bands 0 to 9 of frames j to j + 7 (o: frame j's outputs), one vector per band of
     // the eight frames' (left, right) pairs as 64-bit elements, frame j first: rows of
     // eight pairs transposed for bands 0 to 7, then the last two pairs of each frame.
     static EQ_INLINE void Transpose(const float* o, __m512d (&band)[kBandCount]) {
         __m512d t[8];
         for (int f = 0; f < 8; f += 2) {
-            const __m512d a = _mm512_loadu_pd(reinterpret_cast<const double*>(o + kStride * f));
-            const __m512d b =
-                _mm512_loadu_pd(reinterpret_cast<const double*>(o + kStride * (f + 1)));
+            const __m512d a = LoadPairs(o + kStride * f);
+            const __m512d b = LoadPairs(o + kStride * (f + 1));
             t[f] = _mm512_unpacklo_pd(a, b);     // bands 0, 2, 4, 6 of frames f, f + 1
             t[f + 1] = _mm512_unpackhi_pd(a, b); // bands 1, 3, 5, 7
         }
@@ -153,13 +161,14 @@ struct Avx512Lanes {
         }
         __m512d last[2];
         for (int g = 0; g < 2; g++) {
-            const double* p = reinterpret_cast<const double*>(o + kStride * 4 * g + 16);
-            const __m256d first = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)),
-                                                       _mm_loadu_pd(p + kStride / 2), 1);
-            const __m256d second =
-                _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + kStride)),
-                                     _mm_loadu_pd(p + 3 * kStride / 2), 1);
-            last[g] = _mm512_insertf64x4(_mm512_castpd256_pd512(first), second, 1);
+            // Floats 16 to 19 of frames 4g to 4g + 3.
+            const float* p = o + kStride * 4 * g + 16;
+            const __m256i first = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadFour(p)),
+                                                          LoadFour(p + kStride), 1);
+            const __m256i second = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(LoadFour(p + 2 * kStride)), LoadFour(p + 3 * kStride), 1);
+            last[g] =
+                _mm512_castsi512_pd(_mm512_inserti64x4(_mm512_castsi256_si512(first), second, 1));
         }
         band[8] =
             _mm512_permutex2var_pd(last[0], _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), last[1]);
