@@ -1,8 +1,9 @@
 // Throughput of the filter bank in frames per second: MyPlugin::Process (with the kernel
 // chosen at load) and every kernel this processor can run, on noise and on silence, for
-// buffers of 256, 4096 and 65536 frames. After the runs it prints the median of each
-// and the ratios that matter: each kernel against the plain one, and silence against
-// noise (the 1e-20 offset in the recursion keeps silence from turning into denormals).
+// buffers of 1, 64, 256, 4096 and 65536 frames. After the runs it prints the median of
+// each and the ratios that matter: each kernel against the plain one and against the
+// kernel before it in the table, and silence against noise (the 1e-20 offset in the recursion keeps
+// silence from turning into denormals).
 //
 //   filter_bank_bench [Google Benchmark flags]
 // Defaults: 9 repetitions of at least 0.2 s each, in random interleaved order, only the
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -23,7 +25,7 @@
 
 namespace {
 
-const int kSizes[] = {256, 4096, 65536};
+const int kSizes[] = {1, 64, 256, 4096, 65536};
 const char* const kSignals[] = {"noise", "silence"};
 const char* const kProcess = "Process";
 
@@ -113,7 +115,10 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
         return; // a filter that left nothing out, or too few repetitions for a median
     std::printf("\nMedian frames/s of %lld repetitions (CPU time); Process uses %s\n",
                 r.repetitions, BestKernel().name);
-    std::printf("%-8s %-8s %12s %12s %12s\n", "kernel", "signal", "256", "4096", "65536");
+    std::printf("%-8s %-8s", "kernel", "signal");
+    for (int n : kSizes)
+        std::printf(" %12d", n);
+    std::printf("\n");
     for (const std::string& k : rows)
         for (const char* s : kSignals) {
             std::printf("%-8s %-8s", k.c_str(), s);
@@ -131,6 +136,18 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
             for (int n : kSizes) {
                 double plain = r.Median(Name("plain", s, n));
                 std::printf(" %11.2fx", plain > 0 ? r.Median(Name(k, s, n)) / plain : 0.0);
+            }
+            std::printf("\n");
+        }
+    }
+
+    std::printf("\nSpeed-up over the kernel before it in the table (same signal, same size)\n");
+    for (std::size_t k = 2; k + 1 < rows.size(); k++) {
+        for (const char* s : kSignals) {
+            std::printf("%-8s %-8s", (rows[k] + "/" + rows[k - 1]).c_str(), s);
+            for (int n : kSizes) {
+                double before = r.Median(Name(rows[k - 1], s, n));
+                std::printf(" %11.2fx", before > 0 ? r.Median(Name(rows[k], s, n)) / before : 0.0);
             }
             std::printf("\n");
         }

@@ -5,9 +5,12 @@
 // file has Coefs.h and Kernels.h included before it.
 //
 // The twenty (band, channel) filters are the lanes: lane 2i + c is band i of channel c
-// (0 left, 1 right), and vector k holds lanes kWidth * k to kWidth * (k + 1) - 1. Each
-// lane does what PlainKernel does for its filter, operation by operation in the same
-// order and precision, so the output and the state are the same bit for bit.
+// (0 left, 1 right), and vector k holds lanes kWidth * k to kWidth * (k + 1) - 1. Where
+// kWidth does not divide the twenty, the last vector's lanes past them (Stride<L> in all)
+// are padding with zero coefficients, state and gains, never read back. Each lane does
+// what PlainKernel does for its filter, operation by operation in the same order and
+// precision, so the output and the state are the same bit for bit; a lane type with its
+// own step (below) gets there by exact rewrites of those operations.
 //
 // The buffer goes in blocks of up to kBlock frames, in three passes per block: scale
 // the samples, run the recursion frame by frame (the only serial part), then sum the
@@ -15,7 +18,7 @@
 //
 // A lane type L provides, all static:
 //   V                  a vector of kWidth doubles
-//   kWidth             its lane count, 2 or 4
+//   kWidth             its lane count, 2, 4 or 8
 //   Set1, Load, Store  one value in every lane; aligned load and store of kWidth doubles
 //   Add, Sub, Mul      lane by lane
 //   AsFloat(v)         each lane rounded to the nearest float and back
@@ -25,8 +28,8 @@
 //       scales frames 0 to count - 1 of src: x[2j], x[2j + 1] = sL / 32767, sR / 32767
 //       of frame j, and xf the same as floats; whole groups of four frames are written
 //   SumBlock(out, count, dst)
-//       sums the band outputs of frames 0 to count - 1 (out: kLanes floats per frame, in
-//       lane order) in band order as floats and writes them over the frames of dst as
+//       sums the band outputs of frames 0 to count - 1 (out: Stride<L> floats per frame,
+//       in lane order) in band order as floats and writes them over the frames of dst as
 //       samples: times 32767, truncated toward zero, saturated to -32767..32767; the
 //       frames up to the next multiple of kWidth are read, not written
 //   ScaleFloatBlock(left, right, count, x, xf)
@@ -35,6 +38,11 @@
 //   SumFloatBlock(out, count, left, right)
 //       as SumBlock, the sums written as they are to left[j], right[j]; only count
 //       frames are written
+// and, optionally, its own step of the recursion in place of Step's operations:
+//   kOwnStep           true
+//   Coefficient(v)     a coefficient vector (alpha, beta or gamma) as StepLanes takes it
+//   StepLanes(alpha, beta, gamma, gain, d, y1, y2, out)
+//       one vector's part of Step, with the coefficients as Coefficient gave them
 //
 // The kernels' inputs and outputs are I/O types with Scale(start, count, x, xf) and
 // Sum(out, start, count), for the block of count frames from frame start: PcmIo
@@ -43,7 +51,7 @@
 #define EQ_INLINE inline __attribute__((always_inline))
 
 constexpr int kLanes = 2 * kBandCount;
-constexpr int kBlock = 64; // frames; a multiple of 4
+constexpr int kBlock = 64; // frames; a multiple of 8, the widest vector
 
 EQ_INLINE void Interleave(double* lanes, const float* left, const float* right) {
     for (int i = 0; i < kBandCount; i++) {
@@ -59,8 +67,11 @@ EQ_INLINE void Deinterleave(const double* lanes, float* left, float* right) {
     }
 }
 
+// The lanes rounded up to whole vectors of L: the floats per frame of the band outputs.
+template <class L> constexpr int Stride = (kLanes + L::kWidth - 1) / L::kWidth* L::kWidth;
+
 // One vector of L for each kWidth of the lanes.
-template <class L> using Vectors = typename L::V[static_cast<std::size_t>(kLanes / L::kWidth)];
+template <class L> using Vectors = typename L::V[static_cast<std::size_t>(Stride<L> / L::kWidth)];
 
 template <class L> struct PcmIo {
     char* buffer;
@@ -84,7 +95,7 @@ template <class L> struct FloatIo {
 
 // Row i of the coefficient table and gain factor i, widened to double, in lane order.
 template <class L> struct Coefficients {
-    static constexpr int kVectors = kLanes / L::kWidth;
+    static constexpr int kVectors = Stride<L> / L::kWidth;
     Vectors<L> alpha;
     Vectors<L> beta;
     Vectors<L> gamma;
@@ -108,6 +119,11 @@ EQ_INLINE void Step(const Coefficients<L>& c, const typename L::V* gain, const D
     const V guard = L::Set1(1e-20);
 #pragma GCC unroll 10
     for (int k = 0; k < Coefficients<L>::kVectors; k++) {
+        if constexpr (requires { L::kOwnStep; }) {
+            L::StepLanes(c.alpha[k], c.beta[k], c.gamma[k], gain[k], d[k], y1[k], y2[k],
+                         out + L::kWidth * k);
+            continue;
+        }
         V t = L::Mul(d[k], c.alpha[k]);
         t = L::Sub(t, L::Mul(c.beta[k], y2[k]));
         t = L::Add(t, L::Mul(c.gamma[k], y1[k]));
@@ -121,7 +137,7 @@ EQ_INLINE void Step(const Coefficients<L>& c, const typename L::V* gain, const D
 
 // The gain factors of frame n of a ramp (n from 1), as RampFactor gives them.
 template <class L> struct RampLanes {
-    static constexpr int kVectors = kLanes / L::kWidth;
+    static constexpr int kVectors = Stride<L> / L::kWidth;
     Vectors<L> from;
     Vectors<L> delta;
     EQ_INLINE void At(int32_t n, typename L::V* gain) const {
@@ -143,7 +159,12 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
     if (frameCount <= 0)
         return;
 
-    alignas(kAlign) double lanes[8][kLanes];
+    constexpr int kStride = Stride<L>;
+    constexpr auto kStrideSize = static_cast<std::size_t>(kStride);
+    alignas(kAlign) double lanes[8][kStrideSize];
+    for (double* row : lanes)
+        for (int l = kLanes; l < kStride; l++)
+            row[l] = 0.0;
     for (int i = 0; i < kBandCount; i++) {
         for (int c = 0; c < 2; c++) {
             lanes[0][2 * i + c] = table[i].alpha;
@@ -167,6 +188,11 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
         c.alpha[k] = L::Load(&lanes[0][kWidth * k]);
         c.beta[k] = L::Load(&lanes[1][kWidth * k]);
         c.gamma[k] = L::Load(&lanes[2][kWidth * k]);
+        if constexpr (requires { L::kOwnStep; }) {
+            c.alpha[k] = L::Coefficient(c.alpha[k]);
+            c.beta[k] = L::Coefficient(c.beta[k]);
+            c.gamma[k] = L::Coefficient(c.gamma[k]);
+        }
         c.gain[k] = L::Load(&lanes[3][kWidth * k]);
         y1[k] = L::Load(&lanes[4][kWidth * k]);
         y2[k] = L::Load(&lanes[5][kWidth * k]);
@@ -179,10 +205,12 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
     Vectors<L> rampGain;
     const V* gain = kRamp ? rampGain : c.gain;
     // The first two frames use the stored x2 and x1 of each lane.
-    alignas(kAlign) double x1[kLanes];
-    alignas(kAlign) double x2[kLanes];
+    alignas(kAlign) double x1[kStrideSize];
+    alignas(kAlign) double x2[kStrideSize];
     Interleave(x1, p.x1Left, p.x1Right);
     Interleave(x2, p.x2Left, p.x2Right);
+    for (int l = kLanes; l < kStride; l++)
+        x1[l] = x2[l] = 0.0;
 
     // x: the block's scaled frames, two doubles each. xf: the same as floats, offset
     // by two frames, so that xf[2j] is x2 of frame j from the third frame on; the
@@ -191,7 +219,7 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
     alignas(kAlign) double xf[2 * kBlock + 4];
     for (int l = 0; l < 4; l++)
         xf[l] = 0.0;
-    alignas(kAlign) float out[kLanes * kBlock];
+    alignas(kAlign) float out[kStrideSize * kBlock];
 
     for (int32_t start = 0; start < frameCount; start += kBlock) {
         const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
@@ -213,7 +241,7 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
                 V xv = L::Frame(x + 2);
                 for (int k = 0; k < kVectors; k++)
                     d[k] = L::Sub(xv, L::Load(&x1[kWidth * k]));
-                Step(c, gain, d, y1, y2, out + kLanes);
+                Step(c, gain, d, y1, y2, out + kStride);
                 j = 2;
             }
         }
@@ -221,14 +249,14 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
             if constexpr (kRamp)
                 rampLanes.At(ramp->done + start + j + 1, rampGain);
             const Uniform<L> d{L::Sub(L::Frame(x + 2 * j), L::Frame(xf + 2 * j))};
-            Step(c, gain, d, y1, y2, out + kLanes * j);
+            Step(c, gain, d, y1, y2, out + kStride * j);
         }
 
         // Padding frames of the last group of kWidth are summed but not written; zeros
         // keep them ordinary numbers.
         for (int pad = count; pad % kWidth; pad++)
-            for (int l = 0; l < kLanes; l++)
-                out[kLanes * pad + l] = 0.0f;
+            for (int l = 0; l < kStride; l++)
+                out[kStride * pad + l] = 0.0f;
         io.Sum(out, start, count);
 
         for (int l = 0; l < 4; l++)

@@ -21,6 +21,13 @@ bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+// The AVX-512 entry's float form is the AVX2 one, so it needs both.
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
 #endif
 
 } // namespace
@@ -30,6 +37,7 @@ const KernelEntry kKernels[] = {
 #if defined(__x86_64__)
     {"sse2", Sse2Kernel, Sse2FloatKernel, HasSse2},
     {"avx2", Avx2Kernel, Avx2FloatKernel, HasAvx2},
+    {"avx512", Avx512Kernel, Avx2FloatKernel, HasAvx512},
 #endif
 };
 

@@ -21,10 +21,11 @@ void PlainKernel(FilterBankState& bank, char* buffer, int32_t frameCount);
 
 #if defined(__x86_64__)
 // The twenty (band, channel) filters as lanes of double vectors: ten 2-lane SSE2
-// registers, or five 4-lane AVX2 registers. Call each only where KernelEntry::supported
-// says the processor has the instructions.
+// registers, five 4-lane AVX2 registers, or three 8-lane AVX-512 registers. Call each
+// only where KernelEntry::supported says the processor has the instructions.
 void Sse2Kernel(FilterBankState& bank, char* buffer, int32_t frameCount);
 void Avx2Kernel(FilterBankState& bank, char* buffer, int32_t frameCount);
+void Avx512Kernel(FilterBankState& bank, char* buffer, int32_t frameCount);
 #endif
 
 // The float form's channels: frame f is inLeft[f], inRight[f] in, outLeft[f],

@@ -86,6 +86,90 @@ TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
     }
 }
 
+namespace {
+
+// The new y1 of band i's lane in the plain form for one frame of silence from a state
+// with x1 = x2 = 0: float(y + 1e-20), before the rounding to float.
+double SilentStepSum(int i, float y1, float y2) {
+    const Coef& c = coefs[i];
+    const double y = 2.0 * ((0.0 * c.alpha - c.beta * static_cast<double>(y2)) +
+                            c.gamma * static_cast<double>(y1));
+    return y + 1e-20;
+}
+
+// Where the float rounding of v is a tie: the 29 bits a float lacks are exactly half
+// of its last place. 1 if the tie goes up to the even float, 0 if down, -1 if no tie.
+int TieDirection(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & 0x1fffffff) != 0x10000000)
+        return -1;
+    return static_cast<int>((bits >> 29) & 1);
+}
+
+} // namespace
+
+// The new y1 exactly halfway between two floats in every lane, so that it must be
+// rounded to the even one, up in one state and down in the other: states found by a
+// search over short y1, y2 from silence, where the rounding of the sum decides. Random
+// streams meet such a tie about once in 2^29 steps; a rounding of the state to float
+// that broke ties another way would pass them.
+TEST_P(KernelAgreement, StateRoundedToFloatOnExactTies) {
+    for (int direction : {0, 1}) {
+        for (int i = 0; i < kBandCount; i++) {
+            bool found = false;
+            for (int a = 1; a < 4096 && !found; a++) {
+                for (int b = 0; b < 64 && !found; b++) {
+                    const float y1 = static_cast<float>(a) / 4096.0f;
+                    const float y2 = static_cast<float>(b) / 4096.0f;
+                    if (TieDirection(SilentStepSum(i, y1, y2)) != direction)
+                        continue;
+                    found = true;
+                    reference.y1Left[i] = reference.y1Right[i] = y1;
+                    reference.y2Left[i] = reference.y2Right[i] = y2;
+                }
+            }
+            ASSERT_TRUE(found) << "no tie found for band " << i << ", direction " << direction;
+            reference.x1Left[i] = reference.x2Left[i] = 0.0f;
+            reference.x1Right[i] = reference.x2Right[i] = 0.0f;
+            reference.gainFactor[i] = 0.25f;
+        }
+        CopyState(reference, tested);
+        RunBoth(std::vector<int16_t>(2 * 5, 0),
+                "ties rounded " + std::string(direction ? "up" : "down"));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A state no stream of 16-bit samples leads to, as after an outside write: huge,
+// infinite and not-a-number values in one member at a time, also just past the range
+// a kernel might take as safe. Every kernel must still do what the plain one does.
+TEST_P(KernelAgreement, StateOutsideAnyStreamsRange) {
+    const float odd[] = {1048576.0f,
+                         1048577.0f,
+                         -3e38f,
+                         1e-40f,
+                         std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(7);
+    for (std::size_t m = 0; m < Members(reference).size(); m++) {
+        for (float value : odd) {
+            for (std::size_t frames : {std::size_t(1), std::size_t(2), std::size_t(100)}) {
+                reference = FilterBankState{};
+                RandomGains(rng, reference, tested);
+                Members(reference)[m][rng() % kBandCount] = value;
+                CopyState(reference, tested);
+                RunBoth(Signal(rng, frames), "member " + std::to_string(m) + " holding " +
+                                                 std::to_string(value) + ", " +
+                                                 std::to_string(frames) + " frames");
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
 // Every kernel but the plain one; on a build with none, nothing to compare.
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelAgreement, ::testing::Range(1, kKernelCount), KernelName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelAgreement);

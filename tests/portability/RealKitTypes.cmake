@@ -45,7 +45,9 @@ endforeach()
 
 foreach(source ${SOURCES})
     set(extra "")
-    if(source MATCHES "Avx2")
+    if(source MATCHES "Avx512")
+        set(extra -mavx2 -mfma -mavx512f -mavx512vl -mavx512dq)
+    elseif(source MATCHES "Avx2")
         set(extra -mavx2)
     endif()
     execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -Werror ${extra}
