@@ -199,9 +199,11 @@ TEST_F(TermTest, AboutShowsTheAlertModallyAndEnterPressesItsButton) {
     EXPECT_FALSE(tmux->WaitFor([](const Screen& s) { return !Contains(s, "Graphical Equalizer"); },
                                nullptr, std::chrono::milliseconds(500)));
     tmux->Keys({"Enter"});
+    // Waits for the whole redraw: a capture can fall between two of the terminal's
+    // writes, with the alert's text overwritten and its button not yet.
     EXPECT_TRUE(tmux->WaitFor(
         [&](const Screen& s) {
-            return !Contains(s, "Graphical Equalizer") &&
+            return !Contains(s, "Graphical Equalizer") && CountLines(s, "Bah!") == 0 &&
                    ValuesAre(s, std::vector<int>(kBandCount, 0));
         },
         &screen))
