@@ -10,6 +10,8 @@ packages=(
     tmux sox ffmpeg
     # The manual page is made with scdoc and tried in man (man-db, groff).
     scdoc man-db groff-base
+    # Inputs libsndfile does not read (M4A, WavPack, Matroska, videos) and the desktop sink.
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libpipewire-0.3-dev
     libxcb1-dev libxcb-keysyms1-dev
     libxcb-xtest0-dev libxcb-damage0-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick
