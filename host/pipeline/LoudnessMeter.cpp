@@ -10,9 +10,10 @@ void LoudnessMeter::Free::operator()(ebur128_state* s) const {
     ebur128_destroy(&s);
 }
 
-LoudnessMeter::LoudnessMeter(int count, int rate)
+LoudnessMeter::LoudnessMeter(int count, int rate, Span kind)
     : state(ebur128_init(static_cast<unsigned>(count), static_cast<unsigned long>(rate),
-                         EBUR128_MODE_I)) {
+                         kind == Span::Integrated ? EBUR128_MODE_I : EBUR128_MODE_S)),
+      span(kind) {
     if (!state)
         throw HostError("cannot measure the loudness of " + std::to_string(count) +
                         " channels at " + std::to_string(rate) + " Hz");
@@ -31,7 +32,9 @@ void LoudnessMeter::Add(const float* samples, size_t frames) {
 
 double LoudnessMeter::Lufs() const {
     double lufs = 0;
-    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS || std::isnan(lufs))
+    int result = span == Span::Integrated ? ebur128_loudness_global(state.get(), &lufs)
+                                          : ebur128_loudness_shortterm(state.get(), &lufs);
+    if (result != EBUR128_SUCCESS || std::isnan(lufs))
         return -std::numeric_limits<double>::infinity();
     return lufs;
 }
