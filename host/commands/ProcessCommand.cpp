@@ -123,7 +123,7 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
             std::error_code error;
             if (input == "-" || (fs::exists(input, error) && !fs::is_regular_file(input, error)))
                 throw UsageError(
-                    OutputName(input) +
+                    (input == "-" ? std::string("standard input") : input) +
                     ": --match-loudness reads each input twice, once to measure it: save "
                     "a stream to a file first");
         }
