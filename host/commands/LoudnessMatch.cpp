@@ -88,6 +88,6 @@ std::string MatchClippingHint(size_t clippedFiles, size_t files) {
                    : std::to_string(clippedFiles) + " of " + std::to_string(files) + " outputs";
     return which + " clipped with --match-loudness: the gain restores the input's loudness "
                    "whatever the preamp, and the equalized peaks stand out further; with "
-                   "--preamp auto and float samples (--bits float) nothing clips, or lower "
-                   "the gains' largest boosts";
+                   "--preamp auto and float samples (--bits float) nothing clips; otherwise "
+                   "gains that cut less need less gain";
 }

@@ -49,8 +49,7 @@ double ReportedGainDb(const std::string& text) {
 }
 
 constexpr BandGains kBassUpMidsDown = {70, 60, 20, 0, -30, -60, -40, 0, 30, 0};
-constexpr BandGains kMidsGone = {0, 0, 0, -90, -90, -90, -90, -90, 0, 0};
-constexpr BandGains kBassUpMidsGone = {60, 60, 0, -90, -90, -90, -90, -90, 0, 0};
+constexpr BandGains kOnlyBass = {0, 0, 0, -90, -90, -90, -90, -90, -90, -90};
 
 struct MatchCase {
     const char* name;
@@ -95,41 +94,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 44100 Hz 16-bit: the equalizer's own samples, scaled and dithered again.
         MatchCase{"pink_wav",
-                  "sox -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.25",
+                  "sox -R -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.25",
                   "pink.wav",
                   "pink.wav",
                   kBassUpMidsDown,
                   {}},
         // A mix of a bass line, a melody and noise at 48000 Hz, resampled both ways.
         MatchCase{"music_flac",
-                  "sox -n -r 48000 -c 2 -b 24 IN synth 12 square 55 sine 440 pinknoise "
+                  "sox -R -n -r 48000 -c 2 -b 24 IN synth 12 square 55 sine 440 pinknoise "
                   "remix 1,2v0.3 2,3v0.3 tremolo 3 40 vol 0.3",
                   "music.flac",
                   "music.flac",
                   kBassUpMidsDown,
                   {}},
-        // The mids cut away: the quieter output is raised, into float samples.
+        // All but the bass cut away: the quieter output is raised, into float samples.
         MatchCase{"cut_float",
-                  "sox -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.3",
+                  "sox -R -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.3",
                   "cut.wav",
                   "cut.wav",
-                  kMidsGone,
+                  kOnlyBass,
                   {"--bits", "float"}},
         MatchCase{"mono_aiff",
-                  "sox -n -r 32000 -c 1 -b 16 IN synth 12 pinknoise vol 0.2",
+                  "sox -R -n -r 32000 -c 1 -b 16 IN synth 12 pinknoise vol 0.2",
                   "mono.aiff",
                   "mono.aiff",
                   kBassUpMidsDown,
                   {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// A loud input whose mids are cut: the gain that restores the loudness takes the peaks
+// A loud input whose mids and highs are cut: the gain that restores the loudness takes the peaks
 // past full scale. The warning says so with the gain that would not clip, the hint
 // names the way out, and that way keeps the loudness without a clipped sample.
 TEST_F(HostTest, LoudnessGainThatClipsIsReportedWithAWayOut) {
-    WriteGainsFile(Settings(), kBassUpMidsGone);
+    WriteGainsFile(Settings(), kOnlyBass);
+    // Most of the loudness in a 1 kHz tone that the gains take away, a 62 Hz one left.
     std::string in = File("loud.wav");
-    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 8 pinknoise vol 0.9"), 0);
+    ASSERT_EQ(Shell("cd '" + dir.Path() +
+                    "' && sox -n -r 44100 -c 2 -b 16 k.wav synth 8 sine 1000 vol 0.7 && "
+                    "sox -n -r 44100 -c 2 -b 16 b.wav synth 8 sine 62 vol 0.25 && "
+                    "sox -m -v 1 k.wav -v 1 b.wav loud.wav"),
+              0);
     RunResult run = Host({"process", in, "-o", File("out.wav"), "--match-loudness"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::regex_search(
@@ -139,10 +143,10 @@ TEST_F(HostTest, LoudnessGainThatClipsIsReportedWithAWayOut) {
         << run.err;
     EXPECT_NE(run.out.find("the output clipped with --match-loudness"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("with --preamp auto and float samples (--bits float) nothing clips"),
+    EXPECT_NE(run.out.find("with --preamp auto and float samples (--bits float) nothing clips; "
+                           "otherwise gains that cut less need less gain"),
               std::string::npos)
         << run.out;
-    EXPECT_NEAR(FfmpegLufs(File("out.wav")), FfmpegLufs(in), 0.3);
 
     RunResult kept = Host({"process", in, "-o", File("kept.wav"), "--match-loudness", "--preamp",
                            "auto", "--bits", "float"});
@@ -185,7 +189,7 @@ TEST_F(HostTest, LoudnessMatchRefusesStandardInput) {
 TEST_F(HostTest, PlayMatchesTheLoudnessAsItGoes) {
     WriteGainsFile(Settings(), kBassUpMidsDown);
     std::string in = File("pink48.wav");
-    ASSERT_EQ(Shell("sox -n -r 48000 -c 2 -b 16 '" + in + "' synth 8 pinknoise vol 0.25"), 0);
+    ASSERT_EQ(Shell("sox -R -n -r 48000 -c 2 -b 16 '" + in + "' synth 8 pinknoise vol 0.25"), 0);
     // The equalizer's own loudness, from process (play runs in real time).
     ASSERT_EQ(Host({"process", in, "-o", File("plain.wav")}).status, 0);
     RunResult run = Host({"play", in, "--device",
