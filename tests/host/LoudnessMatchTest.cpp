@@ -48,6 +48,9 @@ double ReportedGainDb(const std::string& text) {
     return std::stod(match[1]);
 }
 
+// ffmpeg prints a tenth of a LU: within 0.1 as it prints them.
+constexpr double kWithin = 0.1 + 1e-9;
+
 constexpr BandGains kBassUpMidsDown = {70, 60, 20, 0, -30, -60, -40, 0, 30, 0};
 constexpr BandGains kOnlyBass = {0, 0, 0, -90, -90, -90, -90, -90, -90, -90};
 
@@ -84,7 +87,7 @@ TEST_P(LoudnessMatch, OutputIsAsLoudAsTheInput) {
     ASSERT_FALSE(std::isnan(input) || std::isnan(equalized) || std::isnan(matched));
     // The gains change the loudness by far more than the tolerance.
     EXPECT_GT(std::abs(equalized - input), 1.0) << input << " " << equalized;
-    EXPECT_NEAR(matched, input, 0.1) << run.out;
+    EXPECT_NEAR(matched, input, kWithin) << run.out;
     EXPECT_NEAR(ReportedGainDb(run.out), input - equalized, 0.15) << run.out;
     EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
 }
@@ -118,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "sox -R -n -r 32000 -c 1 -b 16 IN synth 12 pinknoise vol 0.2",
                   "mono.aiff",
                   "mono.aiff",
+                  kBassUpMidsDown,
+                  {}},
+        // Lossy outputs: measured before the encoder, which keeps the loudness.
+        MatchCase{"wav_to_opus",
+                  "sox -R -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.25",
+                  "pink.wav",
+                  "pink.opus",
+                  kBassUpMidsDown,
+                  {}},
+        MatchCase{"wav_to_mp3",
+                  "sox -R -n -r 44100 -c 2 -b 16 IN synth 12 pinknoise vol 0.25",
+                  "pink.wav",
+                  "pink.mp3",
                   kBassUpMidsDown,
                   {}}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -156,7 +172,7 @@ TEST_F(HostTest, LoudnessGainThatClipsIsReportedWithAWayOut) {
                                                        R"(float samples)")))
         << kept.out;
     EXPECT_EQ(kept.err.find("warning"), std::string::npos) << kept.err;
-    EXPECT_NEAR(FfmpegLufs(File("kept.wav")), FfmpegLufs(in), 0.1);
+    EXPECT_NEAR(FfmpegLufs(File("kept.wav")), FfmpegLufs(in), kWithin);
 }
 
 // Silence has no loudness to match: the output is the plain one, and eqhost says why.
