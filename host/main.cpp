@@ -213,7 +213,10 @@ int main(int argc, char** argv) {
                       "Leave outputs that exist as they are and skip those inputs");
     process->add_flag("--in-place", processArgs.inPlace,
                       "Let an output be its own input (-o naming the input, or --output-dir "
-                      "naming the inputs' folder)");
+                      "naming the inputs' folder); alone, write each input over itself");
+    process->add_flag("--match-loudness", processArgs.matchLoudness,
+                      "Scale the equalized output to the input's integrated loudness (EBU "
+                      "R128): the file is equalized twice, once to measure");
     AddSettingsDir(process, common);
     AddAddOn(process, common);
     process->callback([&] { run = [&] { return RunProcess(common, processArgs); }; });
@@ -221,6 +224,8 @@ int main(int argc, char** argv) {
                       "  eqhost process *.wav --output-dir eq -j 4\n"
                       "  eqhost process loud.wav -o out.wav --preamp auto\n"
                       "  eqhost process song.wav -o song.wav --in-place\n"
+                      "  eqhost process --in-place *.flac\n"
+                      "  eqhost process song.flac -o eq.flac --match-loudness\n"
                       "  sox song.flac -t wav - | eqhost process - -o - | aplay\n");
 
     CLI::App* gains = app.add_subcommand("gains", "Show or change the gains in the settings file");
@@ -267,13 +272,20 @@ int main(int argc, char** argv) {
         app.add_subcommand("response", "Measure the add-on's response at the current gains");
     response->add_option("--png", responseArgs.png, "Draw the response into a PNG file");
     response->add_option("--svg", responseArgs.svg, "Draw the response into an SVG file");
-    response->add_flag("--csv", responseArgs.csv, "Print the numbers as CSV");
+    response
+        ->add_option("--csv", responseArgs.csv,
+                     "Write the numbers as CSV into FILE; - or no FILE: print them instead of "
+                     "the table")
+        ->expected(0, 1)
+        ->default_str("-")
+        ->type_name("FILE");
     AddSettingsDir(response, common);
     AddAddOn(response, common);
     response->callback([&] { run = [&] { return RunResponse(common, responseArgs); }; });
     Examples(response, "  eqhost response\n"
                        "  eqhost response --png response.png --svg response.svg\n"
-                       "  eqhost response --csv > response.csv\n");
+                       "  eqhost response --csv > response.csv\n"
+                       "  eqhost response --csv response.csv\n");
 
     std::string demoFolder = "eqhost-demo";
     CLI::App* demo = app.add_subcommand(
@@ -305,6 +317,9 @@ int main(int argc, char** argv) {
     play->add_option("--preamp", playArgs.preamp,
                      "Input gain in dB before the equalizer, or auto (as for process), fixed "
                      "when playing starts");
+    play->add_flag("--match-loudness", playArgs.matchLoudness,
+                   "Keep the equalized sound as loud as the file: a gain that follows the "
+                   "short-term loudness (EBU R128) of both, changed smoothly");
     AddUi(play, ui);
     AddSettingsDir(play, common);
     AddAddOn(play, common);

@@ -82,6 +82,11 @@ _eqhost()
             _filedir svg
             return
             ;;
+        --csv)
+            _filedir csv
+            COMPREPLY+=($(compgen -W '-' -- "$cur"))
+            return
+            ;;
         --settings-dir | --output-dir)
             _filedir -d
             return
@@ -102,13 +107,13 @@ _eqhost()
         process)
             options='-h --help -o --output --output-dir --format --bits --quality --strict
                 -j --jobs --preamp -q --quiet -y --overwrite -n --no-overwrite --in-place
-                --settings-dir --addon'
+                --match-loudness --settings-dir --addon'
             ;;
         gains) options='-h --help --settings-dir' ;;
         response) options='-h --help --png --svg --csv --settings-dir --addon' ;;
         demo) options='-h --help --addon' ;;
         panel) options='-h --help --ui --scale --settings-dir --addon' ;;
-        play) options='-h --help --device --preamp --ui --scale --settings-dir --addon' ;;
+        play) options='-h --help --device --preamp --match-loudness --ui --scale --settings-dir --addon' ;;
         help) options='-h --help' ;;
         *) return ;;
     esac

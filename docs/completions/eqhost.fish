@@ -107,7 +107,8 @@ complete -c eqhost -n '__eqhost_in process' -s j -l jobs -x -d 'Files processed 
 complete -c eqhost -n '__eqhost_in process' -s q -l quiet -d 'No progress bar and no summary'
 complete -c eqhost -n '__eqhost_in process' -s y -l overwrite -d 'Replace outputs that exist'
 complete -c eqhost -n '__eqhost_in process' -s n -l no-overwrite -d 'Skip inputs whose outputs exist'
-complete -c eqhost -n '__eqhost_in process' -l in-place -d 'Let an output be its own input'
+complete -c eqhost -n '__eqhost_in process' -l in-place -d 'Let an output be its own input; alone, each input over itself'
+complete -c eqhost -n '__eqhost_in process' -l match-loudness -d "Scale the output to the input's loudness (EBU R128)"
 
 # gains
 complete -c eqhost -n '__eqhost_at gains 0' -a set -d 'Set bands, e.g. 1k=40 31=-10 (-99 to 99)'
@@ -124,7 +125,7 @@ complete -c eqhost -n '__eqhost_in gains set; and not string match -q -- "*=*" (
 # response
 complete -c eqhost -n '__eqhost_in response' -l png -x -a '(__eqhost_files_with png)' -d 'Draw the response into a PNG file'
 complete -c eqhost -n '__eqhost_in response' -l svg -x -a '(__eqhost_files_with svg)' -d 'Draw the response into an SVG file'
-complete -c eqhost -n '__eqhost_in response' -l csv -d 'Print the numbers as CSV'
+complete -c eqhost -n '__eqhost_in response' -l csv -x -a '- (__eqhost_files_with csv)' -d 'Write the numbers as CSV into a file (- prints them)'
 
 # demo
 complete -c eqhost -n '__eqhost_at demo 0' -x -a '(__fish_complete_directories)'
@@ -132,6 +133,7 @@ complete -c eqhost -n '__eqhost_at demo 0' -x -a '(__fish_complete_directories)'
 # play
 complete -c eqhost -n '__eqhost_in play' -a '(__eqhost_audio_files)' -d 'Audio file'
 complete -c eqhost -n '__eqhost_in play' -l device -x -a 'default null' -d 'ALSA device'
+complete -c eqhost -n '__eqhost_in play' -l match-loudness -d 'Keep the sound as loud as the file (EBU R128)'
 
 # help
 complete -c eqhost -n '__eqhost_at help 0' -a 'process gains response demo panel play help'

@@ -4,6 +4,7 @@
 
 #include "Clobber.h"
 #include "HostError.h"
+#include "LoudnessMatch.h"
 #include "Processing.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -121,7 +122,9 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
         if (!options.gainsLine.empty())
             progress.Print(options.report, options.gainsLine);
         std::string hint =
-            ClippingHint(clippedFiles, finished, options.automaticPreamp, options.preampDb);
+            options.matchLoudness
+                ? MatchClippingHint(clippedFiles, finished)
+                : ClippingHint(clippedFiles, finished, options.automaticPreamp, options.preampDb);
         if (!hint.empty())
             progress.Print(options.report, hint);
         if (jobs.size() > 1)

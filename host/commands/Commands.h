@@ -19,24 +19,26 @@ struct ProcessArgs {
     std::string preamp = "0";
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
-    bool overwrite = false;   // -y: replace existing outputs
-    bool noOverwrite = false; // -n: leave them and skip those files
-    bool inPlace = false;     // an output may be its own input
-    std::string bits;         // empty: the input's sample format
-    double quality = -1;      // 0..10 for lossy codecs; -1: the codec's default
-    bool strict = false;      // refuse truncated or damaged inputs
+    bool overwrite = false;     // -y: replace existing outputs
+    bool noOverwrite = false;   // -n: leave them and skip those files
+    bool inPlace = false;       // an output may be its own input
+    std::string bits;           // empty: the input's sample format
+    double quality = -1;        // 0..10 for lossy codecs; -1: the codec's default
+    bool strict = false;        // refuse truncated or damaged inputs
+    bool matchLoudness = false; // the output as loud as the input (EBU R128)
 };
 
 struct ResponseArgs {
     std::string png;
     std::string svg;
-    bool csv = false;
+    std::string csv; // "-": standard output, instead of the table
 };
 
 struct PlayArgs {
     std::vector<std::string> files;
     std::string device = "default";
     std::string preamp = "0";
+    bool matchLoudness = false; // a running gain keeps the output as loud as the file
 };
 
 // Where the panel is shown: "x11", "terminal" or empty (X11 when a display answers).

@@ -34,7 +34,13 @@ namespace {
 
 constexpr unsigned kLatencyUs = 50000; // the device's buffer: a slider move is heard soon
 
-std::vector<std::string> StatusLines(Player& player, double preampDb) {
+std::string LoudnessText(double gainDb) {
+    char text[48];
+    std::snprintf(text, sizeof text, "loudness gain %+.1f dB", gainDb);
+    return text;
+}
+
+std::vector<std::string> StatusLines(Player& player, double preampDb, bool matching) {
     Player::Status s = player.GetStatus();
     std::string line;
     if (s.index == 0)
@@ -46,6 +52,8 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
         if (s.playing)
             line += "  " + Clock(s.position) + " / " + Clock(s.duration) + "  clipped " +
                     std::to_string(s.clipped);
+        if (s.playing && matching)
+            line += "  " + LoudnessText(s.loudnessDb);
     }
     if (preampDb != 0) {
         char preamp[32];
@@ -58,7 +66,7 @@ std::vector<std::string> StatusLines(Player& player, double preampDb) {
 // Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
 // one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it. Asleep until
 // the player tells of something new or a signal arrives.
-void PlayWithoutPanel(Player& player, double preampDb) {
+void PlayWithoutPanel(Player& player, double preampDb, bool matching) {
     bool terminal = isatty(STDERR_FILENO);
     size_t announced = 0;
     std::string lastNotice;
@@ -72,7 +80,7 @@ void PlayWithoutPanel(Player& player, double preampDb) {
     player.Start();
     while (!player.Finished() && !InterruptSignal()) {
         Player::Status status = player.GetStatus();
-        std::vector<std::string> lines = StatusLines(player, preampDb);
+        std::vector<std::string> lines = StatusLines(player, preampDb, matching);
         if (!status.notice.empty() && status.notice != lastNotice) {
             std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
                          Printable(status.notice).c_str());
@@ -141,7 +149,8 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         // The terminal panel takes the screen: the measured preamp is shown in its status.
         double preampDb = ResolvePreampDb(addOn, preamp, terminalPanel);
         AddOn::Plugin plugin = addOn.NewPlugin();
-        Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20));
+        Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20),
+                      args.matchLoudness);
         auto playerKey = [&player](int key) {
             if (key == ' ')
                 player.TogglePause();
@@ -152,7 +161,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             return true;
         };
         if (!withPanel) {
-            PlayWithoutPanel(player, preampDb);
+            PlayWithoutPanel(player, preampDb, args.matchLoudness);
         } else {
             PanelHooks hooks;
             hooks.key = playerKey;
@@ -172,7 +181,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             };
             // Under the terminal's panel.
             hooks.status = [&] {
-                std::vector<std::string> lines = StatusLines(player, preampDb);
+                std::vector<std::string> lines = StatusLines(player, preampDb, args.matchLoudness);
                 if (!unsaved.empty())
                     lines.push_back(unsaved);
                 return lines;
@@ -204,9 +213,12 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             std::printf("%s (skipped)\n", Printable(o.error).c_str());
             status = kExitFailure;
         } else
-            std::printf("%s: played %s, %llu %s clipped\n", Printable(o.file).c_str(),
+            std::printf("%s: played %s, %llu %s clipped%s\n", Printable(o.file).c_str(),
                         Clock(o.seconds).c_str(), static_cast<unsigned long long>(o.clipped),
-                        o.clipped == 1 ? "sample" : "samples");
+                        o.clipped == 1 ? "sample" : "samples",
+                        args.matchLoudness
+                            ? (", " + LoudnessText(o.loudnessDb) + " at the end").c_str()
+                            : "");
     }
     if (!failure.empty())
         throw HostError(failure);

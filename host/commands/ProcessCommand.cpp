@@ -34,13 +34,36 @@ std::string GainsLine(const Gains& gains, bool exists, const std::string& folder
            (exists ? " (" + GainsFilePath(folder) + ")" : " (no settings file: all 0)");
 }
 
+// --in-place with neither -o nor --output-dir: each input is its own output, in its
+// own container, written through a temporary file that replaces it only when complete.
+std::vector<Job> InPlaceJobs(const std::vector<std::string>& inputs, const AudioFormat* format) {
+    if (format)
+        throw UsageError("--in-place alone keeps each input's container: for --format " +
+                         std::string(format->name) + " name the outputs with -o or --output-dir");
+    std::vector<Job> jobs;
+    std::set<std::string> seen;
+    std::error_code error;
+    for (const std::string& input : inputs) {
+        // A FIFO or a device would be read and then written to.
+        if (fs::exists(input, error) && !fs::is_regular_file(input, error))
+            throw UsageError(input + ": is not a regular file; --in-place writes over files "
+                                     "only: give -o OUT");
+        if (!seen.insert(fs::weakly_canonical(input, error).string()).second)
+            throw UsageError(input + ": given twice; in place it would be equalized twice");
+        jobs.push_back({input, input, nullptr, false, ""});
+    }
+    return jobs;
+}
+
 std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
     if (args.overwrite && args.noOverwrite)
         throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
     if (!args.output.empty() && args.inputs.size() > 1)
         throw UsageError("-o names one output; for several inputs use --output-dir DIR");
-    if (args.output.empty() && args.outputDir.empty())
-        throw UsageError("say where the output goes: -o OUT or --output-dir DIR");
+    bool overInputs = args.inPlace && args.output.empty() && args.outputDir.empty();
+    if (args.output.empty() && args.outputDir.empty() && !args.inPlace)
+        throw UsageError("say where the output goes: -o OUT, --output-dir DIR, or --in-place to "
+                         "write each input over itself");
 
     if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 0 && args.output.empty())
         throw UsageError("standard input (-) has no name to give its output: use -o OUT");
@@ -49,6 +72,8 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
                          "redirect it to a file or a pipe");
 
     std::vector<Job> jobs;
+    if (overInputs)
+        return InPlaceJobs(args.inputs, format);
     if (!args.output.empty()) {
         jobs.push_back({args.inputs[0], args.output, format, true, ""});
         return jobs;
@@ -93,6 +118,15 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     SampleBits bits = SampleBits::Keep;
     if (!args.bits.empty() && !ParseSampleBits(args.bits, bits))
         throw UsageError("--bits " + args.bits + ": give 8, 16, 24, 32, float or double");
+    if (args.matchLoudness)
+        for (const std::string& input : args.inputs) {
+            std::error_code error;
+            if (input == "-" || (fs::exists(input, error) && !fs::is_regular_file(input, error)))
+                throw UsageError(
+                    (input == "-" ? std::string("standard input") : input) +
+                    ": --match-loudness reads each input twice, once to measure it: save "
+                    "a stream to a file first");
+        }
     std::vector<Job> jobs = MakeJobs(args, format);
     // An output name whose extension eqhost cannot write is refused before any work.
     for (const Job& job : jobs)
@@ -124,6 +158,7 @@ int RunProcess(const CommonArgs& common, const ProcessArgs& args) {
     options.bits = bits;
     options.quality = args.quality;
     options.strict = args.strict;
+    options.matchLoudness = args.matchLoudness;
     std::fflush(report);
     return ProcessFiles(addOn, jobs, options);
 }

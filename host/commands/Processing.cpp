@@ -3,7 +3,9 @@
 #include "Duration.h"
 #include "FramePipeline.h"
 #include "HostError.h"
+#include "LoudnessMatch.h"
 #include "Metadata.h"
+#include "OutputGain.h"
 #include "OutputTarget.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -34,29 +37,42 @@ OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
     return request;
 }
 
+PluginSet NewPlugins(AddOn& addOn, const AudioReader& in) {
+    PluginSet set;
+    for (size_t p = 0; p < FramePipeline::PairsFor(in.Channels()); p++) {
+        set.objects.push_back(addOn.NewPlugin());
+        if (!set.objects.back()->Init(kAddOnRate, 2, false))
+            throw HostError(in.Path() + ": the equalizer refused 44100 Hz stereo");
+        set.plugins.push_back(set.objects.back().get());
+    }
+    return set;
+}
+
 FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
                        Progress* progress) {
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
+    // Matching the loudness reads and equalizes the file twice.
+    double passes = options.matchLoudness ? 2 : 1;
     if (progress)
-        progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
-
-    // A plug-in object for each pair of channels.
-    std::vector<AddOn::Plugin> objects;
-    std::vector<DSPPlugin*> plugins;
-    for (size_t p = 0; p < FramePipeline::PairsFor(in.Channels()); p++) {
-        objects.push_back(addOn.NewPlugin());
-        if (!objects.back()->Init(kAddOnRate, 2, false))
-            throw HostError(in.Path() + ": the equalizer refused 44100 Hz stereo");
-        plugins.push_back(objects.back().get());
+        progress->Announce(in.Frames() >= 0 ? passes * static_cast<double>(in.Frames()) / in.Rate()
+                                            : -1);
+    std::optional<LoudnessMatch> match;
+    std::optional<OutputGain> gain;
+    if (options.matchLoudness) {
+        match = MeasureMatch(addOn, job.input, plan, options.preampGain, progress);
+        if (match->Matched())
+            gain.emplace(match->Gain(), plan.TakesInt16());
     }
+    PluginSet set = NewPlugins(addOn, in);
 
     SourceMetadata metadata =
         ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
     OutputTarget out(job.output, plan, in.FileTags());
-    FramePipeline path(in, plugins, kBufferFrames, options.preampGain, plan.rate, false,
-                       plan.TakesInt16());
+    // A gain after the equalizer takes float samples after resampling, and dithers once.
+    FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,
+                       plan.TakesInt16() && !gain);
     FileReport report;
     report.input = in.Path();
     report.output = out.Name();
@@ -65,7 +81,16 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     for (;;) {
         ThrowIfInterrupted();
         size_t got = path.Next();
-        if (path.Int16Output())
+        size_t count = got * static_cast<size_t>(path.Channels());
+        if (gain && path.Int16Output())
+            gain->Apply(path.Int16Samples(), count);
+        else if (gain)
+            gain->Apply(path.FloatSamples(), count);
+        if (gain && gain->Int16Output())
+            out.Write(gain->Int16Samples(), got);
+        else if (gain)
+            out.Write(gain->FloatSamples(), got);
+        else if (path.Int16Output())
             out.Write(path.Int16Samples(), got);
         else
             out.Write(path.FloatSamples(), got);
@@ -89,6 +114,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     report.clipped = path.Clipped();
     report.clipped.out += out.Clipped();
+    if (gain)
+        report.clipped.out += gain->Clipped();
     report.samples = static_cast<uint64_t>(frames) * static_cast<uint64_t>(plan.channels);
     // The equalizer's channels are the input's, which an output may not hold all of.
     report.addOnSamples =
@@ -97,6 +124,14 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     report.notes.insert(report.notes.end(), kept.notes.begin(), kept.notes.end());
     report.warning = shortfall;
     report.warnings = kept.warnings;
+    if (match) {
+        double peak = gain ? gain->Peak() : 0;
+        report.notes.push_back(MatchNote(*match, peak, plan.samples == FileSamples::Float));
+        std::string clipWarning =
+            MatchClipWarning(out.Name(), *match, peak, gain ? gain->Clipped() + out.Clipped() : 0);
+        if (!clipWarning.empty())
+            report.warnings.push_back(clipWarning);
+    }
     report.audioSeconds = static_cast<double>(in.FramesRead()) / in.Rate();
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

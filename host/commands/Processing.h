@@ -5,6 +5,7 @@
 #define EQHOST_PROCESSING_H
 
 #include "AddOn.h"
+#include "AudioReader.h"
 #include "Clobber.h"
 #include "Conversion.h"
 #include "FormatTable.h"
@@ -53,7 +54,16 @@ struct ProcessOptions {
     SampleBits bits = SampleBits::Keep; // --bits
     double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
     bool strict = false;                // refuse a truncated or damaged input
+    bool matchLoudness = false;         // scale each output to its input's loudness
 };
+
+// A plug-in object for each pair of an input's channels, each given Init for 44100 Hz
+// stereo; throws HostError naming the input.
+struct PluginSet {
+    std::vector<AddOn::Plugin> objects;
+    std::vector<DSPPlugin*> plugins;
+};
+PluginSet NewPlugins(AddOn& addOn, const AudioReader& in);
 
 // What job asks of its output, with options' --bits and --quality.
 OutputRequest RequestOf(const Job& job, const ProcessOptions& options);

@@ -21,10 +21,12 @@ int RunResponse(const CommonArgs& common, const ResponseArgs& args) {
         AddOn addOn(FindAddOn(common.addOn), settings.Path());
         response = MeasureResponse(addOn, CoreCount());
     }
-    if (args.csv)
+    if (args.csv == "-")
         PrintResponseCsv(stdout, response, gains);
     else
         PrintResponseTable(stdout, response, gains);
+    if (!args.csv.empty() && args.csv != "-")
+        WriteResponseCsv(response, gains, args.csv);
     if (!args.png.empty())
         WriteResponsePlot(response, gains, args.png, PlotKind::Png);
     if (!args.svg.empty())

@@ -64,6 +64,8 @@ size_t FramePipeline::Next() {
         read16.resize(bufferFrames * inCh);
         size_t got = in.Read(read16.data(), bufferFrames);
         finishing = got == 0;
+        if (inputMeter)
+            inputMeter->Add(read16.data(), got);
         clips.in += ScaleInt16(read16.data(), got * inCh, preampGain);
         addOn.resize(got * outCh);
         if (mix && inChannels == 1)
@@ -76,6 +78,8 @@ size_t FramePipeline::Next() {
         readFloat.resize(bufferFrames * inCh);
         size_t got = finishing ? 0 : in.Read(readFloat.data(), bufferFrames);
         finishing = got == 0;
+        if (inputMeter)
+            inputMeter->Add(readFloat.data(), got);
         auto gain = static_cast<float>(preampGain);
         if (gain != 1.0f)
             for (size_t i = 0; i < got * inCh; i++)

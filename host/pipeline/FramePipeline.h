@@ -13,6 +13,7 @@
 #include "AudioReader.h"
 #include "Conversion.h"
 #include "DSPPlugin.h"
+#include "LoudnessMeter.h"
 #include "Resampler.h"
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     // The frames that went through the equalizer so far.
     int64_t AddOnFrames() const { return addOnFrames; }
     bool Resampled() const { return inResampler || outResampler; }
+    // From the next buffer on, every frame read is added to meter (the input's channels
+    // and rate, before the preamp); null stops it.
+    void MeasureInput(LoudnessMeter* meter) { inputMeter = meter; }
 
 private:
     // Runs frames of 44100 Hz 16-bit samples in addOn through the plug-in objects.
@@ -72,6 +76,7 @@ private:
     Tpdf outDither; // back to 16 bits after resampling
     ClipCounts clips;
     int64_t addOnFrames = 0;
+    LoudnessMeter* inputMeter = nullptr;
     std::vector<int16_t> read16;
     std::vector<float> readFloat;
     std::vector<float> at44100;

@@ -3,6 +3,7 @@
 #include "AudioReader.h"
 #include "FramePipeline.h"
 #include "HostError.h"
+#include "LoudnessFollower.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -20,8 +22,9 @@ constexpr int kWaitStepMs = 50;
 
 } // namespace
 
-Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list, double gain)
-    : plugin(p), output(out), files(std::move(list)), preampGain(gain) {
+Player::Player(DSPPlugin& p, AlsaOutput& out, std::vector<std::string> list, double gain,
+               bool match)
+    : plugin(p), output(out), files(std::move(list)), preampGain(gain), matchLoudness(match) {
     status.count = files.size();
 }
 
@@ -161,10 +164,21 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
         long long shownTenths = 0; // the position as the status line shows it
         FramePipeline buffers(in, {&plugin}, kBufferFrames, preampGain,
                               static_cast<int>(output.Rate()), true);
+        std::optional<LoudnessFollower> follower;
+        if (matchLoudness) {
+            follower.emplace(in.Channels(), in.Rate(), static_cast<int>(output.Rate()));
+            buffers.MeasureInput(&follower->Input());
+        }
+        auto clippedSoFar = [&] {
+            return buffers.Clipped().Total() + (follower ? follower->Clipped() : 0);
+        };
         while (WaitWhilePaused()) {
             size_t got = buffers.Next();
+            const int16_t* samples = buffers.Int16Samples();
+            if (follower && got)
+                samples = follower->Apply(samples, got);
             std::string error;
-            if (got && !output.Write(buffers.Int16Samples(), got, error)) {
+            if (got && !output.Write(samples, got, error)) {
                 std::lock_guard guard(lock);
                 failure = error;
                 break;
@@ -173,7 +187,8 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
             {
                 std::lock_guard guard(lock);
                 status.position = static_cast<double>(in.FramesRead()) / in.Rate();
-                status.clipped = buffers.Clipped().Total();
+                status.clipped = clippedSoFar();
+                status.loudnessDb = follower ? follower->GainDb() : 0;
                 long long tenths = std::llround(status.position * 10);
                 moved = tenths != shownTenths;
                 shownTenths = tenths;
@@ -185,7 +200,8 @@ void Player::PlayFile(const std::string& path, Outcome& outcome) {
         }
         outcome.played = true;
         outcome.seconds = static_cast<double>(in.FramesRead()) / in.Rate();
-        outcome.clipped = buffers.Clipped().Total();
+        outcome.clipped = clippedSoFar();
+        outcome.loudnessDb = follower ? follower->GainDb() : 0;
     } catch (const HostError& e) {
         outcome.error = e.what();
     }

@@ -23,12 +23,13 @@ public:
         std::string file;
         size_t index = 0; // 0 before the first file
         size_t count = 0;
-        double position = 0;  // seconds
-        double duration = -1; // seconds, -1 when unknown
-        uint64_t clipped = 0; // output samples at full scale in this file
-        bool paused = false;  // stopped for a pause, the position standing still
-        bool playing = false; // a file is open
-        std::string notice;   // the last file skipped, and why
+        double position = 0;   // seconds
+        double duration = -1;  // seconds, -1 when unknown
+        uint64_t clipped = 0;  // output samples at full scale in this file
+        double loudnessDb = 0; // --match-loudness: the gain applied now
+        bool paused = false;   // stopped for a pause, the position standing still
+        bool playing = false;  // a file is open
+        std::string notice;    // the last file skipped, and why
     };
 
     struct Outcome {
@@ -36,15 +37,17 @@ public:
         bool played = false; // to the end, or skipped by the user
         double seconds = 0;
         uint64_t clipped = 0;
-        std::string error; // why it could not be played
+        double loudnessDb = 0; // --match-loudness: the gain at the end
+        std::string error;     // why it could not be played
     };
 
     // Frames per buffer: 1024 frames are 23 ms at 44100 Hz.
     static constexpr size_t kBufferFrames = 1024;
 
-    // preampGain scales the decoded input, as process --preamp does.
+    // preampGain scales the decoded input, as process --preamp does; matchLoudness keeps
+    // the output as loud as each file (LoudnessFollower).
     Player(DSPPlugin& plugin, AlsaOutput& output, std::vector<std::string> files,
-           double preampGain = 1.0);
+           double preampGain = 1.0, bool matchLoudness = false);
     // Stops playing and waits for the thread.
     ~Player();
     Player(const Player&) = delete;
@@ -87,6 +90,7 @@ private:
     AlsaOutput& output;
     std::vector<std::string> files;
     double preampGain;
+    bool matchLoudness;
     std::thread thread;
     std::function<void()> listener;
     std::function<void()> progressListener;

@@ -5,11 +5,13 @@
 #include "Conversion.h"
 #include "HostError.h"
 #include "Signals.h"
+#include "TempFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <mutex>
 #include <numbers>
 #include <system_error>
@@ -231,4 +233,17 @@ void PrintResponseCsv(FILE* out, const Response& r, const Gains& gains) {
         std::fprintf(out, "%.3f,%s,%s,%.6f,%s\n", row.hz, row.band.c_str(), row.gain.c_str(),
                      row.response,
                      row.response > 0 ? std::to_string(ToDb(row.response)).c_str() : "-inf");
+}
+
+void WriteResponseCsv(const Response& response, const Gains& gains, const std::string& path) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    if (!memory)
+        throw HostError(path + ": cannot make the CSV: out of memory");
+    PrintResponseCsv(memory, response, gains);
+    std::fclose(memory);
+    std::string csv(text, size);
+    std::free(text);
+    WriteFileAtomically(path, csv.data(), csv.size());
 }

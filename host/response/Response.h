@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 struct ResponsePoint {
@@ -54,5 +55,8 @@ double ToDb(double gain); // -inf for 0
 
 void PrintResponseTable(FILE* out, const Response& response, const Gains& gains);
 void PrintResponseCsv(FILE* out, const Response& response, const Gains& gains);
+// The CSV of PrintResponseCsv written to path through a temporary file; throws
+// HostError.
+void WriteResponseCsv(const Response& response, const Gains& gains, const std::string& path);
 
 #endif

@@ -115,3 +115,27 @@ TEST_F(HostTest, AutoPreampKeepsAFullScaleSweepBelowFullScale) {
     EXPECT_LT(peak, 32767);
     EXPECT_GT(peak, 32767 / 2); // attenuated, not silenced
 }
+
+// --csv FILE writes the numbers into the file and prints the table, as --png FILE does;
+// --csv - and --csv alone print them instead of the table.
+TEST_F(HostTest, ResponseCsvGoesIntoAFileOrStandardOutput) {
+    WriteGainsFile(Settings(), {0, 0, 0, 0, 0, 60, 0, 0, 0, 0});
+    RunResult printed = Host({"response", "--csv"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    ASSERT_EQ(printed.out.rfind("hz,band,gain,response,db\n", 0), 0u) << printed.out;
+    RunResult dash = Host({"response", "--csv", "-"});
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, printed.out);
+
+    RunResult file = Host({"response", "--csv", File("r.csv"), "--png", File("r.png")});
+    ASSERT_EQ(file.status, 0) << file.err;
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadFileBytes(File("r.csv"), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), printed.out);
+    EXPECT_EQ(file.out, Host({"response"}).out) << "the table, as without --csv";
+    EXPECT_TRUE(std::filesystem::exists(File("r.png")));
+
+    RunResult nowhere = Host({"response", "--csv", File("missing/r.csv")});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("missing/r.csv"), std::string::npos) << nowhere.err;
+}
