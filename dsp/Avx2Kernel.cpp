@@ -21,6 +21,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "RoundToFloat.h"
 #define EQ_VEC(op) _mm256_##op
 #include "PackedDoubles.h"
 #undef EQ_VEC
@@ -137,18 +138,6 @@ struct Avx2Lanes : PackedDoubles {
 
 // The largest magnitude of a state value or gain factor the rewritten step takes.
 constexpr float kStateLimit = 1048576.0f; // 2^20
-
-// v, a double that is 0 or whose magnitude is within the normal floats, rounded to the
-// nearest float, ties to even, on its bit pattern: the 29 significand bits a float
-// lacks are dropped after adding 2^28 - 1 plus the lowest bit kept; a carry out of the
-// significand moves the exponent up by one, the right result.
-EQ_INLINE __m256d RoundToFloat(__m256d v) {
-    const __m256i bits = _mm256_castpd_si256(v);
-    const __m256i kept = _mm256_and_si256(_mm256_srli_epi64(bits, 29), _mm256_set1_epi64x(1));
-    const __m256i up =
-        _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(0x0fffffff)), kept);
-    return _mm256_castsi256_pd(_mm256_and_si256(up, _mm256_set1_epi64x(~int64_t{0x1fffffff})));
-}
 
 // The 16-bit kernel's lanes on a state within bounds: the doubled coefficients (exact:
 // floats times 2) and the step without its doubling, each intermediate exactly twice

@@ -62,6 +62,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "RoundToFloat.h"
 
 // The largest magnitude of a state value or gain factor the fast step takes.
 constexpr float kStateLimit = 1048576.0f; // 2^20
@@ -69,19 +70,6 @@ constexpr float kStateLimit = 1048576.0f; // 2^20
 // The longest buffers that go to the plain kernel, and to the AVX2 one (measured).
 constexpr int32_t kPlainFrames = 2;
 constexpr int32_t kAvx2Frames = 4;
-
-// v, a double that is 0 or whose magnitude is within the normal floats, rounded to the
-// nearest float, ties to even: the 29 significand bits that a float lacks are dropped
-// after adding 2^28 - 1 plus the lowest bit kept. A carry out of the significand moves
-// the exponent up by one, which is the right result (the next power of two); the sign
-// bit takes no part.
-EQ_INLINE __m512d RoundToFloat(__m512d v) {
-    const __m512i bits = _mm512_castpd_si512(v);
-    const __m512i kept = _mm512_and_si512(_mm512_srli_epi64(bits, 29), _mm512_set1_epi64(1));
-    const __m512i up =
-        _mm512_add_epi64(_mm512_add_epi64(bits, _mm512_set1_epi64(0x0fffffff)), kept);
-    return _mm512_castsi512_pd(_mm512_and_si512(up, _mm512_set1_epi64(~int64_t{0x1fffffff})));
-}
 
 // kShortGains: the band outputs in float (the gain factors being short, see above).
 template <bool kShortGains> struct Avx512Lanes {
