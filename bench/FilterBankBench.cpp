@@ -1,11 +1,12 @@
 // Throughput of the filter bank in frames per second: MyPlugin::Process (with the kernel
 // chosen at load) and every kernel this processor can run, on noise and on silence, for
-// buffers of 1, 64, 256, 4096 and 65536 frames. After the runs it prints the median of
+// buffers of 1, 64, 256, 4096 and 65536 frames (with --sizes=powers, of every power of two
+// from 1 to 4096 frames, on noise only). After the runs it prints the median of
 // each and the ratios that matter: each kernel against the plain one and against the
 // kernel before it in the table, and silence against noise (the 1e-20 offset in the recursion keeps
 // silence from turning into denormals).
 //
-//   filter_bank_bench [Google Benchmark flags]
+//   filter_bank_bench [--sizes=powers] [Google Benchmark flags]
 // Defaults: 9 repetitions of at least 0.2 s each, in random interleaved order, only the
 // aggregates shown. CPU time is what is measured.
 
@@ -25,8 +26,12 @@
 
 namespace {
 
-const int kSizes[] = {1, 64, 256, 4096, 65536};
-const char* const kSignals[] = {"noise", "silence"};
+const std::vector<int> kSizes = {1, 64, 256, 4096, 65536};
+const std::vector<int> kPowers = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096};
+const char* const kSizesFlag = "--sizes=powers";
+// The sizes and signals of this run.
+std::vector<int> gSizes = kSizes;
+std::vector<const char*> gSignals = {"noise", "silence"};
 const char* const kProcess = "Process";
 
 // A plausible setting: some bands raised, some lowered.
@@ -116,13 +121,13 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
     std::printf("\nMedian frames/s of %lld repetitions (CPU time); Process uses %s\n",
                 r.repetitions, BestKernel().name);
     std::printf("%-8s %-8s", "kernel", "signal");
-    for (int n : kSizes)
+    for (int n : gSizes)
         std::printf(" %12d", n);
     std::printf("\n");
     for (const std::string& k : rows)
-        for (const char* s : kSignals) {
+        for (const char* s : gSignals) {
             std::printf("%-8s %-8s", k.c_str(), s);
-            for (int n : kSizes)
+            for (int n : gSizes)
                 std::printf(" %11.3gM", r.Median(Name(k, s, n)) / 1e6);
             std::printf("\n");
         }
@@ -131,9 +136,9 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
     for (const std::string& k : rows) {
         if (k == "plain")
             continue;
-        for (const char* s : kSignals) {
+        for (const char* s : gSignals) {
             std::printf("%-8s %-8s", k.c_str(), s);
-            for (int n : kSizes) {
+            for (int n : gSizes) {
                 double plain = r.Median(Name("plain", s, n));
                 std::printf(" %11.2fx", plain > 0 ? r.Median(Name(k, s, n)) / plain : 0.0);
             }
@@ -143,9 +148,9 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
 
     std::printf("\nSpeed-up over the kernel before it in the table (same signal, same size)\n");
     for (std::size_t k = 2; k + 1 < rows.size(); k++) {
-        for (const char* s : kSignals) {
+        for (const char* s : gSignals) {
             std::printf("%-8s %-8s", (rows[k] + "/" + rows[k - 1]).c_str(), s);
-            for (int n : kSizes) {
+            for (int n : gSizes) {
                 double before = r.Median(Name(rows[k - 1], s, n));
                 std::printf(" %11.2fx", before > 0 ? r.Median(Name(rows[k], s, n)) / before : 0.0);
             }
@@ -153,10 +158,12 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
         }
     }
 
+    if (gSignals.size() < 2)
+        return;
     std::printf("\nSilence / noise (1.00 = as fast)\n");
     for (const std::string& k : rows) {
         std::printf("%-8s %-8s", k.c_str(), "");
-        for (int n : kSizes) {
+        for (int n : gSizes) {
             double noise = r.Median(Name(k, "noise", n));
             std::printf(" %12.2f", noise > 0 ? r.Median(Name(k, "silence", n)) / noise : 0.0);
         }
@@ -167,23 +174,31 @@ void PrintSummary(const SummaryReporter& r, const std::vector<std::string>& rows
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], kSizesFlag) != 0) {
+            args.push_back(argv[i]);
+            continue;
+        }
+        gSizes = kPowers;
+        gSignals = {"noise"};
+    }
     std::vector<std::string> rows;
     for (int k = 0; k < kKernelCount; k++) {
         if (!kKernels[k].supported())
             continue;
         rows.push_back(kKernels[k].name);
-        for (const char* s : kSignals)
-            for (int n : kSizes)
+        for (const char* s : gSignals)
+            for (int n : gSizes)
                 benchmark::RegisterBenchmark(Name(kKernels[k].name, s, n).c_str(), RunFilterBank,
                                              kKernels[k].run, std::string(s), n);
     }
     rows.push_back(kProcess);
-    for (const char* s : kSignals)
-        for (int n : kSizes)
+    for (const char* s : gSignals)
+        for (int n : gSizes)
             benchmark::RegisterBenchmark(Name(kProcess, s, n).c_str(), RunFilterBank, nullptr,
                                          std::string(s), n);
 
-    std::vector<char*> args(argv, argv + argc);
     std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_min_time=0.2",
                               "--benchmark_enable_random_interleaving=true",
                               "--benchmark_display_aggregates_only=true"};

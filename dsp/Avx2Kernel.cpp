@@ -3,6 +3,12 @@
 // AVX2 forms of its steps. Built with -mavx2 (and without fused multiply-adds): apart
 // from Avx2Kernel itself, everything here has internal linkage, so that no AVX2 code can
 // be picked by the linker for a function that runs on other processors.
+//
+// The 16-bit kernel takes the AVX-512 kernel's exact rewrites of the step that need no
+// fused multiply-add (Avx512Kernel.cpp proves them): the doubling folded into the
+// coefficients, and the new y1 rounded to float on its bit pattern, on a state within
+// the same bounds (StateInRange); any other state takes the step as the plain form
+// writes it, as the float kernel always does.
 
 #include "Coefs.h"
 #include "Kernels.h"
@@ -15,6 +21,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "RoundToFloat.h"
 #define EQ_VEC(op) _mm256_##op
 #include "PackedDoubles.h"
 #undef EQ_VEC
@@ -129,6 +136,57 @@ struct Avx2Lanes : PackedDoubles {
     }
 };
 
+// The largest magnitude of a state value or gain factor the rewritten step takes.
+constexpr float kStateLimit = 1048576.0f; // 2^20
+
+// The 16-bit kernel's lanes on a state within bounds: the doubled coefficients (exact:
+// floats times 2) and the step without its doubling, each intermediate exactly twice
+// the plain form's.
+struct Avx2PcmLanes : Avx2Lanes {
+    static constexpr bool kOwnStep = true;
+    static EQ_INLINE V Coefficient(V v) { return _mm256_add_pd(v, v); }
+    static EQ_INLINE void StepLanes(V alpha2, V beta2, V gamma2, V gain, V d, V& y1, V& y2,
+                                    float* out) {
+        const V t = _mm256_sub_pd(_mm256_mul_pd(d, alpha2), _mm256_mul_pd(beta2, y2));
+        const V y = _mm256_add_pd(t, _mm256_mul_pd(gamma2, y1));
+        y2 = y1;
+        y1 = RoundToFloat(_mm256_add_pd(y, _mm256_set1_pd(1e-20)));
+        const V band = AsFloat(y);
+        StoreBands(out, _mm256_add_pd(_mm256_mul_pd(band, gain), band));
+    }
+};
+
+// Whether every state value and gain factor is finite and within kStateLimit (a NaN
+// fails the ordered comparison).
+bool StateInRange(const FilterBankState& p) {
+    const float* members[] = {p.x1Left,  p.x2Left,  p.y1Left,  p.y2Left,    p.x1Right,
+                              p.x2Right, p.y1Right, p.y2Right, p.gainFactor};
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 limit = _mm256_set1_ps(kStateLimit);
+    __m256 within = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (const float* member : members) {
+        // Bands 0 to 7, and bands 8 and 9 with zeros above them.
+        const __m256 head = _mm256_loadu_ps(member);
+        const __m256 tail = _mm256_castps128_ps256(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(member + 8))));
+        within =
+            _mm256_and_ps(within, _mm256_cmp_ps(_mm256_and_ps(head, magnitude), limit, _CMP_LE_OQ));
+        within =
+            _mm256_and_ps(within, _mm256_cmp_ps(_mm256_and_ps(tail, magnitude), limit, _CMP_LE_OQ));
+    }
+    return _mm256_movemask_ps(within) == 0xff;
+}
+
 } // namespace
 
-EQ_KERNEL_ENTRY_POINTS(Avx2Kernel, Avx2FloatKernel, Avx2Lanes)
+void Avx2Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
+    if (StateInRange(p))
+        RunPcm<Avx2PcmLanes>(p, buffer, frameCount);
+    else
+        RunPcm<Avx2Lanes>(p, buffer, frameCount);
+}
+
+void Avx2FloatKernel(FilterBankState& p, const Coef* table, const FloatBuffers& io,
+                     int32_t frameCount, const GainRamp* ramp) {
+    RunFloat<Avx2Lanes>(p, table, io, frameCount, ramp);
+}

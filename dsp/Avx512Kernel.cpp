@@ -33,10 +33,22 @@
 // float(y) and the output's conversions use the conversion instructions, exact for any
 // value. Buffers of up to four frames go to the plain or the AVX2 kernel, which are
 // faster there.
+//
+// Where every gain factor g is short (ShortGains: |g| <= 1 and g a multiple of 2^-28, as
+// every factor of a whole-percent gain but 0.01 and 0.03 is), the band's output is one
+// fused multiply-add in float, band * g + band rounded once to float, without the
+// widening to double and back. It is the same value: the plain form rounds the exact
+// b * g + b (b = band, b * g being exact) first to double, then to float, and that sum
+// is already a double. b * g + b is a multiple of ulp(b) * 2^-28 = 2^(e - 51) (e: b's
+// exponent, b a multiple of 2^(e - 23)) and at most 2 |b| < 2^(e + 2) in magnitude, so
+// it has at most 53 significant bits; and it is far inside the double range. Rounding it
+// to double changes nothing, and the float fused multiply-add rounds the same exact value
+// once to float, as the plain form's second rounding does.
 
 #include "Coefs.h"
 #include "Kernels.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,6 +62,7 @@
 namespace {
 
 #include "BlockDriver.h"
+#include "RoundToFloat.h"
 
 // The largest magnitude of a state value or gain factor the fast step takes.
 constexpr float kStateLimit = 1048576.0f; // 2^20
@@ -58,20 +71,8 @@ constexpr float kStateLimit = 1048576.0f; // 2^20
 constexpr int32_t kPlainFrames = 2;
 constexpr int32_t kAvx2Frames = 4;
 
-// v, a double that is 0 or whose magnitude is within the normal floats, rounded to the
-// nearest float, ties to even: the 29 significand bits that a float lacks are dropped
-// after adding 2^28 - 1 plus the lowest bit kept. A carry out of the significand moves
-// the exponent up by one, which is the right result (the next power of two); the sign
-// bit takes no part.
-EQ_INLINE __m512d RoundToFloat(__m512d v) {
-    const __m512i bits = _mm512_castpd_si512(v);
-    const __m512i kept = _mm512_and_si512(_mm512_srli_epi64(bits, 29), _mm512_set1_epi64(1));
-    const __m512i up =
-        _mm512_add_epi64(_mm512_add_epi64(bits, _mm512_set1_epi64(0x0fffffff)), kept);
-    return _mm512_castsi512_pd(_mm512_and_si512(up, _mm512_set1_epi64(~int64_t{0x1fffffff})));
-}
-
-struct Avx512Lanes {
+// kShortGains: the band outputs in float (the gain factors being short, see above).
+template <bool kShortGains> struct Avx512Lanes {
     using V = __m512d;
     static constexpr int kWidth = 8;
     static constexpr int kStride = Stride<Avx512Lanes>;
@@ -98,8 +99,15 @@ struct Avx512Lanes {
         const V y = _mm512_fmadd_pd(gamma2, y1, t);
         y2 = y1;
         y1 = RoundToFloat(_mm512_add_pd(y, _mm512_set1_pd(1e-20)));
-        const V band = AsFloat(y);
-        StoreBands(out, _mm512_fmadd_pd(band, gain, band));
+        if constexpr (kShortGains) {
+            // The gain lanes hold floats, so their conversion is exact (and out of the
+            // frame loop, the gains being the same for every frame).
+            const __m256 band = _mm512_cvtpd_ps(y);
+            _mm256_store_ps(out, _mm256_fmadd_ps(band, _mm512_cvtpd_ps(gain), band));
+        } else {
+            const V band = AsFloat(y);
+            StoreBands(out, _mm512_fmadd_pd(band, gain, band));
+        }
     }
 
     // Frames j to j + 7 of src as 32-bit elements, zeros past frame count - 1 (the
@@ -224,6 +232,17 @@ bool StateInRange(const FilterBankState& p) {
     return within == bands;
 }
 
+// Whether every gain factor is short: at most 1 in magnitude and a multiple of 2^-28
+// (scaled by 2^28, exact at these magnitudes, it is a whole number).
+bool ShortGains(const FilterBankState& p) {
+    for (float g : p.gainFactor) {
+        const float scaled = g * 268435456.0f; // 2^28
+        if (!(std::fabs(g) <= 1.0f) || scaled != std::trunc(scaled))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Avx512Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
@@ -234,8 +253,10 @@ void Avx512Kernel(FilterBankState& p, char* buffer, int32_t frameCount) {
         PlainKernel(p, buffer, frameCount);
     else if (frameCount <= kAvx2Frames)
         Avx2Kernel(p, buffer, frameCount);
-    else if (StateInRange(p))
-        RunPcm<Avx512Lanes>(p, buffer, frameCount);
-    else
+    else if (!StateInRange(p))
         PlainKernel(p, buffer, frameCount);
+    else if (ShortGains(p))
+        RunPcm<Avx512Lanes<true>>(p, buffer, frameCount);
+    else
+        RunPcm<Avx512Lanes<false>>(p, buffer, frameCount);
 }

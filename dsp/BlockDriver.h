@@ -12,9 +12,13 @@
 // precision, so the output and the state are the same bit for bit; a lane type with its
 // own step (below) gets there by exact rewrites of those operations.
 //
-// The buffer goes in blocks of up to kBlock frames, in three passes per block: scale
-// the samples, run the recursion frame by frame (the only serial part), then sum the
-// band outputs and write the samples, kWidth frames per vector.
+// The buffer goes in blocks of up to kBlock frames. Each block's samples are scaled
+// first, and x - x2 of each frame taken, kWidth / 2 frames per vector; then the
+// recursion runs frame by frame (the only serial part), and the band outputs are summed
+// and written as samples kWidth frames per vector, each group of kWidth frames while the
+// recursion runs the group after next. Those sums depend on nothing the recursion is
+// working on, so they fill its waits for the latency of its chain; and the block's input
+// has been read before any of its output is written.
 //
 // A lane type L provides, all static:
 //   V                  a vector of kWidth doubles
@@ -220,12 +224,18 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
     for (int l = 0; l < 4; l++)
         xf[l] = 0.0;
     alignas(kAlign) float out[kStrideSize * kBlock];
+    // dx[2j], dx[2j + 1]: x - x2 of frame j's two channels, from the third frame on.
+    alignas(kAlign) double dx[2 * kBlock];
 
     for (int32_t start = 0; start < frameCount; start += kBlock) {
         const int count = frameCount - start < kBlock ? frameCount - start : kBlock;
         io.Scale(start, count, x, xf + 4);
+        // Scale wrote whole groups of four frames, so the last vector reads defined values.
+        for (int q = 0; q < count; q += kWidth / 2)
+            L::Store(dx + 2 * q, L::Sub(L::Load(x + 2 * q), L::Load(xf + 2 * q)));
 
         int j = 0;
+        int summed = 0;
         if (start == 0) {
             if constexpr (kRamp)
                 rampLanes.At(ramp->done + 1, rampGain);
@@ -248,8 +258,12 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
         for (; j < count; j++) {
             if constexpr (kRamp)
                 rampLanes.At(ramp->done + start + j + 1, rampGain);
-            const Uniform<L> d{L::Sub(L::Frame(x + 2 * j), L::Frame(xf + 2 * j))};
-            Step(c, gain, d, y1, y2, out + kStride * j);
+            Step(c, gain, Uniform<L>{L::Frame(dx + 2 * j)}, y1, y2, out + kStride * j);
+            // Frames 0 to summed - 1 of the block have been written.
+            if ((j + 1) % kWidth == 0 && j + 1 - summed >= 2 * kWidth) {
+                io.Sum(out + kStride * summed, start + summed, kWidth);
+                summed += kWidth;
+            }
         }
 
         // Padding frames of the last group of kWidth are summed but not written; zeros
@@ -257,7 +271,7 @@ EQ_INLINE void RunBlocks(FilterBankState& p, const Coef* table, const Io& io, in
         for (int pad = count; pad % kWidth; pad++)
             for (int l = 0; l < kStride; l++)
                 out[kStride * pad + l] = 0.0f;
-        io.Sum(out, start, count);
+        io.Sum(out + kStride * summed, start + summed, count - summed);
 
         for (int l = 0; l < 4; l++)
             xf[l] = xf[2 * count + l];

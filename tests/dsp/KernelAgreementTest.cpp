@@ -67,6 +67,34 @@ TEST_P(KernelAgreement, LongRandomStreamsInRandomBuffersWithGainChanges) {
     }
 }
 
+// Gains as a person sets them, in whole percents, each setting held over long random
+// streams: settings whose every factor some kernel may take a shorter way with (all
+// but 1% and 3%), from the smallest such factors to the extremes, and settings with a
+// band at 1% or 3%, where it may not.
+TEST_P(KernelAgreement, WholePercentSettingsOverLongStreams) {
+    const int settings[][kBandCount] = {
+        {30, 20, 10, 0, -10, -20, -10, 0, 15, 25},
+        {100, -100, 100, -100, 100, -100, 100, -100, 100, -100},
+        {2, -2, 4, -4, 5, -5, 6, -6, 7, -7},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {30, 20, 10, 1, -10, -20, -10, 0, 15, 25},
+        {1, -1, 3, -3, 1, -1, 3, -3, 1, -1},
+    };
+    std::mt19937 rng(4096);
+    for (const auto& setting : settings) {
+        for (int i = 0; i < kBandCount; i++)
+            reference.gainFactor[i] = tested.gainFactor[i] = setting[i] / 100.0f;
+        for (size_t total = 0; total < 300000;) {
+            size_t frames = rng() % 5 == 0 ? rng() % 20000 : rng() % 600;
+            total += frames;
+            RunBoth(Signal(rng, frames), "gains " + ::testing::PrintToString(setting) + ", after " +
+                                             std::to_string(total) + " frames");
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 // Any state, not only one reached from silence: each band's x1 and x2 differ, as
 // after an outside write, so the first two frames of a buffer take them per lane.
 TEST_P(KernelAgreement, ArbitraryStateAndVeryShortBuffers) {
