@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Triangular dither of one LSB either way, from a seedable generator (xorshift64*), so
 // that every run over the same file writes the same samples. The values are made a
@@ -38,9 +39,18 @@ public:
     static constexpr size_t kSteps = 64; // the steps of each stretch in a block
     static constexpr size_t kBlock = kLanes * kSteps / 2;
 
+    // Makes a block's values from the stretches' starting states.
+    using Advancer = void (*)(const std::array<uint64_t, kLanes>& starts,
+                              std::array<float, kBlock>& block);
+    // Every build of it this processor runs, the one Tpdf chooses first; and a
+    // generator that uses a given one (for tests: all must agree).
+    static std::vector<Advancer> Advancers();
+    Tpdf(uint64_t seed, Advancer advancer);
+
 private:
     void Refill();
 
+    Advancer advance;
     std::array<uint64_t, kLanes> starts; // the state before each stretch of the next block
     std::array<float, kBlock> block;
     size_t used = kBlock;

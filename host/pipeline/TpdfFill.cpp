@@ -69,10 +69,9 @@ using LaneFloats = float __attribute__((vector_size(4 * kLanes)));
 // difference of the uniforms in [0, 1) at its steps 2m + 1 and 2m + 2, is the block's
 // value j * kSteps / 2 + m. A uniform is 24 bits of the state times the multiplier,
 // which convert to float exactly; the scale is a power of two, and the difference of
-// two such uniforms is exact. Built for the wider vector units as well, chosen when
-// the program loads: a 64-bit multiply of many lanes at once needs AVX-512DQ.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void
-Advance(std::array<uint64_t, kLanes> lane, std::array<float, Tpdf::kBlock>& block) {
+// two such uniforms is exact.
+[[gnu::always_inline]] inline void AdvanceLanes(const std::array<uint64_t, kLanes>& lane,
+                                                std::array<float, Tpdf::kBlock>& block) {
     Lanes x;
     std::memcpy(&x, lane.data(), sizeof x);
     for (size_t m = 0; m < kSteps / 2; m++) {
@@ -91,9 +90,44 @@ Advance(std::array<uint64_t, kLanes> lane, std::array<float, Tpdf::kBlock>& bloc
     }
 }
 
+// The same built for the processor's vector units: a 64-bit multiply of many lanes at
+// once needs AVX-512DQ. Chosen when a generator is made (not by the loader, which
+// would run the choice before a sanitizer's runtime is up).
+void AdvancePlain(const std::array<uint64_t, kLanes>& lane,
+                  std::array<float, Tpdf::kBlock>& block) {
+    AdvanceLanes(lane, block);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void AdvanceAvx2(const std::array<uint64_t, kLanes>& lane,
+                                         std::array<float, Tpdf::kBlock>& block) {
+    AdvanceLanes(lane, block);
+}
+
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] void
+AdvanceAvx512(const std::array<uint64_t, kLanes>& lane, std::array<float, Tpdf::kBlock>& block) {
+    AdvanceLanes(lane, block);
+}
+#endif
+
 } // namespace
 
-Tpdf::Tpdf(uint64_t seed) {
+std::vector<Tpdf::Advancer> Tpdf::Advancers() {
+    std::vector<Advancer> builds;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
+        builds.push_back(AdvanceAvx512);
+    if (__builtin_cpu_supports("avx2"))
+        builds.push_back(AdvanceAvx2);
+#endif
+    builds.push_back(AdvancePlain);
+    return builds;
+}
+
+Tpdf::Tpdf(uint64_t seed) : Tpdf(seed, Advancers().front()) {}
+
+Tpdf::Tpdf(uint64_t seed, Advancer advancer) : advance(advancer) {
     uint64_t x = seed ? seed : kSeed;
     for (size_t j = 0; j < kLanes; j++) {
         starts[j] = x;
@@ -103,7 +137,7 @@ Tpdf::Tpdf(uint64_t seed) {
 }
 
 void Tpdf::Refill() {
-    Advance(starts, block);
+    advance(starts, block);
     for (uint64_t& start : starts)
         start = JumpBlock(start);
     used = 0;

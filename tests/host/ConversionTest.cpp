@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,25 +144,30 @@ TEST(FloatToInt16, CountsTheSamplesItSaturates) {
 
 TEST(Tpdf, GivesThePlainGeneratorsValuesInOrder) {
     // Fill and Next mixed, in calls of every length, against the generator stepped
-    // one value at a time; seed 0 stands for the default seed.
+    // one value at a time; seed 0 stands for the default seed. Every build of the
+    // block maker this processor runs, the plain one among them.
     std::mt19937_64 random(7);
-    for (uint64_t seed :
-         {Tpdf::kSeed, uint64_t{0}, uint64_t{1}, uint64_t{0x8000000000000000}, random()}) {
-        SCOPED_TRACE(seed);
-        PlainTpdf plain(seed);
-        Tpdf fast(seed);
-        std::vector<float> values;
-        for (size_t n : RandomSplits(40000, random)) {
-            values.resize(n);
-            if (n % 2)
-                fast.Fill(values.data(), n);
-            else
-                for (float& v : values)
-                    v = fast.Next();
-            for (size_t i = 0; i < n; i++)
-                ASSERT_EQ(values[i], plain.Next()) << "value " << i << " of a call of " << n;
+    std::vector<Tpdf::Advancer> builds = Tpdf::Advancers();
+    ASSERT_FALSE(builds.empty());
+    for (size_t b = 0; b < builds.size(); b++)
+        for (uint64_t seed :
+             {Tpdf::kSeed, uint64_t{0}, uint64_t{1}, uint64_t{0x8000000000000000}, random()}) {
+            SCOPED_TRACE("build " + std::to_string(b) + " of " + std::to_string(builds.size()));
+            SCOPED_TRACE(seed);
+            PlainTpdf plain(seed);
+            Tpdf fast(seed, builds[b]);
+            std::vector<float> values;
+            for (size_t n : RandomSplits(40000, random)) {
+                values.resize(n);
+                if (n % 2)
+                    fast.Fill(values.data(), n);
+                else
+                    for (float& v : values)
+                        v = fast.Next();
+                for (size_t i = 0; i < n; i++)
+                    ASSERT_EQ(values[i], plain.Next()) << "value " << i << " of a call of " << n;
+            }
         }
-    }
 }
 
 } // namespace
