@@ -5,6 +5,14 @@
 # eqhost process -j N on N copies of the file, for N = 1, 2, 4 and the core count.
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build; needs eqhost built there)
+#   bench/compare.sh --inputs [BUILD_DIR]
+#
+# With --inputs, instead: eqhost, sox and ffmpeg's superequalizer on ten minutes of each
+# kind of input eqhost converts differently (44100 Hz and 48000 Hz 16-bit stereo WAV,
+# 96000 Hz 24-bit stereo FLAC, 44100 Hz 5.1 WAV), each written in the input's own
+# format, with the ratios eqhost / ffmpeg and eqhost / sox of the median wall times
+# (RUNS, default 3); then eqhost's peak resident size on an hour of 44100 Hz and of
+# 48000 Hz 16-bit stereo WAV.
 #
 # Every figure is the median of RUNS repetitions (default 7). A repetition runs every
 # command once, one after the other, so that each command's runs are spread over the same
@@ -17,6 +25,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=filters
+if [ "${1:-}" = --inputs ]; then
+    mode=inputs
+    shift
+fi
 build=${1:-build}
 runs=${RUNS:-7}
 eqhost=$build/eqhost
@@ -31,7 +44,7 @@ die() {
 [ -x "$eqhost" ] || die "$eqhost not found: build first (cmake --build $build)"
 [ -f "$addon" ] || die "$addon not found: build first (cmake --build $build)"
 [ -x "$bare" ] || die "$bare not found: build first (cmake --build $build)"
-for tool in sox ffmpeg awk; do
+for tool in sox ffmpeg awk /usr/bin/time; do
     command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh)"
 done
 
@@ -58,10 +71,71 @@ for i in "${!labels[@]}"; do
 done
 "$eqhost" gains --settings-dir "$work/settings" set "${assignments[@]}" >/dev/null
 
+# compare_inputs: the table of --inputs (see the top of the file).
+compare_inputs() {
+    local runs=${RUNS:-3} kinds=(wav44 wav48 flac96 surround) kind r
+    local -A make=(
+        [wav44]="-r 44100 -c 2 -b 16 in-wav44.wav"
+        [wav48]="-r 48000 -c 2 -b 16 in-wav48.wav"
+        [flac96]="-r 96000 -c 2 -b 24 in-flac96.flac"
+        [surround]="-r 44100 -c 6 -b 16 in-surround.wav"
+    )
+    local -A what=(
+        [wav44]="44100 Hz 16-bit stereo WAV"
+        [wav48]="48000 Hz 16-bit stereo WAV"
+        [flac96]="96000 Hz 24-bit stereo FLAC"
+        [surround]="44100 Hz 16-bit 5.1 WAV"
+    )
+    for kind in "${kinds[@]}"; do
+        read -r -a spec <<<"${make[$kind]}"
+        echo "generating 600 s of ${what[$kind]} ..."
+        sox -n "${spec[@]:0:6}" "$work/${spec[6]}" synth 600 pinknoise vol 0.25
+    done
+    load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+    for ((r = 1; r <= runs; r++)); do
+        echo "repetition $r of $runs ..."
+        for kind in "${kinds[@]}"; do
+            read -r -a spec <<<"${make[$kind]}"
+            local in=$work/${spec[6]} ext=${spec[6]##*.} codec=(-c:a pcm_s16le)
+            [ "$ext" = flac ] && codec=(-c:a flac -sample_fmt s32 -bits_per_raw_sample 24)
+            time_once "eq-$kind" eq "$in" -o "$work/out/eq.$ext"
+            time_once "ffmpeg-$kind" ffmpeg -nostdin -hide_banner -loglevel error -y -i "$in" \
+                -af superequalizer "${codec[@]}" "$work/out/ffmpeg.$ext"
+            time_once "sox-$kind" sox "$in" "$work/out/sox.$ext" "${sox_effects[@]}"
+        done
+    done
+    echo
+    echo "600 s of each input in $scratch, median wall time of $runs runs, written in the"
+    echo "input's format. Load average before: $load_before on $cores cores; after:"
+    echo "$(cut -d' ' -f1-3 /proc/loadavg)."
+    printf '%-30s %8s %8s %8s %14s %11s\n' input eqhost ffmpeg sox "eqhost/ffmpeg" "eqhost/sox"
+    for kind in "${kinds[@]}"; do
+        awk -v n="${what[$kind]}" -v e="$(wall "eq-$kind")" -v f="$(wall "ffmpeg-$kind")" \
+            -v s="$(wall "sox-$kind")" \
+            'BEGIN { printf "%-30s %8.2f %8.2f %8.2f %14.2f %11.2f\n", n, e, f, s, e / f, e / s }'
+    done
+    rm -f "$work"/in-*
+
+    echo
+    echo "peak resident size of eqhost process on 3600 s of 16-bit stereo WAV:"
+    local rate
+    for rate in 44100 48000; do
+        sox -n -r "$rate" -c 2 -b 16 "$work/hour.wav" synth 3600 pinknoise vol 0.25
+        rm -rf "$work/out" && mkdir -p "$work/out"
+        /usr/bin/time -f "%M" -o "$work/rss" "$eqhost" process --quiet --addon "$addon" \
+            --settings-dir "$work/settings" "$work/hour.wav" -o "$work/out/eq.wav" ||
+            die "eqhost failed on the hour at $rate Hz"
+        awk -v r="$rate" -v k="$(tail -n 1 "$work/rss")" 'BEGIN { printf "  %d Hz: %.1f MB\n", r, k / 1024 }'
+        rm -f "$work/hour.wav"
+    done
+}
+
 seconds=300
 frames=$((seconds * 44100))
-echo "generating ${seconds} s of 44100 Hz stereo pink noise ..."
-sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth "$seconds" pinknoise vol 0.25
+if [ "$mode" = filters ]; then
+    echo "generating ${seconds} s of 44100 Hz stereo pink noise ..."
+    sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth "$seconds" pinknoise vol 0.25
+fi
 
 # time_once LABEL CMD...: runs CMD once (after emptying the output folder) and adds its
 # wall time and CPU time (user + system, children included) in seconds to LABEL's lists.
@@ -82,6 +156,11 @@ wall() { median "${walls[$1]}"; }
 cpu() { median "${cpus[$1]}"; }
 
 eq() { "$eqhost" process --quiet --addon "$addon" --settings-dir "$work/settings" "$@"; }
+
+[ "$mode" = inputs ] && {
+    compare_inputs
+    exit 0
+}
 
 mkdir -p "$work/copies"
 counts=(1 2 4)

@@ -26,9 +26,14 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& 
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     WriteTags(file, tags);
+    if (plan.format && plan.format->codec)
+        encoder = std::make_unique<EncoderThread>(
+            plan.channels, [this](const int16_t* s, size_t n) { Encode(s, n); },
+            [this](const float* s, size_t n) { Encode(s, n); });
 }
 
 AudioWriter::~AudioWriter() {
+    encoder.reset();
     if (file)
         sf_close(file);
 }
@@ -50,6 +55,20 @@ void AudioWriter::CheckWritten(sf_count_t put, size_t frames) {
 }
 
 void AudioWriter::Write(const int16_t* samples, size_t frames) {
+    if (encoder)
+        encoder->Post(samples, frames);
+    else
+        Encode(samples, frames);
+}
+
+void AudioWriter::Write(const float* samples, size_t frames) {
+    if (encoder)
+        encoder->Post(samples, frames);
+    else
+        Encode(samples, frames);
+}
+
+void AudioWriter::Encode(const int16_t* samples, size_t frames) {
     CheckRoom(frames);
     auto length = static_cast<sf_count_t>(frames);
     if (plan.samples == FileSamples::Int16) {
@@ -70,7 +89,7 @@ void AudioWriter::Write(const int16_t* samples, size_t frames) {
     CheckWritten(sf_writef_float(file, floats.data(), length), frames);
 }
 
-void AudioWriter::Write(const float* samples, size_t frames) {
+void AudioWriter::Encode(const float* samples, size_t frames) {
     CheckRoom(frames);
     size_t count = frames * static_cast<size_t>(plan.channels);
     sf_count_t put = 0;
@@ -111,6 +130,10 @@ void AudioWriter::Write(const float* samples, size_t frames) {
 }
 
 void AudioWriter::Close() {
+    if (encoder) {
+        encoder->Drain();
+        encoder.reset();
+    }
     int status = sf_close(file);
     file = nullptr;
     // libsndfile leaves these unreadable without a frame (FLAC and MP3 empty, Opus

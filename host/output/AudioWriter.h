@@ -3,6 +3,7 @@
 #ifndef EQHOST_AUDIO_WRITER_H
 #define EQHOST_AUDIO_WRITER_H
 
+#include "EncoderThread.h"
 #include "FdSink.h"
 #include "OutputPlan.h"
 #include "Tags.h"
@@ -10,13 +11,15 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 // Writes interleaved samples into an open file descriptor, which it does not close:
 // 16-bit samples as the equalizer made them, or float ones after resampling, each
 // converted to the file's sample format here. name is the file's name in messages.
 // Every byte goes through an FdSink: a write that fails, in any codec and also while
-// the file is finished, is an error.
+// the file is finished, is an error. A codec's work runs on a thread of its own
+// (EncoderThread); its failures come back from a later Write or from Close.
 class AudioWriter {
 public:
     AudioWriter(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {});
@@ -36,6 +39,9 @@ public:
     void Close();
 
 private:
+    // The writes themselves, on the encoder's thread where there is one.
+    void Encode(const int16_t* samples, size_t frames);
+    void Encode(const float* samples, size_t frames);
     // Throws before a file whose sizes are 32-bit fields would pass them.
     void CheckRoom(size_t frames);
     // Throws unless put frames of frames went out and every byte reached the file.
@@ -49,6 +55,7 @@ private:
     uint64_t clipped = 0;
     std::vector<int> ints;
     std::vector<float> floats;
+    std::unique_ptr<EncoderThread> encoder; // last: stopped before the rest goes
 };
 
 #endif

@@ -4,28 +4,56 @@
 #ifndef EQHOST_CONVERSION_H
 #define EQHOST_CONVERSION_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Triangular dither of one LSB either way, from a seedable generator (xorshift64*), so
-// that every run over the same file writes the same samples.
+// that every run over the same file writes the same samples. The values are made a
+// block at a time, many stretches of the sequence side by side (TpdfFill.cpp), and
+// handed out in the sequence's order.
 class Tpdf {
 public:
     static constexpr uint64_t kSeed = 0x9E3779B97F4A7C15ULL;
-    explicit Tpdf(uint64_t seed = kSeed) : state(seed ? seed : kSeed) {}
-    // u1 - u2 with u1, u2 uniform in [0, 1).
-    float Next() { return Unit() - Unit(); }
+    explicit Tpdf(uint64_t seed = kSeed);
+    // u1 - u2 with u1, u2 the generator's next two uniform values in [0, 1).
+    float Next() {
+        if (used == kBlock)
+            Refill();
+        return block[used++];
+    }
+    // The next count values of Next, in order.
+    void Fill(float* out, size_t count);
+
+    // One step of the generator, and the uniform value in [0, 1) a state gives.
+    static constexpr uint64_t Step(uint64_t x) {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return x;
+    }
+
+    static constexpr size_t kLanes = 16; // stretches of the sequence made side by side
+    static constexpr size_t kSteps = 64; // the steps of each stretch in a block
+    static constexpr size_t kBlock = kLanes * kSteps / 2;
+
+    // Makes a block's values from the stretches' starting states.
+    using Advancer = void (*)(const std::array<uint64_t, kLanes>& starts,
+                              std::array<float, kBlock>& block);
+    // Every build of it this processor runs, the one Tpdf chooses first; and a
+    // generator that uses a given one (for tests: all must agree).
+    static std::vector<Advancer> Advancers();
+    Tpdf(uint64_t seed, Advancer advancer);
 
 private:
-    float Unit() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        auto bits = static_cast<uint32_t>((state * 0x2545F4914F6CDD1DULL) >> 40);
-        return static_cast<float>(bits) * (1.0f / 16777216.0f);
-    }
-    uint64_t state;
+    void Refill();
+
+    Advancer advance;
+    std::array<uint64_t, kLanes> starts; // the state before each stretch of the next block
+    std::array<float, kBlock> block;
+    size_t used = kBlock;
 };
 
 // Samples clipped at each stage of a file's way through eqhost.

@@ -1,0 +1,98 @@
+#include "EncoderThread.h"
+
+#include <csignal>
+#include <utility>
+
+#include <pthread.h>
+
+EncoderThread::EncoderThread(int channelCount, Int16Write int16Write, FloatWrite floatWrite)
+    : channels(static_cast<size_t>(channelCount)), writeInt16(std::move(int16Write)),
+      writeFloat(std::move(floatWrite)) {
+    // A person's signals go to the thread that waits and checks for them; the thread
+    // starts with them blocked and inherits that.
+    sigset_t personal, before;
+    sigemptyset(&personal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&personal, sig);
+    pthread_sigmask(SIG_BLOCK, &personal, &before);
+    worker = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+EncoderThread::~EncoderThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+EncoderThread::Slot& EncoderThread::FreeSlot(std::unique_lock<std::mutex>& lock) {
+    changed.wait(lock, [this] { return queued < kSlots || failure; });
+    if (failure)
+        std::rethrow_exception(failure);
+    return slots[(head + queued) % kSlots];
+}
+
+void EncoderThread::Publish(std::unique_lock<std::mutex>& lock) {
+    lock.lock();
+    queued++;
+    lock.unlock();
+    changed.notify_all();
+}
+
+void EncoderThread::Post(const int16_t* samples, size_t frames) {
+    std::unique_lock<std::mutex> lock(mutex);
+    Slot& slot = FreeSlot(lock);
+    lock.unlock();
+    // The thread does not look at a slot before it is published.
+    slot.int16.assign(samples, samples + frames * channels);
+    slot.isFloat = false;
+    slot.frames = frames;
+    Publish(lock);
+}
+
+void EncoderThread::Post(const float* samples, size_t frames) {
+    std::unique_lock<std::mutex> lock(mutex);
+    Slot& slot = FreeSlot(lock);
+    lock.unlock();
+    slot.floats.assign(samples, samples + frames * channels);
+    slot.isFloat = true;
+    slot.frames = frames;
+    Publish(lock);
+}
+
+void EncoderThread::Drain() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return queued == 0 || failure; });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void EncoderThread::Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return queued > 0 || stopping; });
+        if (stopping)
+            return;
+        Slot& slot = slots[head];
+        lock.unlock();
+        std::exception_ptr thrown;
+        try {
+            if (slot.isFloat)
+                writeFloat(slot.floats.data(), slot.frames);
+            else
+                writeInt16(slot.int16.data(), slot.frames);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        lock.lock();
+        head = (head + 1) % kSlots;
+        queued--;
+        failure = thrown;
+        changed.notify_all();
+        if (failure)
+            return;
+    }
+}
