@@ -1,8 +1,10 @@
 // The rate kernels' loops, included by each file that builds them for a processor
-// feature set (RateKernel.cpp: the plain build; RateKernelAvx2.cpp: AVX2). The loops
-// over the lanes are written so that the compiler vectorizes them; every build does the
-// same double-precision operations in the same order, without fused multiply-adds,
-// so that every build gives the same output bit for bit.
+// feature set (RateKernel.cpp: the plain build; RateKernelAvx2.cpp: AVX2 with FMA). The
+// loops over the lanes are written so that the compiler vectorizes them; every build
+// does the same double-precision operations in the same order, so that every build
+// gives the same output bit for bit. The compiler fuses nothing (-ffp-contract=off);
+// the second-order sections fuse where they say so, by Fma, which every build rounds
+// alike (one rounding per fused step).
 //
 // Warped, band i is y = 2 alpha (x - E^2 x) + 2 gamma E y - 2 beta E^2 y, with
 // E = z^-m A. The input's x - E^2 x is the same for every band, so each channel
@@ -12,13 +14,19 @@
 //     y (1 - 2 gamma a2 + 2 beta a2^2) = u + (2 gamma - 2 beta a2) r1 - 2 beta r2.
 // Each allpass step is a2 (in - y2) + a1 (x1 - y1) + x2.
 //
+// Table (44100 Hz), each lane is its stored row in double precision, state and all:
+//     y = fma(2 gamma, y1, fma(-2 beta, y2, fma(2 alpha, x - x2, guard))).
+// The band's output is y itself, with no rounding to float between frames.
+//
 // Biquad, each channel's input runs through the shared zeros x - E^2 x (m = 0), and each
-// lane is the fitted second-order filter over that. Its loop keeps the lanes' state in
+// lane is the fitted second-order filter over that:
+//     y = fma(-a1, y1, fma(-a2, y2, fma(b0, g0, fma(b1, g1, fma(b2, g2, guard))))).
+// Both loops keep the lanes' state in
 // GCC vector variables of four doubles, which each build maps onto its registers (two
 // SSE2 registers each in the plain build, one AVX2 register in the AVX2 build); the
 // operations on them are the same lane by lane, so the builds agree bit for bit. Each
-// lane's output times 1 plus its band's factor is summed in double and rounded to float
-// once per channel. The ramp's factors are rounded to float by vector conversions: taken
+// lane's output times 1 plus its band's factor is summed in double (fused) and rounded to
+// float once per channel. The ramp's factors are rounded to float by vector conversions: taken
 // from a float array instead, g++ -O3 -mavx2 dropped that rounding, and the builds
 // disagreed.
 
@@ -27,7 +35,11 @@
 
 #include "RateKernel.h"
 
+#include <algorithm>
 #include <cmath>
+#if defined(__FMA__) && defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -219,42 +231,54 @@ inline void QuadFactors(const float (&factor)[kBandCount], Quad (&gain)[kQuads])
     }
 }
 
-void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
-               const GainRamp* ramp) {
-    Quad b0[kQuads];
-    Quad b1[kQuads];
-    Quad b2[kQuads];
-    Quad a1[kQuads];
-    Quad a2[kQuads];
-    Quad y1[kQuads];
-    Quad y2[kQuads];
-    Quad gain[kQuads];
-    LoadQuads(r.q[0], b0);
-    LoadQuads(r.q[1], b1);
-    LoadQuads(r.q[2], b2);
-    LoadQuads(r.q[3], a1);
-    LoadQuads(r.q[4], a2);
-    LoadQuads(r.qOut[0], y1);
-    LoadQuads(r.qOut[1], y2);
-    Quad g1;
-    Quad g2;
-    __builtin_memcpy(&g1, r.qIn[0], sizeof g1);
-    __builtin_memcpy(&g2, r.qIn[1], sizeof g2);
-    float factor[kBandCount];
-    Factors(bank, nullptr, 0, factor);
-    QuadFactors(factor, gain);
-    Quad rampFrom[kQuads] = {};
-    Quad rampDelta[kQuads] = {};
-    if (ramp)
-        for (int k = 0; k < kQuads; k++) {
-            const double from[2] = {ramp->from[2 * k], ramp->from[2 * k + 1]};
-            const double to[2] = {ramp->to[2 * k], ramp->to[2 * k + 1]};
-            rampFrom[k] = Quad{from[0], from[0], from[1], from[1]};
-            rampDelta[k] = Quad{to[0] - from[0], to[0] - from[0], to[1] - from[1], to[1] - from[1]};
-        }
-    const Quad guard = Quad{} + kDenormalGuard;
-    // The shared zeros' allpasses: the last two inputs x, E's last two outputs s1 (the
-    // second allpass's inputs) and the second's last two outputs s2.
+// a fused multiply-add on every lane: the processor's instruction where the build has
+// it, std::fma otherwise, so that every build rounds once per fused step.
+// Fma and RunSections are internal and Fma is inlined, so that the plain build's warning
+// about passing AVX vectors without AVX concerns no call that crosses a boundary.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+inline __attribute__((always_inline)) Quad Fma(Quad a, Quad b, Quad c) {
+#if defined(__FMA__) && defined(__AVX__)
+    return _mm256_fmadd_pd(a, b, c);
+#else
+    Quad r;
+    for (int k = 0; k < 4; k++)
+        r[k] = std::fma(a[k], b[k], c[k]);
+    return r;
+#endif
+}
+
+inline __attribute__((always_inline)) Pair Fma(Pair a, Pair b, Pair c) {
+#if defined(__FMA__) && defined(__AVX__)
+    return _mm_fmadd_pd(a, b, c);
+#else
+    Pair r;
+    for (int k = 0; k < 2; k++)
+        r[k] = std::fma(a[k], b[k], c[k]);
+    return r;
+#endif
+}
+
+// One step of the shared allpass over (left, right) pairs, fused so that the chain from
+// its last output to this one is a single fused multiply-add:
+//     out = a2 in + a1 x1 + x2 - a1 y1 - a2 y2.
+inline __attribute__((always_inline)) Pair FusedAllpass(Pair a1, Pair a2, Pair minusA1,
+                                                        Pair minusA2, Pair in, Pair x1, Pair x2,
+                                                        Pair y1, Pair y2) {
+    return Fma(minusA1, y1, Fma(minusA2, y2, Fma(a2, in, Fma(a1, x1, x2))));
+}
+
+// Frames per pass of the sections' loop: the channels' inputs to the sections for a
+// piece are made first (for the biquads, the shared zeros' recursion), then the lanes
+// run over them, so
+// that each loop keeps its own state in registers.
+constexpr int kSectionPiece = 64;
+
+// The biquads' inputs of count frames from frame start, as (left, right) pairs: the
+// input through the shared zeros x - E^2 x.
+inline void SectionInputs(RateBank& r, const FloatBuffers& io, int32_t start, int count, Pair* in) {
+    // The two allpasses: the last two inputs x, E's last two outputs s1 (the second
+    // allpass's inputs) and the second's last two outputs s2.
     const Pair ap1 = Pair{} + r.a1;
     const Pair ap2 = Pair{} + r.a2;
     Pair x1;
@@ -269,42 +293,17 @@ void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
     __builtin_memcpy(&s1p2, r.xap[3], sizeof s1p2);
     __builtin_memcpy(&s2p1, r.xap[6], sizeof s2p1);
     __builtin_memcpy(&s2p2, r.xap[7], sizeof s2p2);
-    for (int32_t f = 0; f < frameCount; f++) {
-        // SharedZeros<true> for both channels at once, as (left, right) pairs.
-        const Pair x = Pair{Admit(io.inLeft[f]), Admit(io.inRight[f])};
-        const Pair s1 = ap2 * (x - s1p2) + ap1 * (x1 - s1p1) + x2;
-        const Pair s2 = ap2 * (s1 - s2p2) + ap1 * (s1p1 - s2p1) + s1p2;
+    for (int f = 0; f < count; f++) {
+        const Pair x = Pair{Admit(io.inLeft[start + f]), Admit(io.inRight[start + f])};
+        const Pair s1 = FusedAllpass(ap1, ap2, -ap1, -ap2, x, x1, x2, s1p1, s1p2);
+        const Pair s2 = FusedAllpass(ap1, ap2, -ap1, -ap2, s1, s1p1, s1p2, s2p1, s2p2);
         x2 = x1;
         x1 = x;
         s1p2 = s1p1;
         s1p1 = s1;
         s2p2 = s2p1;
         s2p1 = s2;
-        const Pair shared = x - s2;
-        const Quad g0 = __builtin_shufflevector(shared, shared, 0, 1, 0, 1);
-        if (ramp) {
-            // RampFactor's steps, on the quads.
-            const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
-            for (int k = 0; k < kQuads; k++)
-                gain[k] =
-                    __builtin_convertvector(
-                        __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction, QuadFloat),
-                        Quad) +
-                    1.0;
-        }
-        Quad sum = {};
-#pragma GCC unroll 5
-        for (int k = 0; k < kQuads; k++) {
-            const Quad u = ((b0[k] * g0 + b1[k] * g1) + b2[k] * g2) + guard;
-            const Quad y = (u - a2[k] * y2[k]) - a1[k] * y1[k];
-            y2[k] = y1[k];
-            y1[k] = y;
-            sum = k == 0 ? y * gain[k] : sum + y * gain[k];
-        }
-        g2 = g1;
-        g1 = g0;
-        io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
-        io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
+        in[f] = x - s2;
     }
     __builtin_memcpy(r.xap[0], &x1, sizeof x1);
     __builtin_memcpy(r.xap[1], &x2, sizeof x2);
@@ -314,17 +313,107 @@ void RunBiquad(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
     __builtin_memcpy(r.xap[5], &s1p2, sizeof s1p2);
     __builtin_memcpy(r.xap[6], &s2p1, sizeof s2p1);
     __builtin_memcpy(r.xap[7], &s2p2, sizeof s2p2);
+}
+
+// The second-order sections over quads of lanes, lane 2 i + c (band i of channel c):
+// kTableRows the stored rows at 44100 Hz, else the fitted biquads over the shared zeros.
+template <bool kTableRows, bool kRamp>
+void RunSections(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
+                 const GainRamp* ramp) {
+    Quad gain[kQuads];
+    float factor[kBandCount];
+    Factors(bank, nullptr, 0, factor);
+    QuadFactors(factor, gain);
+    Quad rampFrom[kQuads] = {};
+    Quad rampDelta[kQuads] = {};
+    if (kRamp)
+        for (int k = 0; k < kQuads; k++) {
+            const double from[2] = {ramp->from[2 * k], ramp->from[2 * k + 1]};
+            const double to[2] = {ramp->to[2 * k], ramp->to[2 * k + 1]};
+            rampFrom[k] = Quad{from[0], from[0], from[1], from[1]};
+            rampDelta[k] = Quad{to[0] - from[0], to[0] - from[0], to[1] - from[1], to[1] - from[1]};
+        }
+    const Quad guard = Quad{} + kDenormalGuard;
+    // The channels' last two inputs to the sections, as (left, right, left, right).
+    Quad g1;
+    Quad g2;
+    __builtin_memcpy(&g1, r.qIn[0], sizeof g1);
+    __builtin_memcpy(&g2, r.qIn[1], sizeof g2);
+    // The lanes' constants and state stay in the bank between calls, in the order the
+    // loop takes them: a call copies them, and converts or rebuilds nothing.
+    Quad c0[kQuads];
+    Quad c1[kQuads];
+    Quad c2[kQuads];
+    Quad fb1[kQuads];
+    Quad fb2[kQuads];
+    Quad y1[kQuads];
+    Quad y2[kQuads];
+    LoadQuads(r.q[0], c0);
+    LoadQuads(r.q[1], c1);
+    LoadQuads(r.q[2], c2);
+    LoadQuads(r.q[3], fb1);
+    LoadQuads(r.q[4], fb2);
+    LoadQuads(r.qOut[0], y1);
+    LoadQuads(r.qOut[1], y2);
+    Pair in[kSectionPiece];
+    for (int32_t start = 0; start < frameCount; start += kSectionPiece) {
+        const int count = static_cast<int>(std::min<int32_t>(frameCount - start, kSectionPiece));
+        if (!kTableRows)
+            SectionInputs(r, io, start, count, in);
+        for (int j = 0; j < count; j++) {
+            const int32_t f = start + j;
+            const Pair x = kTableRows ? Pair{Admit(io.inLeft[f]), Admit(io.inRight[f])} : in[j];
+            const Quad g0 = __builtin_shufflevector(x, x, 0, 1, 0, 1);
+            const Quad d = g0 - g2;
+            if (kRamp) {
+                // RampFactor's steps, on the quads.
+                const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
+                for (int k = 0; k < kQuads; k++)
+                    gain[k] = __builtin_convertvector(
+                                  __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction,
+                                                          QuadFloat),
+                                  Quad) +
+                              1.0;
+            }
+            Quad sum = {};
+#pragma GCC unroll 5
+            for (int k = 0; k < kQuads; k++) {
+                // The rows: 2 alpha (x - x2) + 2 gamma y1 - 2 beta y2. The biquads:
+                // b0 g0 + b1 g1 + b2 g2 - a1 y1 - a2 y2. The feedback terms are stored
+                // with their signs, so each is one fused step; y1's is the last, so that
+                // the recursion's chain from frame to frame is one fused multiply-add.
+                const Quad u = kTableRows ? Fma(c0[k], d, guard)
+                                          : Fma(c0[k], g0, Fma(c1[k], g1, Fma(c2[k], g2, guard)));
+                const Quad y = Fma(fb1[k], y1[k], Fma(fb2[k], y2[k], u));
+                y2[k] = y1[k];
+                y1[k] = y;
+                sum = Fma(y, gain[k], sum);
+            }
+            g2 = g1;
+            g1 = g0;
+            io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
+            io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
+        }
+    }
     StoreQuads(y1, r.qOut[0]);
     StoreQuads(y2, r.qOut[1]);
     __builtin_memcpy(r.qIn[0], &g1, sizeof g1);
     __builtin_memcpy(r.qIn[1], &g2, sizeof g2);
 }
 
+#pragma GCC diagnostic pop
+
 // The bank's loop for its kind.
 inline void RunRateLoops(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                          int32_t frameCount, const GainRamp* ramp) {
-    if (rates.kind == RateKind::kBiquad)
-        RunBiquad(rates, bank, io, frameCount, ramp);
+    if (rates.kind == RateKind::kTable && ramp)
+        RunSections<true, true>(rates, bank, io, frameCount, ramp);
+    else if (rates.kind == RateKind::kTable)
+        RunSections<true, false>(rates, bank, io, frameCount, ramp);
+    else if (rates.kind == RateKind::kBiquad && ramp)
+        RunSections<false, true>(rates, bank, io, frameCount, ramp);
+    else if (rates.kind == RateKind::kBiquad)
+        RunSections<false, false>(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kFitted)
         RunFitted(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kWarped && rates.delay == 0)

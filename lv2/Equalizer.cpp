@@ -14,9 +14,6 @@ constexpr float kGainDivisor = 100.0f;
 constexpr float kMinLevelDb = -24.0f;
 constexpr float kMaxLevelDb = 12.0f;
 
-// Chosen once, when the plug-in is loaded, by what the processor has.
-const FloatKernelFunc gKernel = BestKernel().runFloat;
-
 float FactorOf(int gain) {
     return static_cast<float>(gain) / kGainDivisor;
 }
@@ -35,11 +32,9 @@ Equalizer* Equalizer::Create(double sampleRate) {
         return nullptr;
     Equalizer* eq = nullptr;
     if (DesignForRate(sampleRate, *design)) {
-        eq = new (std::nothrow) Equalizer(gKernel);
-        if (eq) {
-            std::memcpy(eq->rows_, coefs, sizeof coefs);
+        eq = new (std::nothrow) Equalizer;
+        if (eq)
             eq->rates_.Set(*design);
-        }
     }
     delete design;
     return eq;
@@ -59,9 +54,6 @@ void Equalizer::Connect(uint32_t port, void* data) {
 }
 
 void Equalizer::ClearFilters() {
-    for (float* state : {bank_.x1Left, bank_.x2Left, bank_.y1Left, bank_.y2Left, bank_.x1Right,
-                         bank_.x2Right, bank_.y1Right, bank_.y2Right})
-        std::memset(state, 0, sizeof bank_.x1Left);
     rates_.Clear();
 }
 
@@ -201,10 +193,7 @@ void Equalizer::Filter(uint32_t offset, int32_t count) {
             std::memcpy(dry_[c], in_[c] + offset, sizeof(float) * static_cast<size_t>(count));
 
     const FloatBuffers io{in_[0] + offset, in_[1] + offset, out_[0] + offset, out_[1] + offset};
-    if (rates_.kind == RateKind::kTable)
-        kernel_(bank_, rows_, io, count, ramping_ ? &ramp_ : nullptr);
-    else
-        RunRateBank(rates_, bank_, io, count, ramping_ ? &ramp_ : nullptr);
+    RunRateBank(rates_, bank_, io, count, ramping_ ? &ramp_ : nullptr);
     ApplyLevel(offset, count);
     if (ramping_) {
         ramp_.done += count;
