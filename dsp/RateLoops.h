@@ -211,6 +211,13 @@ using QuadFloat = float __attribute__((vector_size(16)));
 using Pair = double __attribute__((vector_size(16)));
 constexpr int kQuads = kRateLanes / 4;
 
+// A row of the bank's lane constants as quads. The quads may alias the doubles
+// (may_alias), and the rows are aligned to 32 bytes.
+using AliasQuad = double __attribute__((vector_size(32), may_alias));
+inline const AliasQuad* LaneQuads(const double* row) {
+    return static_cast<const AliasQuad*>(static_cast<const void*>(row));
+}
+
 inline void LoadQuads(const double* from, Quad (&to)[kQuads]) {
     for (int k = 0; k < kQuads; k++)
         __builtin_memcpy(&to[k], from + 4 * k, sizeof(Quad));
@@ -340,19 +347,15 @@ void RunSections(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int
     __builtin_memcpy(&g1, r.qIn[0], sizeof g1);
     __builtin_memcpy(&g2, r.qIn[1], sizeof g2);
     // The lanes' constants and state stay in the bank between calls, in the order the
-    // loop takes them: a call copies them, and converts or rebuilds nothing.
-    Quad c0[kQuads];
-    Quad c1[kQuads];
-    Quad c2[kQuads];
-    Quad fb1[kQuads];
-    Quad fb2[kQuads];
+    // loop takes them: a call converts or rebuilds nothing. The constants are read
+    // where they are, as the loop's memory operands, without a copy per call.
+    const AliasQuad* const c0 = LaneQuads(r.q[0]);
+    const AliasQuad* const c1 = LaneQuads(r.q[1]);
+    const AliasQuad* const c2 = LaneQuads(r.q[2]);
+    const AliasQuad* const fb1 = LaneQuads(r.q[3]);
+    const AliasQuad* const fb2 = LaneQuads(r.q[4]);
     Quad y1[kQuads];
     Quad y2[kQuads];
-    LoadQuads(r.q[0], c0);
-    LoadQuads(r.q[1], c1);
-    LoadQuads(r.q[2], c2);
-    LoadQuads(r.q[3], fb1);
-    LoadQuads(r.q[4], fb2);
     LoadQuads(r.qOut[0], y1);
     LoadQuads(r.qOut[1], y2);
     Pair in[kSectionPiece];

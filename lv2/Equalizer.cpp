@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -24,6 +25,10 @@ float LevelFactorOf(float db) {
 }
 
 } // namespace
+
+Equalizer::Equalizer() {
+    std::fill(std::begin(gainRead_), std::end(gainRead_), std::nanf(""));
+}
 
 Equalizer* Equalizer::Create(double sampleRate) {
     // The design is made before the instance, so that a refused rate allocates nothing.
@@ -66,8 +71,10 @@ void Equalizer::Activate() {
 
 void Equalizer::ReadControls() {
     for (int i = 0; i < kBandCount; i++) {
-        if (!gainPort_[i] || std::isnan(*gainPort_[i]))
+        // A value read before gives the gain it gave then: most calls change nothing.
+        if (!gainPort_[i] || std::isnan(*gainPort_[i]) || *gainPort_[i] == gainRead_[i])
             continue;
+        gainRead_[i] = *gainPort_[i];
         const float v =
             std::clamp(*gainPort_[i], static_cast<float>(kMinGain), static_cast<float>(kMaxGain));
         gains_[i] = static_cast<int>(std::lround(v));

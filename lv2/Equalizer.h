@@ -29,7 +29,7 @@ public:
     void Run(uint32_t frameCount);
 
 private:
-    Equalizer() = default;
+    Equalizer();
 
     // The controls into gains_, levelDb_ and enabled_: a value that is not a number
     // keeps the last one; others are clamped to the range (infinities to its ends), the
@@ -61,6 +61,8 @@ private:
     const float* levelPort_ = nullptr;
 
     int gains_[kBandCount] = {}; // the gains the factors are at or moving to
+    // The gain ports' values gains_ were last taken from (not a number: none yet).
+    float gainRead_[kBandCount];
     bool enabled_ = true;
     bool fresh_ = true; // no Run since Activate
     bool ramping_ = false;
