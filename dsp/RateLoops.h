@@ -51,6 +51,14 @@ inline double Admit(float s) {
     return std::fabs(s) <= kFloatInputLimit ? static_cast<double>(s) : 0.0;
 }
 
+// The input of the shared zeros: the allpasses would ring down into subnormal numbers
+// through a silence, so the guard rides on their input. It passes them unchanged (an
+// allpass has gain 1 at 0 Hz), so x - E^2 x removes it again: what is left of it is 0
+// or far above the subnormal range.
+inline double Guarded(float s) {
+    return Admit(s) + kDenormalGuard;
+}
+
 inline float Scaled(double y, float factor) {
     const float out = static_cast<float>(y);
     return static_cast<float>(static_cast<double>(out) * factor + out);
@@ -118,8 +126,8 @@ void RunWarped(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32
         const int then = (now - m) & (kWarpRing - 1);
         double ff[2];
         for (int c = 0; c < 2; c++)
-            ff[c] =
-                SharedZeros<kNoDelay>(r, c, Admit((c == 0 ? io.inLeft : io.inRight)[f]), now, then);
+            ff[c] = SharedZeros<kNoDelay>(r, c, Guarded((c == 0 ? io.inLeft : io.inRight)[f]), now,
+                                          then);
         float factor[kBandCount];
         Factors(bank, ramp, f, factor);
         // Per lane, so that the loop over the lanes has no index arithmetic and vectorizes.
@@ -301,7 +309,7 @@ inline void SectionInputs(RateBank& r, const FloatBuffers& io, int32_t start, in
     __builtin_memcpy(&s2p1, r.xap[6], sizeof s2p1);
     __builtin_memcpy(&s2p2, r.xap[7], sizeof s2p2);
     for (int f = 0; f < count; f++) {
-        const Pair x = Pair{Admit(io.inLeft[start + f]), Admit(io.inRight[start + f])};
+        const Pair x = Pair{Guarded(io.inLeft[start + f]), Guarded(io.inRight[start + f])};
         const Pair s1 = FusedAllpass(ap1, ap2, -ap1, -ap2, x, x1, x2, s1p1, s1p2);
         const Pair s2 = FusedAllpass(ap1, ap2, -ap1, -ap2, s1, s1p1, s1p2, s2p1, s2p2);
         x2 = x1;
