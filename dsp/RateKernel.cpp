@@ -60,8 +60,10 @@ void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers
 RateBankFunc BestRateBank() {
 #if defined(__x86_64__)
     // __builtin_cpu_init makes the check safe from static initializers as well; the AVX2
-    // check includes the operating system's support for the 256-bit registers.
+    // and AVX-512 checks include the operating system's support for their registers.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma"))
+        return RunRateBankAvx512;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return RunRateBankAvx2;
 #endif

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 constexpr int kRateLanes = 2 * kBandCount;
+// The sections' lanes: the twenty and padding up to a whole number of eight-lane groups.
+constexpr int kSectionLanes = 24;
 constexpr int kWarpRing = 32; // a power of two above kMaxWarpDelay
 
 // The design's constants spread over the lanes, and the filters' state. Plain data of
@@ -51,9 +53,9 @@ struct RateBank {
     // -2 beta); the sections' last two inputs (the shared zeros' outputs; table: the
     // input), as (left, right, left, right); each lane's last two outputs. The shared
     // zeros' allpasses keep their state in xap.
-    alignas(32) double q[5][kRateLanes] = {};
+    alignas(64) double q[5][kSectionLanes] = {};
     alignas(32) double qIn[2][4] = {};
-    alignas(32) double qOut[2][kRateLanes] = {};
+    alignas(64) double qOut[2][kSectionLanes] = {};
 
     // Takes the design's constants (for every kind) and clears the state.
     void Set(const RateDesign& design);
@@ -66,8 +68,8 @@ void RunRateBank(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                  const GainRamp* ramp);
 
 // The builds of the loops RunRateBank runs: the plain one, on every processor, and on
-// x86-64 the AVX2 one (with FMA). Every build gives the same output bit for bit; RunRateBank calls
-// BestRateBank()'s, chosen once at load.
+// x86-64 the AVX2 one (with FMA) and the AVX-512 one. Every build gives the same output bit for
+// bit; RunRateBank calls BestRateBank()'s, chosen once at load.
 using RateBankFunc = void (*)(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                               int32_t frameCount, const GainRamp* ramp);
 void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
@@ -75,6 +77,8 @@ void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers
 #if defined(__x86_64__)
 void RunRateBankAvx2(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                      int32_t frameCount, const GainRamp* ramp);
+void RunRateBankAvx512(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
+                       int32_t frameCount, const GainRamp* ramp);
 #endif
 RateBankFunc BestRateBank();
 

@@ -37,7 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__FMA__) && defined(__AVX__)
+#if defined(__FMA__) || defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
@@ -219,11 +219,11 @@ using QuadFloat = float __attribute__((vector_size(16)));
 using Pair = double __attribute__((vector_size(16)));
 constexpr int kQuads = kRateLanes / 4;
 
-// A row of the bank's lane constants as quads. The quads may alias the doubles
-// (may_alias), and the rows are aligned to 32 bytes.
+// A row of the bank's lane constants read as vectors, which may alias the doubles
+// (may_alias); the rows are aligned to 64 bytes.
 using AliasQuad = double __attribute__((vector_size(32), may_alias));
-inline const AliasQuad* LaneQuads(const double* row) {
-    return static_cast<const AliasQuad*>(static_cast<const void*>(row));
+template <class Alias> inline const Alias* LaneVectors(const double* row) {
+    return static_cast<const Alias*>(static_cast<const void*>(row));
 }
 
 inline void LoadQuads(const double* from, Quad (&to)[kQuads]) {
@@ -330,17 +330,81 @@ inline void SectionInputs(RateBank& r, const FloatBuffers& io, int32_t start, in
     __builtin_memcpy(r.xap[7], &s2p2, sizeof s2p2);
 }
 
-// The second-order sections over quads of lanes, lane 2 i + c (band i of channel c):
-// kTableRows the stored rows at 44100 Hz, else the fitted biquads over the shared zeros.
-template <bool kTableRows, bool kRamp>
+#define EQ_RATE_INLINE __attribute__((always_inline))
+
+// Eight lanes of doubles, for the AVX-512 build: two quads side by side.
+using Oct = double __attribute__((vector_size(64)));
+using OctFloat = float __attribute__((vector_size(32)));
+using AliasOct = double __attribute__((vector_size(64), may_alias));
+
+inline __attribute__((always_inline)) Oct Fma(Oct a, Oct b, Oct c) {
+#if defined(__AVX512F__)
+    return _mm512_fmadd_pd(a, b, c);
+#else
+    Oct r;
+    for (int k = 0; k < 8; k++)
+        r[k] = std::fma(a[k], b[k], c[k]);
+    return r;
+#endif
+}
+
+// The sections' vectors of W lanes (4: quads, 8: octs), over kSectionLanes lanes: the
+// last oct's four lanes past the twenty have zero constants, state and guard, so that
+// their outputs are exactly 0 and add exactly nothing to the sums.
+template <int W> struct SectionLanes;
+template <> struct SectionLanes<4> {
+    using V = Quad;
+    using F = QuadFloat;
+    using Alias = AliasQuad;
+    static constexpr int kCount = kQuads;
+    EQ_RATE_INLINE static V Join(Quad a, Quad) { return a; }
+    EQ_RATE_INLINE static V Spread(Pair p) { return __builtin_shufflevector(p, p, 0, 1, 0, 1); }
+    EQ_RATE_INLINE static Quad Low(V v) { return v; }
+};
+template <> struct SectionLanes<8> {
+    using V = Oct;
+    using F = OctFloat;
+    using Alias = AliasOct;
+    static constexpr int kCount = kSectionLanes / 8;
+    EQ_RATE_INLINE static V Join(Quad a, Quad b) {
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    // By way of a quad: g++ made the direct shuffle a 16-byte store and a 64-byte load,
+    // which stalls store forwarding on every frame.
+    EQ_RATE_INLINE static V Spread(Pair p) {
+        const Quad q = __builtin_shufflevector(p, p, 0, 1, 0, 1);
+        return __builtin_shufflevector(q, q, 0, 1, 2, 3, 0, 1, 2, 3);
+    }
+    EQ_RATE_INLINE static Quad Low(V v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+};
+
+// The second-order sections over vectors of W lanes, lane 2 i + c (band i of channel
+// c): kTableRows the stored rows at 44100 Hz, else the fitted biquads over the shared
+// zeros. Each channel's sum runs in the order of eight-lane groups whatever W is: lane
+// l's scaled outputs are summed over l, l + 8, l + 16 first, then the lanes of a
+// channel in the order ((0 + 2) + (4 + 6)) for the left one, so that the quads and the
+// octs give the same sums.
+template <int W, bool kTableRows, bool kRamp>
 void RunSections(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int32_t frameCount,
                  const GainRamp* ramp) {
-    Quad gain[kQuads];
-    float factor[kBandCount];
-    Factors(bank, nullptr, 0, factor);
-    QuadFactors(factor, gain);
-    Quad rampFrom[kQuads] = {};
-    Quad rampDelta[kQuads] = {};
+    using L = SectionLanes<W>;
+    using V = typename L::V;
+    constexpr int kCount = L::kCount;
+    constexpr int kSums = 8 / W;
+    constexpr auto kSize = static_cast<std::size_t>(kCount);
+    // Per quad (with a padding quad past the twenty lanes): 1 plus the factors, and the
+    // ramp's ends.
+    Quad quadGain[kSectionLanes / 4];
+    Quad rampFrom[kSectionLanes / 4] = {};
+    Quad rampDelta[kSectionLanes / 4] = {};
+    {
+        float factor[kBandCount];
+        Factors(bank, nullptr, 0, factor);
+        Quad gain[kQuads];
+        QuadFactors(factor, gain);
+        for (int k = 0; k < kSectionLanes / 4; k++)
+            quadGain[k] = k < kQuads ? gain[k] : Quad{} + 1.0;
+    }
     if (kRamp)
         for (int k = 0; k < kQuads; k++) {
             const double from[2] = {ramp->from[2 * k], ramp->from[2 * k + 1]};
@@ -348,24 +412,38 @@ void RunSections(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int
             rampFrom[k] = Quad{from[0], from[0], from[1], from[1]};
             rampDelta[k] = Quad{to[0] - from[0], to[0] - from[0], to[1] - from[1], to[1] - from[1]};
         }
-    const Quad guard = Quad{} + kDenormalGuard;
+    V gain[kSize];
+    V from[kSize];
+    V delta[kSize];
+    V guard[kSize];
+    for (int k = 0; k < kCount; k++) {
+        const int a = W == 4 ? k : 2 * k;
+        const int b = W == 4 ? k : 2 * k + 1;
+        gain[k] = L::Join(quadGain[a], quadGain[b]);
+        from[k] = L::Join(rampFrom[a], rampFrom[b]);
+        delta[k] = L::Join(rampDelta[a], rampDelta[b]);
+        guard[k] = L::Join(Quad{} + (4 * a < kRateLanes ? kDenormalGuard : 0.0),
+                           Quad{} + (4 * b < kRateLanes ? kDenormalGuard : 0.0));
+    }
     // The channels' last two inputs to the sections, as (left, right, left, right).
-    Quad g1;
-    Quad g2;
-    __builtin_memcpy(&g1, r.qIn[0], sizeof g1);
-    __builtin_memcpy(&g2, r.qIn[1], sizeof g2);
+    Quad q1;
+    Quad q2;
+    __builtin_memcpy(&q1, r.qIn[0], sizeof q1);
+    __builtin_memcpy(&q2, r.qIn[1], sizeof q2);
+    V g1 = L::Join(q1, q1);
+    V g2 = L::Join(q2, q2);
     // The lanes' constants and state stay in the bank between calls, in the order the
     // loop takes them: a call converts or rebuilds nothing. The constants are read
     // where they are, as the loop's memory operands, without a copy per call.
-    const AliasQuad* const c0 = LaneQuads(r.q[0]);
-    const AliasQuad* const c1 = LaneQuads(r.q[1]);
-    const AliasQuad* const c2 = LaneQuads(r.q[2]);
-    const AliasQuad* const fb1 = LaneQuads(r.q[3]);
-    const AliasQuad* const fb2 = LaneQuads(r.q[4]);
-    Quad y1[kQuads];
-    Quad y2[kQuads];
-    LoadQuads(r.qOut[0], y1);
-    LoadQuads(r.qOut[1], y2);
+    const auto* const c0 = LaneVectors<typename L::Alias>(r.q[0]);
+    const auto* const c1 = LaneVectors<typename L::Alias>(r.q[1]);
+    const auto* const c2 = LaneVectors<typename L::Alias>(r.q[2]);
+    const auto* const fb1 = LaneVectors<typename L::Alias>(r.q[3]);
+    const auto* const fb2 = LaneVectors<typename L::Alias>(r.q[4]);
+    V y1[kSize];
+    V y2[kSize];
+    __builtin_memcpy(y1, r.qOut[0], sizeof y1);
+    __builtin_memcpy(y2, r.qOut[1], sizeof y2);
     Pair in[kSectionPiece];
     for (int32_t start = 0; start < frameCount; start += kSectionPiece) {
         const int count = static_cast<int>(std::min<int32_t>(frameCount - start, kSectionPiece));
@@ -374,57 +452,65 @@ void RunSections(RateBank& r, FilterBankState& bank, const FloatBuffers& io, int
         for (int j = 0; j < count; j++) {
             const int32_t f = start + j;
             const Pair x = kTableRows ? Pair{Admit(io.inLeft[f]), Admit(io.inRight[f])} : in[j];
-            const Quad g0 = __builtin_shufflevector(x, x, 0, 1, 0, 1);
-            const Quad d = g0 - g2;
+            const V g0 = L::Spread(x);
+            const V d = g0 - g2;
             if (kRamp) {
-                // RampFactor's steps, on the quads.
-                const Quad fraction = Quad{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
-                for (int k = 0; k < kQuads; k++)
-                    gain[k] = __builtin_convertvector(
-                                  __builtin_convertvector(rampFrom[k] + rampDelta[k] * fraction,
-                                                          QuadFloat),
-                                  Quad) +
-                              1.0;
+                // RampFactor's steps, on the vectors.
+                const V fraction = V{} + (ramp->done + f + 1) * (1.0 / kGainRampFrames);
+                for (int k = 0; k < kCount; k++)
+                    gain[k] =
+                        __builtin_convertvector(
+                            __builtin_convertvector(from[k] + delta[k] * fraction, typename L::F),
+                            V) +
+                        1.0;
             }
-            Quad sum = {};
+            V sum[static_cast<std::size_t>(kSums)] = {};
 #pragma GCC unroll 5
-            for (int k = 0; k < kQuads; k++) {
+            for (int k = 0; k < kCount; k++) {
                 // The rows: 2 alpha (x - x2) + 2 gamma y1 - 2 beta y2. The biquads:
                 // b0 g0 + b1 g1 + b2 g2 - a1 y1 - a2 y2. The feedback terms are stored
                 // with their signs, so each is one fused step; y1's is the last, so that
                 // the recursion's chain from frame to frame is one fused multiply-add.
-                const Quad u = kTableRows ? Fma(c0[k], d, guard)
-                                          : Fma(c0[k], g0, Fma(c1[k], g1, Fma(c2[k], g2, guard)));
-                const Quad y = Fma(fb1[k], y1[k], Fma(fb2[k], y2[k], u));
+                const V u = kTableRows ? Fma(c0[k], d, guard[k])
+                                       : Fma(c0[k], g0, Fma(c1[k], g1, Fma(c2[k], g2, guard[k])));
+                const V y = Fma(fb1[k], y1[k], Fma(fb2[k], y2[k], u));
                 y2[k] = y1[k];
                 y1[k] = y;
-                sum = Fma(y, gain[k], sum);
+                sum[k % kSums] = Fma(y, gain[k], sum[k % kSums]);
             }
             g2 = g1;
             g1 = g0;
-            io.outLeft[f] = static_cast<float>(sum[0] + sum[2]);
-            io.outRight[f] = static_cast<float>(sum[1] + sum[3]);
+            const auto lane = [&sum](int l) { return sum[l / W][l % W]; };
+            io.outLeft[f] = static_cast<float>((lane(0) + lane(2)) + (lane(4) + lane(6)));
+            io.outRight[f] = static_cast<float>((lane(1) + lane(3)) + (lane(5) + lane(7)));
         }
     }
-    StoreQuads(y1, r.qOut[0]);
-    StoreQuads(y2, r.qOut[1]);
-    __builtin_memcpy(r.qIn[0], &g1, sizeof g1);
-    __builtin_memcpy(r.qIn[1], &g2, sizeof g2);
+    __builtin_memcpy(r.qOut[0], y1, sizeof y1);
+    __builtin_memcpy(r.qOut[1], y2, sizeof y2);
+    q1 = L::Low(g1);
+    q2 = L::Low(g2);
+    __builtin_memcpy(r.qIn[0], &q1, sizeof q1);
+    __builtin_memcpy(r.qIn[1], &q2, sizeof q2);
 }
 
 #pragma GCC diagnostic pop
 
-// The bank's loop for its kind.
+// The bank's loop for its kind; the sections over octs where the build has AVX-512.
+#if defined(__AVX512F__)
+constexpr int kSectionWidth = 8;
+#else
+constexpr int kSectionWidth = 4;
+#endif
 inline void RunRateLoops(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                          int32_t frameCount, const GainRamp* ramp) {
     if (rates.kind == RateKind::kTable && ramp)
-        RunSections<true, true>(rates, bank, io, frameCount, ramp);
+        RunSections<kSectionWidth, true, true>(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kTable)
-        RunSections<true, false>(rates, bank, io, frameCount, ramp);
+        RunSections<kSectionWidth, true, false>(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kBiquad && ramp)
-        RunSections<false, true>(rates, bank, io, frameCount, ramp);
+        RunSections<kSectionWidth, false, true>(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kBiquad)
-        RunSections<false, false>(rates, bank, io, frameCount, ramp);
+        RunSections<kSectionWidth, false, false>(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kFitted)
         RunFitted(rates, bank, io, frameCount, ramp);
     else if (rates.kind == RateKind::kWarped && rates.delay == 0)

@@ -1,8 +1,8 @@
-// The AVX2 build of the rate kernels against the plain build: at rates of every design
+// The AVX2 and AVX-512 builds of the rate kernels against the plain build: at rates of every design
 // kind (the stored rows at 44100 Hz, biquads, fitted, warped with m = 0 and with
 // m >= 1), over random gains, random block splits (each build its own) with and without
-// a gain ramp, and loud, quiet, silent and bad input, the two agree bit for bit in their
-// output and in the state they leave. Both builds do the same double-precision
+// a gain ramp, and loud, quiet, silent and bad input, each agrees bit for bit in its
+// output and in the state it leaves. Every build does the same double-precision
 // operations in the same order, fused exactly where the loops say so, so the tolerance
 // is zero.
 
@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,9 +96,23 @@ std::vector<int32_t> Splits(int32_t total, std::mt19937& rng) {
     return blocks;
 }
 
-TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
-    if (!HasAvx2AndFma())
-        GTEST_SKIP() << "no AVX2 and FMA on this processor";
+bool HasAvx512AndFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+}
+
+struct Build {
+    const char* name;
+    RateBankFunc run;
+    bool (*supported)();
+};
+
+class RateKernelAgreement : public ::testing::TestWithParam<Build> {};
+
+TEST_P(RateKernelAgreement, EqualsPlainBitForBit) {
+    const Build build = GetParam();
+    if (!build.supported())
+        GTEST_SKIP() << "no " << build.name << " on this processor";
     std::mt19937 rng(20261225);
     std::uniform_real_distribution<float> gain(-1.0f, 0.99f);
     const double rateTable[] = {8000,  22050, 32000, 44100,  44800, 48000,
@@ -117,13 +132,14 @@ TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
             const auto left = Signal(kind, kFrames, rng);
             const auto right = Signal(kind, kFrames, rng);
             Output plain;
-            Output avx2;
+            Output vector;
             RunBlocks(RunRateBankPlain, design, from, to, left, right, Splits(kFrames, rng), plain);
-            RunBlocks(RunRateBankAvx2, design, from, to, left, right, Splits(kFrames, rng), avx2);
-            ASSERT_EQ(0, std::memcmp(plain.left.data(), avx2.left.data(), kFrames * sizeof(float)));
+            RunBlocks(build.run, design, from, to, left, right, Splits(kFrames, rng), vector);
             ASSERT_EQ(0,
-                      std::memcmp(plain.right.data(), avx2.right.data(), kFrames * sizeof(float)));
-            ASSERT_EQ(0, std::memcmp(plain.rates.get(), avx2.rates.get(), sizeof(RateBank)));
+                      std::memcmp(plain.left.data(), vector.left.data(), kFrames * sizeof(float)));
+            ASSERT_EQ(
+                0, std::memcmp(plain.right.data(), vector.right.data(), kFrames * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(plain.rates.get(), vector.rates.get(), sizeof(RateBank)));
             // Not a trivial agreement: the loud and quiet runs make sound.
             if (kind == Input::kLoud || kind == Input::kQuiet) {
                 bool any = false;
@@ -135,9 +151,16 @@ TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
     }
 }
 
-TEST(RateKernelAgreement, LoadPicksAvx2WhereThereIsIt) {
-    __builtin_cpu_init();
-    EXPECT_EQ(HasAvx2AndFma() ? RunRateBankAvx2 : RunRateBankPlain, BestRateBank());
+INSTANTIATE_TEST_SUITE_P(Builds, RateKernelAgreement,
+                         ::testing::Values(Build{"avx2", RunRateBankAvx2, HasAvx2AndFma},
+                                           Build{"avx512", RunRateBankAvx512, HasAvx512AndFma}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RateKernelChoice, LoadPicksTheWidestThereIs) {
+    EXPECT_EQ(HasAvx512AndFma() ? RunRateBankAvx512
+              : HasAvx2AndFma() ? RunRateBankAvx2
+                                : RunRateBankPlain,
+              BestRateBank());
 }
 
 #endif
