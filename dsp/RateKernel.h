@@ -48,11 +48,11 @@ struct RateBank {
     // Fitted: per channel the last four inputs, per lane the last four outputs.
     double x[4][2] = {};
     alignas(32) double y[4][kRateLanes] = {};
-    // Table and biquad, their lanes in the order 2 i + c (band i of channel c), four to
-    // a vector: b0, b1, b2, -a1, -a2 of each lane (table: 2 alpha, 0, 0, 2 gamma,
-    // -2 beta); the sections' last two inputs (the shared zeros' outputs; table: the
-    // input), as (left, right, left, right); each lane's last two outputs. The shared
-    // zeros' allpasses keep their state in xap.
+    // Table and biquad, their lanes in the order 2 i + c (band i of channel c), padded
+    // with zeros to kSectionLanes: b0, b1, b2, -a1, -a2 of each lane (table: 2 alpha, 0, 0, 2
+    // gamma, -2 beta); the sections' last two inputs (the shared zeros' outputs; table: the input),
+    // as (left, right, left, right); each lane's last two outputs. The shared zeros' allpasses keep
+    // their state in xap.
     alignas(64) double q[5][kSectionLanes] = {};
     alignas(32) double qIn[2][4] = {};
     alignas(64) double qOut[2][kSectionLanes] = {};

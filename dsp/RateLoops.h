@@ -1,10 +1,10 @@
 // The rate kernels' loops, included by each file that builds them for a processor
-// feature set (RateKernel.cpp: the plain build; RateKernelAvx2.cpp: AVX2 with FMA). The
-// loops over the lanes are written so that the compiler vectorizes them; every build
-// does the same double-precision operations in the same order, so that every build
-// gives the same output bit for bit. The compiler fuses nothing (-ffp-contract=off);
-// the second-order sections fuse where they say so, by Fma, which every build rounds
-// alike (one rounding per fused step).
+// feature set (RateKernel.cpp: the plain build; RateKernelAvx2.cpp: AVX2 with FMA;
+// RateKernelAvx512.cpp: AVX-512). The loops over the lanes are written so that the
+// compiler vectorizes them; every build does the same double-precision operations in
+// the same order, so that every build gives the same output bit for bit. The compiler fuses nothing
+// (-ffp-contract=off); the second-order sections fuse where they say so, by Fma, which every build
+// rounds alike (one rounding per fused step).
 //
 // Warped, band i is y = 2 alpha (x - E^2 x) + 2 gamma E y - 2 beta E^2 y, with
 // E = z^-m A. The input's x - E^2 x is the same for every band, so each channel
@@ -21,14 +21,14 @@
 // Biquad, each channel's input runs through the shared zeros x - E^2 x (m = 0), and each
 // lane is the fitted second-order filter over that:
 //     y = fma(-a1, y1, fma(-a2, y2, fma(b0, g0, fma(b1, g1, fma(b2, g2, guard))))).
-// Both loops keep the lanes' state in
-// GCC vector variables of four doubles, which each build maps onto its registers (two
-// SSE2 registers each in the plain build, one AVX2 register in the AVX2 build); the
+// Both loops keep the lanes' state in GCC vector variables of four doubles (eight in the
+// AVX-512 build), which each build maps onto its registers (two SSE2 registers each in
+// the plain build, one AVX2 register in the AVX2 build, one AVX-512 register); the
 // operations on them are the same lane by lane, so the builds agree bit for bit. Each
-// lane's output times 1 plus its band's factor is summed in double (fused) and rounded to
-// float once per channel. The ramp's factors are rounded to float by vector conversions: taken
-// from a float array instead, g++ -O3 -mavx2 dropped that rounding, and the builds
-// disagreed.
+// lane's output times 1 plus its band's factor is summed in double (fused) in an order
+// every width keeps (RunSections) and rounded to float once per channel. The ramp's
+// factors are rounded to float by vector conversions: taken from a float array instead,
+// g++ -O3 -mavx2 dropped that rounding, and the builds disagreed.
 
 #ifndef RATE_LOOPS_H
 #define RATE_LOOPS_H
