@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The equalizer's LV2 plug-in against the LV2 equalizers Debian ships that a user would
 # pick instead, in one run of build/lv2_bench (the same host, the same noise, the
-# repetitions interleaved), at block sizes 64, 256 and 4096:
+# repetitions interleaved), at block sizes 16, 64, 256 and 4096 (BLOCKS, comma-separated):
 #   - LSP graphic equalizer x16 stereo: bands 3 to 12 (about 100 Hz to 10 kHz) on at
 #     +6 / -6 dB in turn, the other six off;
 #   - Calf equalizer 12 band: the low shelf, the eight peaks and the high shelf on at
@@ -59,5 +59,5 @@ fil4=(--plugin 'http://gareus.org/oss/lv2/fil4#stereo' --label "x42 fil4 stereo,
 
 # Our bundle from the build folder, the others from the system's LV2 path.
 LV2_PATH="$PWD/$build/lv2:${LV2_PATH:-$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2}" \
-    "$bench" --rate "${RATE:-48000}" --reps "${RUNS:-9}" --blocks 64,256,4096 \
+    "$bench" --rate "${RATE:-48000}" --reps "${RUNS:-9}" --blocks "${BLOCKS:-16,64,256,4096}" \
     "${ours[@]}" "${lsp[@]}" "${calf[@]}" "${fil4[@]}"

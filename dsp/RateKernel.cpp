@@ -24,11 +24,16 @@ void RateBank::Set(const RateDesign& design) {
             b[k][l] = design.fitted[i].b[k];
             a[k][l] = design.fitted[i].a[k];
         }
-        // Lane l of the biquad is band l / 2 of channel l % 2.
+        // Lane l of the sections is band l / 2 of channel l % 2; the feedback terms with
+        // the signs the loop adds them with (exact: a negation rounds nothing).
+        const Coef& rowOfLane = coefs[l / 2];
         const FittedBand& band = design.fitted[l / 2];
-        const double terms[5] = {band.b[0], band.b[1], band.b[2], band.a[1], band.a[2]};
+        const double rowTerms[5] = {2.0 * static_cast<double>(rowOfLane.alpha), 0.0, 0.0,
+                                    2.0 * static_cast<double>(rowOfLane.gamma),
+                                    -2.0 * static_cast<double>(rowOfLane.beta)};
+        const double fitTerms[5] = {band.b[0], band.b[1], band.b[2], -band.a[1], -band.a[2]};
         for (int k = 0; k < 5; k++)
-            q[k][l] = terms[k];
+            q[k][l] = kind == RateKind::kTable ? rowTerms[k] : fitTerms[k];
     }
     Clear();
 }
@@ -55,9 +60,11 @@ void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers
 RateBankFunc BestRateBank() {
 #if defined(__x86_64__)
     // __builtin_cpu_init makes the check safe from static initializers as well; the AVX2
-    // check includes the operating system's support for the 256-bit registers.
+    // and AVX-512 checks include the operating system's support for their registers.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma"))
+        return RunRateBankAvx512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return RunRateBankAvx2;
 #endif
     return RunRateBankPlain;

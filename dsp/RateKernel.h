@@ -1,4 +1,4 @@
-// The filter bank over float buffers at a rate other than 44100 Hz, by a RateDesign:
+// The filter bank over float buffers at any rate, by a RateDesign (at 44100 Hz its rows):
 // the twenty (channel, band) filters as lanes, lane 10 c + i for band i of channel c
 // (0 left, 1 right), all state in double precision. The input and output conventions
 // are those of FloatKernelFunc (Kernels.h).
@@ -12,6 +12,8 @@
 #include <cstdint>
 
 constexpr int kRateLanes = 2 * kBandCount;
+// The sections' lanes: the twenty and padding up to a whole number of eight-lane groups.
+constexpr int kSectionLanes = 24;
 constexpr int kWarpRing = 32; // a power of two above kMaxWarpDelay
 
 // The design's constants spread over the lanes, and the filters' state. Plain data of
@@ -46,15 +48,16 @@ struct RateBank {
     // Fitted: per channel the last four inputs, per lane the last four outputs.
     double x[4][2] = {};
     alignas(32) double y[4][kRateLanes] = {};
-    // Biquad, its lanes in the order 2 i + c (band i of channel c), four to a vector:
-    // b0, b1, b2, a1, a2 of each lane; the shared zeros' last two outputs, as (left,
-    // right, left, right); each lane's last two outputs. The shared zeros' allpasses
-    // keep their state in xap.
-    alignas(32) double q[5][kRateLanes] = {};
+    // Table and biquad, their lanes in the order 2 i + c (band i of channel c), padded
+    // with zeros to kSectionLanes: b0, b1, b2, -a1, -a2 of each lane (table: 2 alpha, 0, 0, 2
+    // gamma, -2 beta); the sections' last two inputs (the shared zeros' outputs; table: the input),
+    // as (left, right, left, right); each lane's last two outputs. The shared zeros' allpasses keep
+    // their state in xap.
+    alignas(64) double q[5][kSectionLanes] = {};
     alignas(32) double qIn[2][4] = {};
-    alignas(32) double qOut[2][kRateLanes] = {};
+    alignas(64) double qOut[2][kSectionLanes] = {};
 
-    // Takes the design's constants (for kWarped, kFitted or kBiquad) and clears the state.
+    // Takes the design's constants (for every kind) and clears the state.
     void Set(const RateDesign& design);
     void Clear();
 };
@@ -65,8 +68,8 @@ void RunRateBank(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                  const GainRamp* ramp);
 
 // The builds of the loops RunRateBank runs: the plain one, on every processor, and on
-// x86-64 the AVX2 one. Every build gives the same output bit for bit; RunRateBank calls
-// BestRateBank()'s, chosen once at load.
+// x86-64 the AVX2 one (with FMA) and the AVX-512 one. Every build gives the same output bit for
+// bit; RunRateBank calls BestRateBank()'s, chosen once at load.
 using RateBankFunc = void (*)(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                               int32_t frameCount, const GainRamp* ramp);
 void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
@@ -74,6 +77,8 @@ void RunRateBankPlain(RateBank& rates, FilterBankState& bank, const FloatBuffers
 #if defined(__x86_64__)
 void RunRateBankAvx2(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
                      int32_t frameCount, const GainRamp* ramp);
+void RunRateBankAvx512(RateBank& rates, FilterBankState& bank, const FloatBuffers& io,
+                       int32_t frameCount, const GainRamp* ramp);
 #endif
 RateBankFunc BestRateBank();
 

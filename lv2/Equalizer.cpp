@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -13,9 +14,6 @@ namespace {
 constexpr float kGainDivisor = 100.0f;
 constexpr float kMinLevelDb = -24.0f;
 constexpr float kMaxLevelDb = 12.0f;
-
-// Chosen once, when the plug-in is loaded, by what the processor has.
-const FloatKernelFunc gKernel = BestKernel().runFloat;
 
 float FactorOf(int gain) {
     return static_cast<float>(gain) / kGainDivisor;
@@ -28,6 +26,10 @@ float LevelFactorOf(float db) {
 
 } // namespace
 
+Equalizer::Equalizer() {
+    std::fill(std::begin(gainRead_), std::end(gainRead_), std::nanf(""));
+}
+
 Equalizer* Equalizer::Create(double sampleRate) {
     // The design is made before the instance, so that a refused rate allocates nothing.
     auto* design = new (std::nothrow) RateDesign;
@@ -35,11 +37,9 @@ Equalizer* Equalizer::Create(double sampleRate) {
         return nullptr;
     Equalizer* eq = nullptr;
     if (DesignForRate(sampleRate, *design)) {
-        eq = new (std::nothrow) Equalizer(gKernel);
-        if (eq) {
-            std::memcpy(eq->rows_, coefs, sizeof coefs);
+        eq = new (std::nothrow) Equalizer;
+        if (eq)
             eq->rates_.Set(*design);
-        }
     }
     delete design;
     return eq;
@@ -59,9 +59,6 @@ void Equalizer::Connect(uint32_t port, void* data) {
 }
 
 void Equalizer::ClearFilters() {
-    for (float* state : {bank_.x1Left, bank_.x2Left, bank_.y1Left, bank_.y2Left, bank_.x1Right,
-                         bank_.x2Right, bank_.y1Right, bank_.y2Right})
-        std::memset(state, 0, sizeof bank_.x1Left);
     rates_.Clear();
 }
 
@@ -74,8 +71,10 @@ void Equalizer::Activate() {
 
 void Equalizer::ReadControls() {
     for (int i = 0; i < kBandCount; i++) {
-        if (!gainPort_[i] || std::isnan(*gainPort_[i]))
+        // A value read before gives the gain it gave then: most calls change nothing.
+        if (!gainPort_[i] || std::isnan(*gainPort_[i]) || *gainPort_[i] == gainRead_[i])
             continue;
+        gainRead_[i] = *gainPort_[i];
         const float v =
             std::clamp(*gainPort_[i], static_cast<float>(kMinGain), static_cast<float>(kMaxGain));
         gains_[i] = static_cast<int>(std::lround(v));
@@ -201,10 +200,7 @@ void Equalizer::Filter(uint32_t offset, int32_t count) {
             std::memcpy(dry_[c], in_[c] + offset, sizeof(float) * static_cast<size_t>(count));
 
     const FloatBuffers io{in_[0] + offset, in_[1] + offset, out_[0] + offset, out_[1] + offset};
-    if (rates_.kind == RateKind::kTable)
-        kernel_(bank_, rows_, io, count, ramping_ ? &ramp_ : nullptr);
-    else
-        RunRateBank(rates_, bank_, io, count, ramping_ ? &ramp_ : nullptr);
+    RunRateBank(rates_, bank_, io, count, ramping_ ? &ramp_ : nullptr);
     ApplyLevel(offset, count);
     if (ramping_) {
         ramp_.done += count;

@@ -29,7 +29,7 @@ public:
     void Run(uint32_t frameCount);
 
 private:
-    explicit Equalizer(FloatKernelFunc kernel) : kernel_(kernel) {}
+    Equalizer();
 
     // The controls into gains_, levelDb_ and enabled_: a value that is not a number
     // keeps the last one; others are clamped to the range (infinities to its ends), the
@@ -51,10 +51,8 @@ private:
 
     static constexpr int32_t kDryFrames = 256;
 
-    FloatKernelFunc kernel_;
-    Coef rows_[kBandCount] = {};
-    FilterBankState bank_ = {};
-    RateBank rates_; // the filters at rates other than 44100 Hz
+    FilterBankState bank_ = {}; // its gain factors (the filters' state is in rates_)
+    RateBank rates_;            // the filters at the instance's rate
 
     const float* in_[2] = {};
     float* out_[2] = {};
@@ -63,6 +61,8 @@ private:
     const float* levelPort_ = nullptr;
 
     int gains_[kBandCount] = {}; // the gains the factors are at or moving to
+    // The gain ports' values gains_ were last taken from (not a number: none yet).
+    float gainRead_[kBandCount];
     bool enabled_ = true;
     bool fresh_ = true; // no Run since Activate
     bool ramping_ = false;

@@ -1,18 +1,21 @@
-// The AVX2 build of the rate kernels against the plain build: at rates of every design
-// kind (fitted, warped with m = 0 and with m >= 1), over random gains, random block
-// splits with and without a gain ramp, and loud, quiet, silent and bad input, the two
-// agree bit for bit in their output and in the state they leave. Both builds do the
-// same double-precision operations in the same order (no fused multiply-adds), so the
-// tolerance is zero.
+// The AVX2 and AVX-512 builds of the rate kernels against the plain build: at rates of every design
+// kind (the stored rows at 44100 Hz, biquads, fitted, warped with m = 0 and with
+// m >= 1), over random gains, random block splits (each build its own) with and without
+// a gain ramp, and loud, quiet, silent and bad input, each agrees bit for bit in its
+// output and in the state it leaves. Every build does the same double-precision
+// operations in the same order, fused exactly where the loops say so, so the tolerance
+// is zero.
 
 #include "RateKernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,27 +67,56 @@ void RunBlocks(RateBankFunc func, const RateDesign& design, const float (&from)[
     std::memcpy(ramp.to, to, sizeof to);
     std::memcpy(bank.gainFactor, to, sizeof to);
     std::size_t at = 0;
-    for (int32_t count : blocks) {
-        const bool ramping = ramp.done < kGainRampFrames;
-        if (ramping && count > kGainRampFrames - ramp.done)
-            count = kGainRampFrames - ramp.done;
-        const FloatBuffers io{inLeft.data() + at, inRight.data() + at, run.left.data() + at,
-                              run.right.data() + at};
-        func(*run.rates, bank, io, count, ramping ? &ramp : nullptr);
-        if (ramping)
-            ramp.done += count;
-        at += static_cast<std::size_t>(count);
-    }
+    for (int32_t block : blocks)
+        // A block that reaches past the ramp's end is two calls, as the plug-in makes.
+        for (int32_t left = block; left > 0;) {
+            const bool ramping = ramp.done < kGainRampFrames;
+            const int32_t count = ramping ? std::min(left, kGainRampFrames - ramp.done) : left;
+            const FloatBuffers io{inLeft.data() + at, inRight.data() + at, run.left.data() + at,
+                                  run.right.data() + at};
+            func(*run.rates, bank, io, count, ramping ? &ramp : nullptr);
+            if (ramping)
+                ramp.done += count;
+            at += static_cast<std::size_t>(count);
+            left -= count;
+        }
 }
 
-TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
+bool HasAvx2AndFma() {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no AVX2 on this processor";
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// Random block sizes adding up to total frames.
+std::vector<int32_t> Splits(int32_t total, std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> block(1, 700);
+    std::vector<int32_t> blocks;
+    for (int32_t sum = 0; sum < total; sum += blocks.back())
+        blocks.push_back(std::min(block(rng), total - sum));
+    return blocks;
+}
+
+bool HasAvx512AndFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+}
+
+struct Build {
+    const char* name;
+    RateBankFunc run;
+    bool (*supported)();
+};
+
+class RateKernelAgreement : public ::testing::TestWithParam<Build> {};
+
+TEST_P(RateKernelAgreement, EqualsPlainBitForBit) {
+    const Build build = GetParam();
+    if (!build.supported())
+        GTEST_SKIP() << "no " << build.name << " on this processor";
     std::mt19937 rng(20261225);
     std::uniform_real_distribution<float> gain(-1.0f, 0.99f);
-    std::uniform_int_distribution<int32_t> block(1, 700);
-    const double rateTable[] = {8000, 22050, 32000, 48000, 64000, 88200, 96000, 192000, 768000};
+    const double rateTable[] = {8000,  22050, 32000, 44100,  44800, 48000,
+                                64000, 88200, 96000, 192000, 768000};
     for (double rate : rateTable) {
         RateDesign design;
         ASSERT_TRUE(DesignForRate(rate, design)) << rate;
@@ -96,24 +128,18 @@ TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
                 from[i] = gain(rng);
                 to[i] = gain(rng);
             }
-            std::vector<int32_t> blocks;
-            int32_t total = 0;
-            while (total < 6000) {
-                blocks.push_back(block(rng));
-                total += blocks.back();
-            }
-            const auto left = Signal(kind, static_cast<std::size_t>(total), rng);
-            const auto right = Signal(kind, static_cast<std::size_t>(total), rng);
+            constexpr int32_t kFrames = 6000;
+            const auto left = Signal(kind, kFrames, rng);
+            const auto right = Signal(kind, kFrames, rng);
             Output plain;
-            Output avx2;
-            RunBlocks(RunRateBankPlain, design, from, to, left, right, blocks, plain);
-            RunBlocks(RunRateBankAvx2, design, from, to, left, right, blocks, avx2);
-            // The ramp may cut blocks short; compare what both ran.
-            ASSERT_EQ(0, std::memcmp(plain.left.data(), avx2.left.data(),
-                                     plain.left.size() * sizeof(float)));
-            ASSERT_EQ(0, std::memcmp(plain.right.data(), avx2.right.data(),
-                                     plain.right.size() * sizeof(float)));
-            ASSERT_EQ(0, std::memcmp(plain.rates.get(), avx2.rates.get(), sizeof(RateBank)));
+            Output vector;
+            RunBlocks(RunRateBankPlain, design, from, to, left, right, Splits(kFrames, rng), plain);
+            RunBlocks(build.run, design, from, to, left, right, Splits(kFrames, rng), vector);
+            ASSERT_EQ(0,
+                      std::memcmp(plain.left.data(), vector.left.data(), kFrames * sizeof(float)));
+            ASSERT_EQ(
+                0, std::memcmp(plain.right.data(), vector.right.data(), kFrames * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(plain.rates.get(), vector.rates.get(), sizeof(RateBank)));
             // Not a trivial agreement: the loud and quiet runs make sound.
             if (kind == Input::kLoud || kind == Input::kQuiet) {
                 bool any = false;
@@ -125,9 +151,16 @@ TEST(RateKernelAgreement, Avx2EqualsPlainBitForBit) {
     }
 }
 
-TEST(RateKernelAgreement, LoadPicksAvx2WhereThereIsIt) {
-    __builtin_cpu_init();
-    EXPECT_EQ(__builtin_cpu_supports("avx2") ? RunRateBankAvx2 : RunRateBankPlain, BestRateBank());
+INSTANTIATE_TEST_SUITE_P(Builds, RateKernelAgreement,
+                         ::testing::Values(Build{"avx2", RunRateBankAvx2, HasAvx2AndFma},
+                                           Build{"avx512", RunRateBankAvx512, HasAvx512AndFma}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RateKernelChoice, LoadPicksTheWidestThereIs) {
+    EXPECT_EQ(HasAvx512AndFma() ? RunRateBankAvx512
+              : HasAvx2AndFma() ? RunRateBankAvx2
+                                : RunRateBankPlain,
+              BestRateBank());
 }
 
 #endif

@@ -25,23 +25,20 @@ using Gains = std::array<int, kBandCount>;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The band sum of the filter bank from clear filters, with constant gains: at 44100 Hz
-// the stored rows in the plain kernel, at other rates the rate's design.
+// The band sum of the filter bank from clear filters, with constant gains: the rate's
+// design (at 44100 Hz the stored rows) in the plain build of the float loops, the
+// reference every build of them agrees with.
 Stereo BandSum(double rate, const Gains& gains, const Stereo& in) {
     FilterBankState bank{};
     for (int i = 0; i < kBandCount; i++)
         bank.gainFactor[i] = static_cast<float>(gains[i]) / 100.0f;
     Stereo out(in.frames());
     const FloatBuffers io{in.left.data(), in.right.data(), out.left.data(), out.right.data()};
-    if (rate == 44100) {
-        PlainFloatKernel(bank, coefs, io, static_cast<int32_t>(in.frames()), nullptr);
-        return out;
-    }
     RateDesign design;
     EXPECT_TRUE(DesignForRate(rate, design));
     auto rates = std::make_unique<RateBank>();
     rates->Set(design);
-    RunRateBank(*rates, bank, io, static_cast<int32_t>(in.frames()), nullptr);
+    RunRateBankPlain(*rates, bank, io, static_cast<int32_t>(in.frames()), nullptr);
     return out;
 }
 
