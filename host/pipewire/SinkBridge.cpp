@@ -1,0 +1,84 @@
+#include "SinkBridge.h"
+
+#include "BufferPath.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr size_t kChannels = 2;
+} // namespace
+
+SinkBridge::SinkBridge(DSPPlugin& addOnPlugin)
+    : plugin(addOnPlugin), ring(std::make_unique<int16_t[]>(kRingFrames * kChannels)) {}
+
+size_t SinkBridge::Fill() const {
+    return static_cast<size_t>(written.load(std::memory_order_acquire) -
+                               read.load(std::memory_order_acquire));
+}
+
+void SinkBridge::Capture(const int16_t* samples, size_t frames) {
+    quantum.store(frames, std::memory_order_relaxed);
+    uint64_t at = written.load(std::memory_order_relaxed);
+    size_t room = kRingFrames - Fill();
+    if (frames > room) {
+        missed.fetch_add(1, std::memory_order_relaxed);
+        frames = room;
+    }
+    // Copied in, then equalized where it lies: one or two runs of the ring, in order,
+    // so that the filters see one continuous stream.
+    size_t start = static_cast<size_t>(at % kRingFrames);
+    size_t first = std::min(frames, kRingFrames - start);
+    int16_t* head = ring.get() + start * kChannels;
+    std::memcpy(head, samples, first * kChannels * sizeof(int16_t));
+    ProcessFrames(plugin, head, first);
+    if (frames > first) {
+        std::memcpy(ring.get(), samples + first * kChannels,
+                    (frames - first) * kChannels * sizeof(int16_t));
+        ProcessFrames(plugin, ring.get(), frames - first);
+    }
+    processed.fetch_add(frames, std::memory_order_relaxed);
+    written.store(at + frames, std::memory_order_release);
+}
+
+void SinkBridge::Play(int16_t* samples, size_t frames) {
+    if (resetAsked.exchange(false, std::memory_order_acq_rel)) {
+        read.store(written.load(std::memory_order_acquire), std::memory_order_release);
+        primed = false;
+        quantum.store(0, std::memory_order_relaxed);
+    }
+    uint64_t writtenNow = written.load(std::memory_order_acquire);
+    bool captured = writtenNow != writtenAtLastPlay;
+    writtenAtLastPlay = writtenNow;
+    size_t fill = Fill();
+    if (!primed) {
+        // One capture quantum more than is asked: whichever stream runs first in the
+        // next cycle, the frames are there.
+        if (fill < frames + Quantum() || Quantum() == 0) {
+            std::memset(samples, 0, frames * kChannels * sizeof(int16_t));
+            return;
+        }
+        primed = true;
+    }
+    size_t take = std::min(frames, fill);
+    uint64_t at = read.load(std::memory_order_relaxed);
+    size_t start = static_cast<size_t>(at % kRingFrames);
+    size_t first = std::min(take, kRingFrames - start);
+    std::memcpy(samples, ring.get() + start * kChannels, first * kChannels * sizeof(int16_t));
+    std::memcpy(samples + first * kChannels, ring.get(),
+                (take - first) * kChannels * sizeof(int16_t));
+    read.store(at + take, std::memory_order_release);
+    delay.store(fill - take, std::memory_order_relaxed);
+    if (take < frames) {
+        std::memset(samples + take * kChannels, 0, (frames - take) * kChannels * sizeof(int16_t));
+        // Capture ran and came short: a deadline missed. Capture that has stopped
+        // (nothing plays into the sink) is not one.
+        if (captured)
+            missed.fetch_add(1, std::memory_order_relaxed);
+        primed = false; // filled again before playing on
+    }
+}
+
+void SinkBridge::Reset() {
+    resetAsked.store(true, std::memory_order_release);
+}
