@@ -9,6 +9,7 @@
 #   pw_start_daemons          starts pipewire, dbus-daemon and wireplumber
 #   pw_stop_daemons           ends them (to start them again)
 #   as_user COMMAND...        runs COMMAND as the scratch's user (65534 under root)
+#   spawn LOG COMMAND...      starts it so in the background, output to LOG; its id in $!
 #   started PID               has PID ended at exit
 #   until_ok SECONDS CMD...   runs CMD every 0.1 s until it succeeds
 #   fail TEXT                 ends the test as failed
@@ -67,12 +68,25 @@ until_ok() {
     done
 }
 
-# Root runs the daemons and eqhost as a user with no rights a person lacks.
+# Root runs the daemons and eqhost as a user with no rights a person lacks (unless
+# pw_keep_root is set: the daemon then loads what lies in the build folder).
+drop_root() { ((EUID == 0)) && [ -z "${pw_keep_root:-}" ]; }
 as_user() {
-    if ((EUID == 0)); then
+    if drop_root; then
         setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
     else
         "$@"
+    fi
+}
+
+# The command itself is the background job (no subshell between), so that $! is its id.
+spawn() {
+    local log=$1
+    shift
+    if drop_root; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@" >>"$log" 2>&1 &
+    else
+        "$@" >>"$log" 2>&1 &
     fi
 }
 
@@ -95,8 +109,8 @@ pw_configure() {
 }
 
 pw_start_daemons() {
-    ((EUID != 0)) || chown -R 65534:65534 "$scratch"
-    as_user setsid pipewire >>"$scratch/pipewire.log" 2>&1 &
+    ! drop_root || chown -R 65534:65534 "$scratch"
+    spawn "$scratch/pipewire.log" setsid pipewire
     started $!
     leaders+=($!)
     daemons=($!)
@@ -105,14 +119,14 @@ pw_start_daemons() {
     # started here so that this script collects it.
     local bus=$XDG_RUNTIME_DIR/bus
     rm -f "$bus"
-    as_user setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
-        >>"$scratch/dbus.log" 2>&1 &
+    spawn "$scratch/dbus.log" setsid dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$bus"
     started $!
     leaders+=($!)
     daemons+=($!)
     until_ok 5 test -S "$bus" || fail "dbus-daemon did not start"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
-    as_user setsid wireplumber >>"$scratch/wireplumber.log" 2>&1 &
+    spawn "$scratch/wireplumber.log" setsid wireplumber
     started $!
     leaders+=($!)
     daemons+=($!)
