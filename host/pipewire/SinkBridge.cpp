@@ -42,11 +42,6 @@ void SinkBridge::Capture(const int16_t* samples, size_t frames) {
 }
 
 void SinkBridge::Play(int16_t* samples, size_t frames) {
-    if (resetAsked.exchange(false, std::memory_order_acq_rel)) {
-        read.store(written.load(std::memory_order_acquire), std::memory_order_release);
-        primed = false;
-        quantum.store(0, std::memory_order_relaxed);
-    }
     uint64_t writtenNow = written.load(std::memory_order_acquire);
     bool captured = writtenNow != writtenAtLastPlay;
     writtenAtLastPlay = writtenNow;
@@ -80,5 +75,10 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
 }
 
 void SinkBridge::Reset() {
-    resetAsked.store(true, std::memory_order_release);
+    written.store(0);
+    read.store(0);
+    writtenAtLastPlay = 0;
+    primed = false;
+    quantum.store(0);
+    delay.store(0);
 }

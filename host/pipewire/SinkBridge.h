@@ -29,8 +29,8 @@ public:
     // Data thread: fills frames for the playback stream; silence until the ring holds
     // a capture quantum more than is asked, and where it runs dry (a missed deadline).
     void Play(int16_t* samples, size_t frames);
-    // Either thread, between runs: empties the ring and waits to fill it again, as
-    // after the daemon came back.
+    // While neither callback runs (the streams are gone): empties the ring, to be
+    // filled again before playback starts, as after the daemon came back.
     void Reset();
 
     // Any thread.
@@ -52,7 +52,6 @@ private:
     std::atomic<uint64_t> read{0};    // frames ever read (playback side)
     bool primed = false;              // playback side: the ring was filled once
     uint64_t writtenAtLastPlay = 0;   // playback side: whether capture ran since
-    std::atomic<bool> resetAsked{false};
     std::atomic<uint64_t> missed{0};
     std::atomic<size_t> delay{0};
     std::atomic<size_t> quantum{0};
