@@ -41,3 +41,19 @@ level_db() { sox "$1" -n remix "${2:-1}" stats 2>&1 | awk '/^RMS Pk dB/ { print 
 first_sound() {
     od -An -v -t d2 -w4 "$1" | awk 'found == 0 && ($1 != 0 || $2 != 0) { print NR - 1; found = 1 }'
 }
+
+# window_levels RAW FRAMES: the RMS level (dBFS, left channel) of each window of FRAMES
+# frames of a raw s16 stereo file, one a line.
+window_levels() {
+    od -An -v -t d2 -w4 "$1" | awk -v n="$2" '
+        { sum += $1 * $1; if (++k == n) { printf "%.2f\n", 10 * log(sum / n / 32768 / 32768 + 1e-20) / log(10); sum = 0; k = 0 } }'
+}
+
+# step_frames RAW WINDOW LOW HIGH: how many frames the level takes to go from below LOW
+# to above HIGH (dBFS) the first time it does, in windows of WINDOW frames; empty when
+# it never does.
+step_frames() {
+    window_levels "$1" "$2" | awk -v w="$2" -v low="$3" -v high="$4" '
+        done { next } $1 < low { last_low = NR }
+        $1 > high && last_low { print (NR - last_low - 1) * w; done = 1 }'
+}
