@@ -82,8 +82,22 @@ struct PipeWireSink::Graph {
     bool hadConfigured = false;
 
     // Data thread.
-    std::atomic<spa_io_position*> position{nullptr};
+    std::atomic<spa_io_position*> position{nullptr};        // the playback stream's
+    std::atomic<spa_io_position*> capturePosition{nullptr}; // and the capture stream's
     std::atomic<unsigned> rate{0}, quantum{0};
+    uint64_t lastPlayback = 0, lastCapture = 0; // the graph's position at each last cycle
+    std::atomic<uint64_t> late{0};              // cycles the graph did not run a stream
+
+    // A stream's cycle at the graph's position: one that comes more than a quantum
+    // after the last was not run in time by the graph (or the machine).
+    void Cycle(spa_io_position* io, uint64_t& last) {
+        if (!io)
+            return;
+        uint64_t now = io->clock.position;
+        if (last != 0 && now > last + io->clock.duration)
+            late.fetch_add(1, std::memory_order_relaxed);
+        last = now;
+    }
 
     Graph(SinkBridge& frames, SinkOptions chosen, std::function<void()> changed)
         : bridge(frames), options(std::move(chosen)), onChange(std::move(changed)) {}
@@ -98,6 +112,7 @@ struct PipeWireSink::Graph {
     // Data thread: what applications played, into the bridge.
     static void OnCapture(void* data) {
         auto* g = static_cast<Graph*>(data);
+        g->Cycle(g->capturePosition.load(std::memory_order_relaxed), g->lastCapture);
         pw_buffer* b = pw_stream_dequeue_buffer(g->capture);
         if (!b)
             return;
@@ -114,7 +129,9 @@ struct PipeWireSink::Graph {
     // Data thread: the equalized frames, to the target.
     static void OnPlayback(void* data) {
         auto* g = static_cast<Graph*>(data);
-        g->Note(g->position.load(std::memory_order_relaxed));
+        spa_io_position* io = g->position.load(std::memory_order_relaxed);
+        g->Note(io);
+        g->Cycle(io, g->lastPlayback);
         pw_buffer* b = pw_stream_dequeue_buffer(g->playback);
         if (!b)
             return;
@@ -134,6 +151,10 @@ struct PipeWireSink::Graph {
     static void OnPlaybackIo(void* data, uint32_t id, void* area, uint32_t) {
         if (id == SPA_IO_Position)
             static_cast<Graph*>(data)->position.store(static_cast<spa_io_position*>(area));
+    }
+    static void OnCaptureIo(void* data, uint32_t id, void* area, uint32_t) {
+        if (id == SPA_IO_Position)
+            static_cast<Graph*>(data)->capturePosition.store(static_cast<spa_io_position*>(area));
     }
 
     static void OnCoreDone(void* data, uint32_t id, int seq) {
@@ -257,6 +278,7 @@ struct PipeWireSink::Graph {
             pw_properties_set(out, PW_KEY_TARGET_OBJECT, target.c_str());
         static const pw_stream_events captureEvents = {
             .version = PW_VERSION_STREAM_EVENTS,
+            .io_changed = OnCaptureIo,
             .process = OnCapture,
         };
         static const pw_stream_events playbackEvents = {
@@ -283,6 +305,8 @@ struct PipeWireSink::Graph {
             pw_stream_destroy(playback);
         capture = playback = nullptr;
         position = nullptr;
+        capturePosition = nullptr;
+        lastPlayback = lastCapture = 0;
         if (metadata) {
             spa_hook_remove(&metadataListener);
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(metadata));
@@ -398,6 +422,7 @@ SinkStatus PipeWireSink::Status() {
     s.quantum = g.quantum.load();
     s.latencyMs = 1000.0 * static_cast<double>(g.bridge.Delay()) / kAddOnRate;
     s.missed = g.bridge.Missed();
+    s.late = g.late.load();
     return s;
 }
 
@@ -406,17 +431,19 @@ void PipeWireSink::Publish(const SinkStatus& status) {
     PipeWireLoop::Lock lock(g.loop);
     if (!g.capture || gone)
         return;
-    char rate[16], quantum[16], latency[32], missed[32];
+    char rate[16], quantum[16], latency[32], missed[32], late[32];
     std::snprintf(rate, sizeof rate, "%u", status.rate);
     std::snprintf(quantum, sizeof quantum, "%u", status.quantum);
     std::snprintf(latency, sizeof latency, "%.1f", status.latencyMs);
     std::snprintf(missed, sizeof missed, "%llu", static_cast<unsigned long long>(status.missed));
+    std::snprintf(late, sizeof late, "%llu", static_cast<unsigned long long>(status.late));
     const spa_dict_item items[] = {
         SPA_DICT_ITEM_INIT("eqhost.target", status.target.c_str()),
         SPA_DICT_ITEM_INIT("eqhost.rate", rate),
         SPA_DICT_ITEM_INIT("eqhost.quantum", quantum),
         SPA_DICT_ITEM_INIT("eqhost.latency-ms", latency),
         SPA_DICT_ITEM_INIT("eqhost.missed", missed),
+        SPA_DICT_ITEM_INIT("eqhost.late-cycles", late),
     };
     const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
     pw_stream_update_properties(g.capture, &dict);

@@ -26,7 +26,8 @@ struct SinkStatus {
     unsigned rate = 0;    // the graph's rate
     unsigned quantum = 0; // the graph's quantum, in frames at its rate
     double latencyMs = 0; // what the node adds: the frames waiting in it
-    uint64_t missed = 0;  // deadlines missed
+    uint64_t missed = 0;  // deadlines missed: playback found the node's ring dry
+    uint64_t late = 0;    // cycles in which the graph did not run one of its streams in time
 };
 
 class PipeWireSink {

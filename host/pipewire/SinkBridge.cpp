@@ -49,7 +49,7 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
     if (!primed) {
         // One capture quantum more than is asked: whichever stream runs first in the
         // next cycle, the frames are there.
-        if (fill < frames + Quantum() || Quantum() == 0) {
+        if (fill < frames + cushion * Quantum() || Quantum() == 0) {
             std::memset(samples, 0, frames * kChannels * sizeof(int16_t));
             return;
         }
@@ -68,8 +68,12 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
         std::memset(samples + take * kChannels, 0, (frames - take) * kChannels * sizeof(int16_t));
         // Capture ran and came short: a deadline missed. Capture that has stopped
         // (nothing plays into the sink) is not one.
-        if (captured)
+        // After a miss one more quantum is kept, up to kMaxCushion: a graph that runs
+        // late now and then costs latency rather than gaps.
+        if (captured) {
             missed.fetch_add(1, std::memory_order_relaxed);
+            cushion = std::min(cushion + 1, kMaxCushion);
+        }
         primed = false; // filled again before playing on
     }
 }
@@ -79,6 +83,7 @@ void SinkBridge::Reset() {
     read.store(0);
     writtenAtLastPlay = 0;
     primed = false;
+    cushion = 1;
     quantum.store(0);
     delay.store(0);
 }

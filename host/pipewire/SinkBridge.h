@@ -3,8 +3,8 @@
 // a ring until the playback stream's callback takes it to the target sink. Both
 // callbacks run on PipeWire's data thread, one at a time but in no fixed order within
 // a cycle; the ring is filled to one capture quantum before playback starts, so that
-// either order finds the frames it needs. Nothing here allocates, locks or makes a
-// system call once constructed.
+// either order finds the frames it needs (and to one more after each miss, up to four). Nothing
+// here allocates, locks or makes a system call once constructed.
 #ifndef EQHOST_PIPEWIRE_SINK_BRIDGE_H
 #define EQHOST_PIPEWIRE_SINK_BRIDGE_H
 
@@ -27,7 +27,8 @@ public:
     // does not fit is dropped and counted as a missed deadline.
     void Capture(const int16_t* samples, size_t frames);
     // Data thread: fills frames for the playback stream; silence until the ring holds
-    // a capture quantum more than is asked, and where it runs dry (a missed deadline).
+    // the cushion of capture quanta more than is asked, and where it runs dry (a
+    // missed deadline).
     void Play(int16_t* samples, size_t frames);
     // While neither callback runs (the streams are gone): empties the ring, to be
     // filled again before playback starts, as after the daemon came back.
@@ -52,6 +53,8 @@ private:
     std::atomic<uint64_t> read{0};    // frames ever read (playback side)
     bool primed = false;              // playback side: the ring was filled once
     uint64_t writtenAtLastPlay = 0;   // playback side: whether capture ran since
+    size_t cushion = 1;               // playback side: capture quanta kept in the ring
+    static constexpr size_t kMaxCushion = 4;
     std::atomic<uint64_t> missed{0};
     std::atomic<size_t> delay{0};
     std::atomic<size_t> quantum{0};

@@ -116,8 +116,9 @@ std::string StatusLine(const SinkStatus& s) {
         return "Not in PipeWire's graph";
     char line[512];
     std::snprintf(line, sizeof line,
-                  "Equalizer -> %s  %u Hz  quantum %u  latency %.1f ms  missed %llu",
+                  "Equalizer -> %s  %u Hz  quantum %u  latency %.1f ms  missed %llu  late %llu",
                   s.target.empty() ? "the default sink" : s.target.c_str(), s.rate, s.quantum,
-                  s.latencyMs, static_cast<unsigned long long>(s.missed));
+                  s.latencyMs, static_cast<unsigned long long>(s.missed),
+                  static_cast<unsigned long long>(s.late));
     return line;
 }

@@ -25,7 +25,7 @@ struct Query {
     bool synced = false;
     bool failed = false;
     bool haveInfo = false;
-    std::string target, rate, quantum, latency, missed;
+    std::string target, rate, quantum, latency, missed, late;
 
     static void OnDone(void* data, uint32_t id, int seq) {
         auto* q = static_cast<Query*>(data);
@@ -54,6 +54,7 @@ struct Query {
         q->quantum = get("eqhost.quantum");
         q->latency = get("eqhost.latency-ms");
         q->missed = get("eqhost.missed");
+        q->late = get("eqhost.late-cycles");
         q->haveInfo = true;
     }
     static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
@@ -136,10 +137,11 @@ bool PrintSinkStatus(std::string& error) {
                 "  output to:   %s\n"
                 "  graph:       %s Hz, quantum %s frames\n"
                 "  latency:     %s ms through the node\n"
-                "  missed:      %s deadlines\n",
+                "  missed:      %s deadlines\n"
+                "  late:        %s cycles the graph did not run the node in time\n",
                 q.target.empty() ? "(the default sink)" : q.target.c_str(),
                 q.rate.empty() ? "?" : q.rate.c_str(), q.quantum.empty() ? "?" : q.quantum.c_str(),
                 q.latency.empty() ? "?" : q.latency.c_str(),
-                q.missed.empty() ? "?" : q.missed.c_str());
+                q.missed.empty() ? "?" : q.missed.c_str(), q.late.empty() ? "?" : q.late.c_str());
     return true;
 }
