@@ -49,11 +49,12 @@ window_levels() {
         { sum += $1 * $1; if (++k == n) { printf "%.2f\n", 10 * log(sum / n / 32768 / 32768 + 1e-20) / log(10); sum = 0; k = 0 } }'
 }
 
-# step_frames RAW WINDOW LOW HIGH: how many frames the level takes to go from below LOW
-# to above HIGH (dBFS) the first time it does, in windows of WINDOW frames; empty when
-# it never does.
+# step_frames RAW WINDOW FROM TO: how many frames the level takes to go from FROM to TO
+# (dBFS, each within 0.15 dB) the first time it does, in windows of WINDOW frames:
+# those between the last window at FROM and the first at TO. Empty when it never does.
 step_frames() {
-    window_levels "$1" "$2" | awk -v w="$2" -v low="$3" -v high="$4" '
-        done { next } $1 < low { last_low = NR }
-        $1 > high && last_low { print (NR - last_low - 1) * w; done = 1 }'
+    window_levels "$1" "$2" | awk -v w="$2" -v from="$3" -v to="$4" '
+        function near(x, y) { return x - y < 0.15 && y - x < 0.15 }
+        done { next } near($1, from) { last = NR }
+        near($1, to) && last { print (NR - last - 1) * w; done = 1 }'
 }
