@@ -63,7 +63,8 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
     std::memcpy(samples + first * kChannels, ring.get(),
                 (take - first) * kChannels * sizeof(int16_t));
     read.store(at + take, std::memory_order_release);
-    delay.store(fill - take, std::memory_order_relaxed);
+    if (take == frames)
+        delay.store(fill - take, std::memory_order_relaxed);
     if (take < frames) {
         std::memset(samples + take * kChannels, 0, (frames - take) * kChannels * sizeof(int16_t));
         // Capture ran and came short: a deadline missed. Capture that has stopped
