@@ -377,9 +377,13 @@ bool PipeWireSink::Connect(std::string& error) {
         return false;
     }
     if (g.options.makeDefault && g.metadata) {
+        // What is given back: the configured default, else the default the session
+        // manager had picked, made the configured one. Removing the key instead would
+        // leave the pick to the session manager, which may pick this sink again from
+        // its history.
         if (!g.tookDefault) {
-            g.hadConfigured = g.haveConfigured;
-            g.oldConfigured = g.configuredDefault;
+            g.hadConfigured = g.haveConfigured || !g.defaultSink.empty();
+            g.oldConfigured = g.haveConfigured ? g.configuredDefault : NameJson(g.defaultSink);
         }
         g.SetConfiguredDefault(NameJson(kNodeName).c_str());
         g.tookDefault = true;

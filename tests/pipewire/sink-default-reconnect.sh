@@ -3,14 +3,15 @@
 # that what plays to the default is equalized, and its own output still goes to the
 # sink that was the default; the daemon killed and started again, it says so, waits,
 # and comes back as the default with the same gains; SIGTERM gives the old default
-# back. With --no-reconnect it ends when the daemon goes, with status 1.
+# back. --target plays to the sink named, and to the default when that goes. With
+# --no-reconnect it ends when the daemon goes, with status 1.
 #
 #   sink-default-reconnect.sh SOURCE_DIR BUILD_DIR
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-metadata wpctl sox od \
+pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-cli pw-metadata wpctl sox od \
     setsid timeout
 sink_setup 48000
 
@@ -56,6 +57,29 @@ wait "$sink" || status=$?
 until_ok 20 default_is null-sink || fail "the old default was not given back"
 pw-metadata 0 default.configured.audio.sink | grep -q eqhost && fail "the sink is still configured"
 echo "ok: the default while it ran, back after the daemon's restart with its gains, given back"
+
+# --target: a second sink made for it; when that goes, the output follows the default.
+pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = spare-sink
+    media.class = Audio/Sink audio.position = [ FL FR ] object.linger = true }' >/dev/null
+until_ok 10 sh -c 'pw-link -l -i | grep -q "^spare-sink:playback_FR"' || fail "no second sink"
+spawn "$scratch/target.log" "$scratch/bin/eqhost" sink --no-panel --target spare-sink \
+    --settings-dir "$gains"
+target=$!
+started $target
+linked_to() {
+    pw-link -l | grep -A1 '^eqhost.equalizer.output:output_FR' | grep -q "$1:playback_FR"
+}
+until_ok 20 linked_to spare-sink || fail "--target: not linked to spare-sink"
+# The default given back holds when a sink without --default comes.
+default_is null-sink || fail "the session manager made the new sink the default"
+eqhost sink --status | grep -q "output to: *spare-sink" || fail "--target: $(eqhost sink --status)"
+pw-cli destroy spare-sink >/dev/null
+until_ok 20 linked_to null-sink || fail "the output did not follow the default"
+until_ok 5 sh -c "$scratch/bin/eqhost sink --status | grep -q 'output to: *null-sink'" ||
+    fail "--status does not show the default: $(eqhost sink --status | tr "\n" "|")"
+kill -TERM "$target"
+wait "$target" || true
+echo "ok: --target, and the default when the target went"
 
 spawn "$scratch/once.log" "$scratch/bin/eqhost" sink --no-panel --no-reconnect --settings-dir "$gains"
 once=$!
