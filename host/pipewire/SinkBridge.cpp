@@ -46,17 +46,28 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
     bool captured = writtenNow != writtenAtLastPlay;
     writtenAtLastPlay = writtenNow;
     size_t fill = Fill();
+    // One capture quantum (the cushion) more than is asked: whichever stream runs
+    // first in the next cycle, the frames are there.
+    size_t wanted = frames + cushion * Quantum();
     if (!primed) {
-        // One capture quantum more than is asked: whichever stream runs first in the
-        // next cycle, the frames are there.
-        if (fill < frames + cushion * Quantum() || Quantum() == 0) {
+        if (fill < wanted || Quantum() == 0) {
             std::memset(samples, 0, frames * kChannels * sizeof(int16_t));
             return;
         }
         primed = true;
     }
-    size_t take = std::min(frames, fill);
     uint64_t at = read.load(std::memory_order_relaxed);
+    // Two cycles more waiting than that (capture ran while playback did not, as when
+    // the graph resumed one stream before the other): the oldest frames are skipped,
+    // so that the latency stays the cushion's. While playing that is a gap, counted.
+    if (fill > wanted + 2 * Quantum()) {
+        if (played)
+            missed.fetch_add(1, std::memory_order_relaxed);
+        at += fill - wanted;
+        fill = wanted;
+    }
+    played = true;
+    size_t take = std::min(frames, fill);
     size_t start = static_cast<size_t>(at % kRingFrames);
     size_t first = std::min(take, kRingFrames - start);
     std::memcpy(samples, ring.get() + start * kChannels, first * kChannels * sizeof(int16_t));
@@ -76,6 +87,7 @@ void SinkBridge::Play(int16_t* samples, size_t frames) {
             cushion = std::min(cushion + 1, kMaxCushion);
         }
         primed = false; // filled again before playing on
+        played = false;
     }
 }
 
@@ -84,6 +96,7 @@ void SinkBridge::Reset() {
     read.store(0);
     writtenAtLastPlay = 0;
     primed = false;
+    played = false;
     cushion = 1;
     quantum.store(0);
     delay.store(0);

@@ -52,6 +52,7 @@ private:
     std::atomic<uint64_t> written{0}; // frames ever written (capture side)
     std::atomic<uint64_t> read{0};    // frames ever read (playback side)
     bool primed = false;              // playback side: the ring was filled once
+    bool played = false;              // playback side: frames were taken since priming
     uint64_t writtenAtLastPlay = 0;   // playback side: whether capture ran since
     size_t cushion = 1;               // playback side: capture quanta kept in the ring
     static constexpr size_t kMaxCushion = 4;

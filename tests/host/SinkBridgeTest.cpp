@@ -177,3 +177,19 @@ TEST(SinkBridge, CountsACaptureThatComesShortButNotOneThatStopped) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(bridge.Missed(), 2u);
 }
+
+TEST(SinkBridge, KeepsItsLatencyWhenCaptureRanAheadOfPlayback) {
+    Fixture f;
+    SinkBridge bridge(*f.sinkPlugin);
+    std::vector<int16_t> in = Input(20 * 1024);
+    std::vector<int16_t> out(1024 * 2);
+    // The graph resumed the capture stream ten cycles before the playback stream.
+    for (int i = 0; i < 10; i++)
+        bridge.Capture(in.data() + i * 1024 * 2, 1024);
+    for (int i = 10; i < 20; i++) {
+        bridge.Capture(in.data() + i * 1024 * 2, 1024);
+        bridge.Play(out.data(), 1024);
+        EXPECT_LE(bridge.Delay(), 1024u) << "cycle " << i;
+    }
+    EXPECT_EQ(bridge.Missed(), 0u);
+}
