@@ -2,8 +2,9 @@
 # eqhost sink at a graph rate of 44100 Hz, on a private daemon: a 16-bit WAV played into
 # the sink (pw-play --target eqhost.equalizer) and recorded from the null sink is what
 # eqhost process makes of the same file at the same gains, bit for bit, from the first
-# sound on. sink --status tells where the audio goes and the graph's rate; SIGTERM ends
-# the sink with status 143 and takes its node out of the graph.
+# sound on. sink --status tells where the audio goes and the graph's rate; SIGTERM,
+# SIGINT and SIGHUP end the sink with 128 and their numbers and take its node out of
+# the graph.
 #
 #   sink-bit-exact.sh SOURCE_DIR BUILD_DIR
 source_dir=$(realpath "$1")
@@ -13,7 +14,8 @@ source "$source_dir/tests/pipewire/sink-helpers.sh"
 pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link wpctl sox od setsid timeout
 sink_setup 44100
 
-eqhost gains set --settings-dir "$scratch/gains" 62=-40 1k=60 8k=30 16k=-20 >/dev/null
+gains=$scratch/gains
+eqhost gains set --settings-dir "$gains" 62=-40 1k=60 8k=30 16k=-20 >/dev/null
 spawn "$scratch/sink.log" "$scratch/bin/eqhost" sink --no-panel --settings-dir "$scratch/gains"
 sink=$!
 started $sink
@@ -56,3 +58,18 @@ grep -q "eqhost: " "$scratch/sink.log" && fail "the sink said: $(grep "eqhost: "
 until_ok 10 sh -c "! pw-link -l | grep -q eqhost.equalizer" || fail "the node is still in the graph"
 eqhost sink --status >/dev/null 2>&1 && fail "sink --status found a sink that has ended"
 echo "ok: sink --status, and SIGTERM took the node away"
+
+# SIGINT and SIGHUP end it the same way, with 128 and their numbers.
+for signal in INT:130 HUP:129; do
+    spawn "$scratch/sink-$signal.log" "$scratch/bin/eqhost" sink --no-panel --settings-dir "$gains"
+    pid=$!
+    started $pid
+    until_ok 20 sink_linked || fail "SIG${signal%:*}: the sink's output was never linked"
+    kill -"${signal%:*}" "$pid"
+    status=0
+    wait "$pid" || status=$?
+    ((status == ${signal#*:})) || fail "SIG${signal%:*} ended the sink with $status"
+    until_ok 10 sh -c '! pw-link -l | grep -q eqhost.equalizer' ||
+        fail "SIG${signal%:*}: the node is still in the graph"
+done
+echo "ok: SIGINT and SIGHUP too"
