@@ -119,7 +119,7 @@ int PrintHelp(const CLI::App& app, const std::vector<std::string>& words) {
     return kExitOk;
 }
 
-// --ui and --scale of panel and play.
+// --ui and --scale of panel, play and sink.
 void AddUi(CLI::App* command, UiArgs& ui) {
     command
         ->add_option("--ui", ui.ui,
@@ -330,6 +330,29 @@ int main(int argc, char** argv) {
              "  eqhost play song.flac --device plughw:0\n"
              "  eqhost play song.flac --device null < /dev/null   (no panel: a progress line)\n");
 
+    SinkArgs sinkArgs;
+    CLI::App* sink = app.add_subcommand(
+        "sink", "Equalize the whole desktop: the add-on as a PipeWire sink, its panel on screen");
+    sink->add_option("--target", sinkArgs.target,
+                     "The sink to play to, by node name (default: the default sink when it "
+                     "starts)")
+        ->type_name("NAME");
+    sink->add_flag("--default", sinkArgs.makeDefault,
+                   "Make it the default sink while it runs; the old default is given back");
+    sink->add_flag("--no-panel", sinkArgs.noPanel, "No panel: run until a signal");
+    sink->add_flag("--no-reconnect", sinkArgs.noReconnect,
+                   "End when PipeWire goes away instead of waiting for it to come back");
+    sink->add_flag("--status", sinkArgs.status,
+                   "Show where a running sink's audio goes, the graph's rate, its latency and "
+                   "missed deadlines");
+    AddUi(sink, ui);
+    AddSettingsDir(sink, common);
+    AddAddOn(sink, common);
+    sink->callback([&] { run = [&] { return RunSink(common, sinkArgs, ui); }; });
+    Examples(sink, "  eqhost sink\n  eqhost sink --default\n"
+                   "  eqhost sink --target alsa_output.pci-0000_00_1f.3.analog-stereo\n"
+                   "  eqhost sink --no-panel --default   (until Ctrl-C)\n  eqhost sink --status\n");
+
     std::vector<std::string> helpWords;
     CLI::App* help = app.add_subcommand("help", "Show the help of eqhost or of a command");
     help->add_option("command", helpWords, "The command, e.g. process or gains set")
@@ -352,6 +375,7 @@ int main(int argc, char** argv) {
         "  eqhost response --png response.png       measure and plot the response\n"
         "  eqhost panel                             set the gains on the add-on's panel\n"
         "  eqhost play song.flac other.wav          listen while setting the gains\n"
+        "  eqhost sink --default                    equalize everything the desktop plays\n"
         "eqhost help COMMAND shows a command's options and examples.");
 
     try {

@@ -24,13 +24,13 @@ _eqhost()
     local cur prev words cword split
     _init_completion -s -n = || return
 
-    local commands='process gains response demo panel play help'
+    local commands='process gains response demo panel play sink help'
     local gains_commands='set reset preset presets'
     local bands='31 62 125 250 500 1k 2k 4k 8k 16k'
     local hz='1000 2000 4000 8000 16000'
     # Options that take a value: the word after one is that value, never a command.
     local valued='--settings-dir --addon -o --output --output-dir --format --bits --quality -j
-        --jobs --preamp --png --svg --ui --scale --device'
+        --jobs --preamp --png --svg --ui --scale --device --target'
 
     # The command and, under gains, its subcommand; where the first positional is.
     local command='' sub='' first='' i word positional=0
@@ -114,6 +114,8 @@ _eqhost()
         demo) options='-h --help --addon' ;;
         panel) options='-h --help --ui --scale --settings-dir --addon' ;;
         play) options='-h --help --device --preamp --match-loudness --ui --scale --settings-dir --addon' ;;
+        sink) options='-h --help --target --default --no-panel --no-reconnect --status --ui --scale
+            --settings-dir --addon' ;;
         help) options='-h --help' ;;
         *) return ;;
     esac

@@ -80,15 +80,16 @@ complete -c eqhost -n '__eqhost_at 0' -a response -d 'Measure the response at th
 complete -c eqhost -n '__eqhost_at 0' -a demo -d 'Equalize a generated signal and plot the response'
 complete -c eqhost -n '__eqhost_at 0' -a panel -d 'Open the panel (X11 or terminal)'
 complete -c eqhost -n '__eqhost_at 0' -a play -d 'Play files through ALSA with the panel on screen'
+complete -c eqhost -n '__eqhost_at 0' -a sink -d 'Equalize the whole desktop as a PipeWire sink'
 complete -c eqhost -n '__eqhost_at 0' -a help -d 'Show the help of eqhost or of a command'
 
 # Options every command has, and those several share.
 complete -c eqhost -n 'not __eqhost_at 0' -s h -l help -d 'Print the help and exit'
-set -l settings '__eqhost_in process; or __eqhost_in response; or __eqhost_in panel; or __eqhost_in play; or __eqhost_in gains; or __eqhost_in gains set; or __eqhost_in gains reset; or __eqhost_in gains preset; or __eqhost_in gains presets'
+set -l settings '__eqhost_in process; or __eqhost_in response; or __eqhost_in panel; or __eqhost_in play; or __eqhost_in sink; or __eqhost_in gains; or __eqhost_in gains set; or __eqhost_in gains reset; or __eqhost_in gains preset; or __eqhost_in gains presets'
 complete -c eqhost -n $settings -l settings-dir -x -a '(__fish_complete_directories)' -d 'Settings folder'
-set -l addon '__eqhost_in process; or __eqhost_in response; or __eqhost_in demo; or __eqhost_in panel; or __eqhost_in play'
+set -l addon '__eqhost_in process; or __eqhost_in response; or __eqhost_in demo; or __eqhost_in panel; or __eqhost_in play; or __eqhost_in sink'
 complete -c eqhost -n $addon -l addon -r -F -d 'The add-on image'
-set -l ui '__eqhost_in panel; or __eqhost_in play'
+set -l ui '__eqhost_in panel; or __eqhost_in play; or __eqhost_in sink'
 complete -c eqhost -n $ui -l ui -x -a 'x11 terminal' -d 'Where the panel is shown'
 complete -c eqhost -n $ui -l scale -x -d 'X11 pixels per point of the panel (0.5 to 8)'
 set -l preamp '__eqhost_in process; or __eqhost_in play'
@@ -135,6 +136,13 @@ complete -c eqhost -n '__eqhost_in play' -a '(__eqhost_audio_files)' -d 'Audio f
 complete -c eqhost -n '__eqhost_in play' -l device -x -a 'default null' -d 'ALSA device'
 complete -c eqhost -n '__eqhost_in play' -l match-loudness -d 'Keep the sound as loud as the file (EBU R128)'
 
+# sink
+complete -c eqhost -n '__eqhost_in sink' -l target -x -d 'The sink to play to, by node name'
+complete -c eqhost -n '__eqhost_in sink' -l default -d 'The default sink while it runs'
+complete -c eqhost -n '__eqhost_in sink' -l no-panel -d 'No panel: run until a signal'
+complete -c eqhost -n '__eqhost_in sink' -l no-reconnect -d 'End when PipeWire goes away'
+complete -c eqhost -n '__eqhost_in sink' -l status -d "Show the running sink's status"
+
 # help
-complete -c eqhost -n '__eqhost_at help 0' -a 'process gains response demo panel play help'
+complete -c eqhost -n '__eqhost_at help 0' -a 'process gains response demo panel play sink help'
 complete -c eqhost -n '__eqhost_at help 1; and test (commandline -opc)[-1] = gains' -a 'set reset preset presets'

@@ -41,6 +41,14 @@ struct PlayArgs {
     bool matchLoudness = false; // a running gain keeps the output as loud as the file
 };
 
+struct SinkArgs {
+    std::string target;       // empty: the default sink when it starts
+    bool makeDefault = false; // the default sink while it runs
+    bool noPanel = false;
+    bool noReconnect = false; // ends when the daemon goes away
+    bool status = false;      // only shows a running sink's status
+};
+
 // Where the panel is shown: "x11", "terminal" or empty (X11 when a display answers).
 struct UiArgs {
     std::string ui;
@@ -55,6 +63,9 @@ int RunDemo(const CommonArgs& common, const std::string& folder);
 int RunPanel(const CommonArgs& common, const UiArgs& ui);
 // Plays files through ALSA with the panel on screen.
 int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui);
+
+// The add-on as a PipeWire sink for the whole desktop, with the panel on screen.
+int RunSink(const CommonArgs& common, const SinkArgs& args, const UiArgs& ui);
 
 int RunGainsShow(const CommonArgs& common);
 int RunGainsSet(const CommonArgs& common, const std::vector<std::string>& assignments);

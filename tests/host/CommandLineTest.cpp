@@ -64,12 +64,12 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
         std::string message; // the whole of stderr
     } cases[] = {
         {{},
-         "eqhost needs a command: process, gains, response, demo, panel, play, help (see "
+         "eqhost needs a command: process, gains, response, demo, panel, play, sink, help (see "
          "eqhost --help)"},
         {{"proces", in}, "\"proces\" is not an eqhost command; did you mean process?"},
         {{"frobnicate"},
          "\"frobnicate\" is not an eqhost command; the commands are process, "
-         "gains, response, demo, panel, play, help"},
+         "gains, response, demo, panel, play, sink, help"},
         {{"gains", "sett", "1k=3"}, "\"sett\" is not a gains command; did you mean set?"},
         {{"process", in, "-o", out, "--ouptut-dir", "d"},
          "eqhost process has no option --ouptut-dir; did you mean --output-dir? (see eqhost help "

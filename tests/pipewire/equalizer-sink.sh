@@ -14,100 +14,33 @@
 # Everything runs in a scratch folder (XDG_RUNTIME_DIR, the configuration and the state
 # folders), each process started is ended by its id at exit, every wait is bounded.
 # Exits 77 (skipped) only when a program it needs is not installed.
-set -euo pipefail
-
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 uri=https://example.org/lv2/graphical-equalizer
 sink=effect_input.graphical_equalizer
 
-for tool in pipewire wireplumber dbus-daemon pw-play pw-record pw-cli pw-dump pw-link \
-    wpctl jq sox lv2apply setsid timeout; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/install-deps.sh)"
-        exit 77
-    fi
-done
+source "$source_dir/tests/pipewire/private-daemon.sh"
+pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-cli pw-dump pw-link wpctl jq \
+    sox lv2apply setsid timeout
 [ -f "$build_dir/lv2/graphical-equalizer.lv2/manifest.ttl" ] || {
     echo "no bundle in $build_dir/lv2: build first" >&2
     exit 1
 }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/eq-pipewire-XXXXXX")
-pids=()    # what was started, to be ended by its id
-leaders=() # the sessions they lead or belong to
-finish() {
-    local status=$? pid
-    # In the order they were started, from the last: each one's parent is still there
-    # to collect it. What is left of a daemon's session (setsid) goes with its leader.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill -TERM "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-    done
-    for pid in "${leaders[@]}"; do
-        kill -KILL -- "-$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    if ((status != 0)); then
-        for log in "$scratch"/*.log; do
-            [ -s "$log" ] && { echo "== $(basename "$log")"; tail -n 20 "$log"; }
-        done
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap finish EXIT
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-
-# A clean environment: nothing of a desktop session the test may run inside.
-unset DBUS_SESSION_BUS_ADDRESS PIPEWIRE_REMOTE PIPEWIRE_CONFIG_DIR PULSE_SERVER
-export XDG_RUNTIME_DIR=$scratch/run PIPEWIRE_RUNTIME_DIR=$scratch/run
-export XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state XDG_DATA_HOME=$scratch/data
+pw_keep_root=1 # the daemon loads the bundle from the build folder
+pw_scratch
 export LV2_PATH=$build_dir/lv2
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_STATE_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
 cp "$source_dir/tests/pipewire/private-pipewire.conf" "$XDG_CONFIG_HOME/pipewire/pipewire.conf"
 dropin=$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/graphical-equalizer.conf
 sed 's/"gain_1k"  = 0$/"gain_1k"  = 99/' "$source_dir/docs/pipewire/graphical-equalizer.conf" \
     >"$dropin"
 grep -q '"gain_1k"  = 99$' "$dropin" || fail "the drop-in has no gain_1k line to set"
 
-# until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds, for at most SECONDS.
-until_ok() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
 linked_to_null_sink() {
     pw-link -l | grep -A1 '^effect_output.graphical_equalizer:output_FR' | grep -q 'null-sink:playback_FR'
 }
 
-setsid pipewire >"$scratch/pipewire.log" 2>&1 &
-pids+=($!)
-leaders+=($!)
-until_ok 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
-# WirePlumber needs a D-Bus session bus: one of its own, like dbus-run-session's, but
-# started here so that this script collects it.
-bus=$XDG_RUNTIME_DIR/bus
-setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
-    >"$scratch/dbus.log" 2>&1 &
-pids+=($!)
-leaders+=($!)
-until_ok 5 test -S "$bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
-setsid wireplumber >"$scratch/wireplumber.log" 2>&1 &
-pids+=($!)
-leaders+=($!)
+pw_start_daemons
 until_ok 15 linked_to_null_sink || fail "the equalizer's output was never linked to the sound card"
 
 node_id() {
