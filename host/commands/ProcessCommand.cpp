@@ -50,7 +50,7 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
 
     std::vector<Job> jobs;
     if (!args.output.empty()) {
-        jobs.push_back({args.inputs[0], args.output, format, true, ""});
+        jobs.push_back({args.inputs[0], args.output, format, true, "", 0});
         return jobs;
     }
     std::error_code error;
@@ -66,7 +66,7 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
         std::string output = (fs::path(args.outputDir) / name).string();
         if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
             throw UsageError(input + ": another input also writes " + output);
-        jobs.push_back({input, output, format, false, ""});
+        jobs.push_back({input, output, format, false, "", 0});
     }
     return jobs;
 }

@@ -18,7 +18,21 @@ namespace {
 constexpr size_t kBufferFrames = 4096;
 
 InputFacts FactsOf(const AudioReader& in) {
-    return {in.Path(), in.Format(), in.Rate(), in.Channels(), in.Frames(), in.FramesExact()};
+    InputFacts facts;
+    facts.path = in.Path();
+    facts.format = in.Format();
+    facts.rate = in.Rate();
+    facts.channels = in.Channels();
+    facts.frames = in.Frames();
+    facts.framesExact = in.FramesExact();
+    facts.bitRate = in.BitRate();
+    if (const FfmpegInput* av = in.Ffmpeg()) {
+        facts.demuxer = av->Demuxer();
+        facts.codec = av->Codec();
+        facts.stream = av->Stream();
+        facts.otherStreams = av->OtherStreams();
+    }
+    return facts;
 }
 
 } // namespace
@@ -37,7 +51,7 @@ OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
 FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
                        Progress* progress) {
     auto start = std::chrono::steady_clock::now();
-    AudioReader in(job.input);
+    AudioReader in(job.input, job.track);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
     if (progress)
         progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
