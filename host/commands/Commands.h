@@ -25,6 +25,8 @@ struct ProcessArgs {
     std::string bits;         // empty: the input's sample format
     double quality = -1;      // 0..10 for lossy codecs; -1: the codec's default
     bool strict = false;      // refuse truncated or damaged inputs
+    int track = 0;            // --track N, 1-based among the audio tracks; 0: the first
+    bool allTracks = false;   // every audio track, each to an output of its own
 };
 
 struct ResponseArgs {

@@ -192,7 +192,7 @@ void AudioReader::Open(int track) {
                        code == SF_ERR_UNSUPPORTED_ENCODING;
         if (!unknown)
             throw HostError(path + ": " + SndfileReason(nullptr));
-        OpenFfmpeg(track);
+        OpenFfmpeg(track, SndfileReason(nullptr));
         return;
     }
     if (track > 1)
@@ -255,8 +255,8 @@ void AudioReader::Open(int track) {
         announced = -1;
 }
 
-void AudioReader::OpenFfmpeg(int track) {
-    av = std::make_unique<FfmpegInput>(*bytes, path, track);
+void AudioReader::OpenFfmpeg(int track, const std::string& sndfileReason) {
+    av = std::make_unique<FfmpegInput>(*bytes, path, track, sndfileReason);
     info.samplerate = av->Rate();
     info.channels = av->Channels();
     announced = bytes->Stream() ? -1 : av->Frames();

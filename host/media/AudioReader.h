@@ -72,8 +72,8 @@ private:
     // The audio from the base offset on, read as raw samples of the file's encoding in
     // the given byte order to the end: for a size the header cannot tell.
     void ReadRawToEnd(int endian);
-    // Reads the file through libavformat, as libsndfile does not.
-    void OpenFfmpeg(int track);
+    // Reads the file through libavformat, as libsndfile does not (for sndfileReason).
+    void OpenFfmpeg(int track, const std::string& sndfileReason);
     bool Usable(sf_count_t got);
 
     std::string path;

@@ -70,10 +70,11 @@ bool IntegerFormat(AVSampleFormat format) {
 
 } // namespace
 
-FfmpegInput::FfmpegInput(InputBytes& input, const std::string& name, int track)
+FfmpegInput::FfmpegInput(InputBytes& input, const std::string& name, int track,
+                         const std::string& unrecognised)
     : bytes(input), path(name) {
     try {
-        Open(track);
+        Open(track, unrecognised);
     } catch (...) {
         Release();
         throw;
@@ -126,7 +127,7 @@ int FfmpegInput::Interrupt(void* user) {
     return self->deadline > 0 && Now() > self->deadline ? 1 : 0;
 }
 
-void FfmpegInput::Open(int track) {
+void FfmpegInput::Open(int track, const std::string& unrecognised) {
     // What libavformat and libavcodec would print of a file's faults reaches the user as
     // the reader's own message (Damage, or the refusal), once.
     static std::once_flag quiet;
@@ -160,8 +161,7 @@ void FfmpegInput::Open(int track) {
             throw HostError(path + ": this file cannot be read from a pipe: its container needs "
                                    "to seek further back than eqhost keeps; give it as a file");
         throw UnreadableInput(path + ": not an audio file eqhost can read: " +
-                              (late ? "its header took too long to read"
-                                    : "neither libsndfile nor libavformat recognises its format"));
+                              (late ? "its header took too long to read" : unrecognised));
     }
     code = avformat_find_stream_info(format, nullptr);
     bool late = Now() > deadline;

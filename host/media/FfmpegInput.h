@@ -40,8 +40,10 @@ class FfmpegInput {
 public:
     // Opens bytes (the caller's, kept alive while this object is) as name; track is
     // 1-based among the audio streams, 0 for the first. Throws HostError naming the
-    // file: UnreadableInput where libavformat finds no audio it can decode.
-    FfmpegInput(InputBytes& bytes, const std::string& name, int track);
+    // file: UnreadableInput where libavformat finds no audio it can decode, giving
+    // unrecognised as the reason where it recognises no format at all.
+    FfmpegInput(InputBytes& bytes, const std::string& name, int track,
+                const std::string& unrecognised);
     ~FfmpegInput();
     FfmpegInput(const FfmpegInput&) = delete;
     FfmpegInput& operator=(const FfmpegInput&) = delete;
@@ -68,7 +70,7 @@ public:
     const std::string& Damage() const { return damage; }
 
 private:
-    void Open(int track);
+    void Open(int track, const std::string& unrecognised);
     void Release();
     void ReadTagsFrom();
     // Decodes until pending holds a frame or the stream ends; false at the end.
