@@ -1,0 +1,240 @@
+// eqhost process on the containers libsndfile does not read, made by ffmpeg in the test
+// from a WAV file sox writes: lossless codecs come out as the WAV file itself does,
+// lossy ones keep the true length within one codec frame, tags come along, the audio
+// tracks of a file are chosen with --track and --all-tracks, and what no reader
+// recognises is refused with the reason.
+
+#include "HostFixture.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+const BandGains kGains = {-10, 20, 0, 5, -40, 40, 0, 0, 30, -30};
+
+struct Decoded {
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+    std::vector<short> samples;
+    std::map<int, std::string> tags;
+};
+
+bool Decode(const std::string& path, Decoded& out) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return false;
+    out.rate = info.samplerate;
+    out.channels = info.channels;
+    std::vector<short> buffer(4096 * static_cast<size_t>(info.channels));
+    sf_count_t got;
+    while ((got = sf_readf_short(file, buffer.data(), 4096)) > 0) {
+        out.frames += got;
+        out.samples.insert(out.samples.end(), buffer.begin(), buffer.begin() + got * info.channels);
+    }
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; kind++)
+        if (const char* text = sf_get_string(file, kind); text && *text)
+            out.tags[kind] = text;
+    sf_close(file);
+    return true;
+}
+
+int Shell(const std::string& command) {
+    return std::system(("{ set -e; " + command + "; } >/dev/null 2>&1").c_str());
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// The frames of in.wav, which every case's input is made of.
+constexpr int64_t kFrames = 30011;
+
+struct ContainerCase {
+    const char* name;
+    const char* file;    // the input's name
+    const char* options; // ffmpeg's, making it from in.wav (and a video where it has one)
+    int rate;            // of in.wav
+    int channels;
+    // 0: decodes to exactly the samples of in.wav (the output equals the WAV path's);
+    // else the most frames the output may differ by: one codec frame.
+    int64_t slack;
+    int outRate = 0;    // the output's where the codec takes other rates only
+    bool tagged = true; // the container holds tags (raw AC-3 holds none)
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Containers : public HostTest, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(Containers, ReadAsTheWavFileIs) {
+    const ContainerCase& c = GetParam();
+    WriteGainsFile(Settings(), kGains);
+    std::string wav = File("in.wav"), in = File(c.file);
+    double seconds = static_cast<double>(kFrames) / c.rate;
+    std::string rate = std::to_string(c.rate);
+    ASSERT_EQ(Shell("sox -r " + rate + " -n -r " + rate + " -c " + std::to_string(c.channels) +
+                    " -b 16 " + Quoted(wav) + " synth " + std::to_string(kFrames) +
+                    "s sine 300 sine 1000 vol 0.5"),
+              0);
+    std::string video = " -f lavfi -i color=c=blue:s=64x48:r=25:d=" + std::to_string(seconds);
+    std::string options = c.options;
+    bool withVideo = options.find("VIDEO") != std::string::npos;
+    if (withVideo)
+        options.replace(options.find("VIDEO"), 5, "");
+    std::string make = "ffmpeg -y -i " + Quoted(wav) + (withVideo ? video : "") +
+                       " -metadata title='A title' -metadata artist=Someone " + options + " " +
+                       Quoted(in);
+    ASSERT_EQ(Shell(make), 0) << make;
+
+    RunResult viaWav = Host({"process", wav, "-o", File("wav-out.wav")});
+    ASSERT_EQ(viaWav.status, 0) << viaWav.err;
+    RunResult run = Host({"process", in, "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Decoded reference, out;
+    ASSERT_TRUE(Decode(File("wav-out.wav"), reference));
+    ASSERT_TRUE(Decode(File("out.wav"), out));
+    EXPECT_EQ(out.channels, c.channels);
+    int outRate = c.outRate ? c.outRate : c.rate;
+    EXPECT_EQ(out.rate, outRate);
+    if (c.slack == 0) {
+        EXPECT_EQ(out.frames, reference.frames);
+        EXPECT_TRUE(out.samples == reference.samples) << "the samples differ from the WAV path's";
+    } else {
+        auto expected =
+            static_cast<int64_t>(std::llround(static_cast<double>(kFrames) * outRate / c.rate));
+        EXPECT_LE(std::llabs(out.frames - expected), c.slack)
+            << out.frames << " frames, " << expected << " expected";
+    }
+    if (c.tagged) {
+        EXPECT_EQ(out.tags[SF_STR_TITLE], "A title");
+        EXPECT_EQ(out.tags[SF_STR_ARTIST], "Someone");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Containers,
+    ::testing::Values(
+        ContainerCase{"alac_m4a", "a.m4a", "-c:a alac", 44100, 2, 0},
+        ContainerCase{"alac_m4a_48000_mono", "a.m4a", "-c:a alac", 48000, 1, 0},
+        ContainerCase{"wavpack", "a.wv", "-c:a wavpack", 44100, 2, 0},
+        ContainerCase{"wavpack_51_96000", "a.wv", "-c:a wavpack", 96000, 6, 0},
+        ContainerCase{"tta", "a.tta", "", 44100, 2, 0},
+        ContainerCase{"flac_in_matroska", "a.mka", "-c:a flac", 44100, 2, 0},
+        ContainerCase{"aac_m4a", "a.m4a", "-c:a aac -b:a 128k", 44100, 2, 1024},
+        ContainerCase{"aac_m4a_51", "a.m4a", "-c:a aac", 48000, 6, 1024},
+        ContainerCase{"opus_webm", "a.webm", "-c:a libopus", 44100, 2, 960, 48000},
+        ContainerCase{"vorbis_mka", "a.mka", "-c:a libvorbis", 44100, 2, 2048},
+        ContainerCase{"wma", "a.wma", "-c:a wmav2", 44100, 2, 2048},
+        ContainerCase{"ac3", "a.ac3", "", 48000, 2, 1536, 0, false},
+        ContainerCase{"eac3", "a.eac3", "", 48000, 2, 1536, 0, false},
+        ContainerCase{"mp4_video_aac", "a.mp4", "VIDEO -c:v libx264 -c:a aac", 44100, 2, 1024},
+        ContainerCase{"mov_video_alac", "a.mov", "VIDEO -c:v libx264 -c:a alac", 44100, 2, 0},
+        ContainerCase{"mkv_video_flac", "a.mkv", "VIDEO -c:v libx264 -c:a flac", 44100, 2, 0},
+        ContainerCase{"webm_video_opus", "a.webm", "VIDEO -c:v libvpx-vp9 -c:a libopus", 48000, 2,
+                      960},
+        ContainerCase{"avi_video_pcm", "a.avi", "VIDEO -c:v mpeg4 -c:a pcm_s16le", 44100, 2, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+class Tracks : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        // A video with two audio tracks of 0.25 s and 0.5 s at 44100 Hz.
+        ASSERT_EQ(Shell("ffmpeg -f lavfi -i color=c=red:s=64x48:d=0.5 -f lavfi -i "
+                        "sine=300:d=0.25 -f lavfi -i sine=500:d=0.5 -map 0 -map 1 -map 2 "
+                        "-c:v libx264 -c:a flac " +
+                        Quoted(File("two.mkv"))),
+                  0);
+    }
+
+    int64_t FramesOf(const std::string& path) {
+        Decoded decoded;
+        return Decode(path, decoded) ? decoded.frames : -1;
+    }
+};
+
+TEST_F(Tracks, FirstByDefaultAndOthersByNumber) {
+    const std::vector<std::pair<std::vector<std::string>, int64_t>> cases = {
+        {{}, 11025},
+        {{"--track", "1"}, 11025},
+        {{"--track", "2"}, 22050},
+    };
+    for (const auto& [options, frames] : cases) {
+        std::vector<std::string> args = {"process", File("two.mkv"), "-o", File("out.wav"), "-y"};
+        args.insert(args.end(), options.begin(), options.end());
+        RunResult run = Host(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FramesOf(File("out.wav")), frames) << (options.empty() ? "" : options[1]);
+    }
+}
+
+TEST_F(Tracks, ATrackThatIsNotThereIsAnError) {
+    RunResult run = Host({"process", File("two.mkv"), "-o", File("out.wav"), "--track", "3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--track 3: the file has 2 audio tracks"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("out.wav")));
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 1 " + Quoted(File("one.wav")) + " synth 0.1 sine 300"), 0);
+    run = Host({"process", File("one.wav"), "-o", File("out.wav"), "--track", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--track 2: the file has 1 audio track"), std::string::npos) << run.err;
+    run = Host({"process", File("one.wav"), "-o", File("out.wav"), "--track", "1", "--all-tracks"});
+    EXPECT_EQ(run.status, 2) << run.err;
+}
+
+TEST_F(Tracks, AllTracksEachToItsOwnOutput) {
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 1 " + Quoted(File("one.wav")) + " synth 0.1 sine 300"), 0);
+    RunResult run = Host({"process", File("two.mkv"), File("one.wav"), "--output-dir", File("out"),
+                          "--format", "wav", "--all-tracks"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FramesOf(File("out/two.track1.wav")), 11025);
+    EXPECT_EQ(FramesOf(File("out/two.track2.wav")), 22050);
+    EXPECT_EQ(FramesOf(File("out/one.wav")), 4410); // one track: the name it would have
+    EXPECT_NE(run.out.find("3 files: 3 processed"), std::string::npos) << run.out;
+}
+
+// What neither libsndfile nor libavformat can read is refused, with the reason, and
+// the rest of the batch goes on.
+TEST_F(HostTest, UnreadableInputsAreRefusedWithTheReason) {
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 " + Quoted(File("good.wav")) + " synth 0.1 sine 300"), 0);
+    // A video without audio, and text.
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i color=c=red:s=64x48:d=0.2 -c:v libx264 " +
+                    Quoted(File("silent.mp4"))),
+              0);
+    WriteFileBytes(File("notes.m4a"), std::vector<unsigned char>(4000, 'x'));
+    RunResult run = Host({"process", File("good.wav"), File("silent.mp4"), File("notes.m4a"),
+                          "--output-dir", File("out"), "--format", "wav"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("3 files: 1 processed, 0 skipped, 2 refused, 0 failed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("silent.mp4: not an audio file eqhost can read: it holds no audio"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("notes.m4a: not an audio file eqhost can read: libsndfile does not "
+                           "recognise its format"),
+              std::string::npos)
+        << run.err;
+}
+
+// The default output of an input libsndfile does not read names its container, which
+// eqhost cannot write yet: the user is told to choose one.
+TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=300:d=0.2 -c:a alac " + Quoted(File("a.m4a"))), 0);
+    RunResult run = Host({"process", File("a.m4a"), "--output-dir", File("out")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a.m4a: eqhost cannot write this container; choose one with --format"),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace
