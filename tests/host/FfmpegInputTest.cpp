@@ -237,4 +237,57 @@ TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
         << run.err;
 }
 
+// Every file of Debian's sound themes, with one file of each container read through
+// libavformat, goes through one batch without a refusal. The themes are dependencies of
+// the tests (scripts/install-deps.sh): a missing one fails the test.
+TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
+    std::string in = File("in");
+    std::filesystem::create_directories(in);
+    // Links under numbered names: the themes share names (bell.oga ...).
+    std::string link =
+        "n=0; for p in sound-theme-freedesktop oxygen-sounds deepin-sound-theme "
+        "yaru-theme-sound; do dpkg-query -W -f='${db:Status-Status}' $p | grep -qx installed; "
+        "for f in $(dpkg -L $p | grep '^/usr/share/sounds/.*\\.\\(oga\\|ogg\\|wav\\)$'); "
+        "do n=$((n+1)); ln -s \"$f\" " +
+        Quoted(in) + "/$n-$(basename \"$f\"); done; done; test $n -ge 100";
+    ASSERT_EQ(Shell(link), 0) << "the sound themes are not all installed: run "
+                                 "scripts/install-deps.sh";
+    const std::vector<std::pair<const char*, const char*>> made = {
+        {"alac.m4a", "-c:a alac"},
+        {"aac.m4a", "-c:a aac"},
+        {"wavpack.wv", "-c:a wavpack"},
+        {"tta.tta", ""},
+        {"opus.webm", "-c:a libopus"},
+        {"vorbis.mka", "-c:a libvorbis"},
+        {"wma.wma", "-c:a wmav2"},
+        {"ac3.ac3", ""},
+        {"eac3.eac3", ""},
+        {"flac.mkv", "-c:a flac"},
+        {"avi.avi", "-c:a pcm_s16le"},
+    };
+    for (const auto& [name, options] : made)
+        ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=0.2:r=48000 -ac 2 " + std::string(options) +
+                        " " + Quoted(in + "/" + name)),
+                  0)
+            << name;
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=0.2 -f lavfi -i color=s=64x48:d=0.2 -c:v "
+                    "libx264 -c:a aac " +
+                    Quoted(in + "/video.mp4")),
+              0);
+    std::vector<std::string> args = {"process"};
+    std::vector<std::string> names = ListFolder(in);
+    for (const std::string& name : names)
+        args.push_back(in + "/" + name);
+    args.insert(args.end(), {"--output-dir", File("out"), "--format", "wav"});
+    RunResult run = Host(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string count = std::to_string(names.size());
+    EXPECT_NE(
+        run.out.find(count + " files: " + count + " processed, 0 skipped, 0 refused, 0 failed"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(ListFolder(File("out")).size(), names.size());
+}
+
 } // namespace
