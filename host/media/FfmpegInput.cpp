@@ -20,6 +20,9 @@ extern "C" {
 namespace {
 
 constexpr int kIoBuffer = 1 << 16;
+constexpr const char* kPipeMessage = ": this file cannot be read from a pipe: its container "
+                                     "needs to seek further back than eqhost keeps; give it as "
+                                     "a file";
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -103,6 +106,7 @@ int FfmpegInput::ReadPacket(void* user, uint8_t* buffer, int size) {
     if (got <= 0)
         return AVERROR_EOF;
     self->position += got;
+    self->reached = std::max(self->reached, self->position);
     return static_cast<int>(got);
 }
 
@@ -158,8 +162,7 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     if (code < 0) {
         bool late = deadline > 0 && Now() > deadline;
         if (bytes.LostSeek())
-            throw HostError(path + ": this file cannot be read from a pipe: its container needs "
-                                   "to seek further back than eqhost keeps; give it as a file");
+            throw HostError(path + kPipeMessage);
         throw UnreadableInput(path + ": not an audio file eqhost can read: " +
                               (late ? "its header took too long to read" : unrecognised));
     }
@@ -172,6 +175,10 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     if (code < 0)
         throw UnreadableInput(path + ": not an audio file eqhost can read: " + AvText(code));
     demuxer = format->iformat->name;
+    // A demuxer that read a stream past the bytes it keeps and went back (an MP4 file
+    // whose index follows its audio) would find those bytes gone at the first packet.
+    if (bytes.Stream() && reached > InputBytes::kKept && position < reached)
+        throw HostError(path + kPipeMessage);
 
     for (unsigned i = 0; i < format->nb_streams; i++)
         if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -337,7 +344,11 @@ bool FfmpegInput::Refill() {
         }
         code = av_read_frame(format, packet);
         if (code < 0) {
-            if (code != AVERROR_EOF && !bytes.LostSeek())
+            // A demuxer that trips over the end after every frame its header announced
+            // (WavPack's on a pipe) lost nothing.
+            bool whole = announced >= 0 &&
+                         delivered + static_cast<int64_t>(pendingFrames - pendingAt) >= announced;
+            if (code != AVERROR_EOF && !bytes.LostSeek() && !whole)
                 Fail("libavformat: " + AvText(code));
             else if (bytes.LostSeek())
                 Fail("its container needs to seek further back than a pipe allows");

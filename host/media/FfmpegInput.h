@@ -83,6 +83,7 @@ private:
     InputBytes& bytes;
     std::string path;
     int64_t position = 0; // the AVIO's, in bytes
+    int64_t reached = 0;  // the furthest it read
     double deadline = 0;  // seconds on the steady clock; 0: none
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;

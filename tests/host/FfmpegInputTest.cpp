@@ -5,6 +5,7 @@
 // recognises is refused with the reason.
 
 #include "HostFixture.h"
+#include "Pipes.h"
 
 #include <sndfile.h>
 
@@ -236,6 +237,61 @@ TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
               std::string::npos)
         << run.err;
 }
+
+struct PipeCase {
+    const char* name;
+    const char* options; // ffmpeg's, making the input from ten seconds of noise
+    bool reads;          // else a clear error: the file must be given as a file
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipedContainers : public HostTest, public ::testing::WithParamInterface<PipeCase> {};
+
+// A pipe of more than eqhost keeps of a stream is read where its container needs no
+// seek back, and refused at once, naming the cure, where it does: an MP4 file whose
+// index follows its audio.
+TEST_P(PipedContainers, AreReadOrRefusedAtOnce) {
+    const PipeCase& c = GetParam();
+    std::string in = File("in"), fifo = File("fifo");
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i anoisesrc=d=10:a=0.3:r=48000 -ac 2 " +
+                    std::string(c.options) + " " + Quoted(in)),
+              0);
+    ASSERT_GT(std::filesystem::file_size(in), 1u << 20); // more than a stream keeps
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadFileBytes(in, bytes));
+    ASSERT_TRUE(MakeFifo(fifo));
+    FifoWriter writer(fifo, bytes);
+    RunOptions options;
+    options.stdinPath = fifo;
+    RunResult run =
+        RunHost({"process", "-", "-o", File("out.wav"), "--settings-dir", Settings()}, options);
+    if (c.reads) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        Decoded out;
+        ASSERT_TRUE(Decode(File("out.wav"), out));
+        EXPECT_EQ(out.frames, 480000);
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("standard input: this file cannot be read from a pipe: its "
+                               "container needs to seek further back than eqhost keeps; give "
+                               "it as a file"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(File("out.wav")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PipedContainers,
+                         ::testing::Values(PipeCase{"m4a_index_first",
+                                                    "-c:a alac -movflags +faststart -f mp4", true},
+                                           PipeCase{"m4a_index_last", "-c:a alac -f mp4", false},
+                                           PipeCase{"matroska_flac", "-c:a flac -f matroska", true},
+                                           PipeCase{"wavpack", "-c:a wavpack -f wv", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Every file of Debian's sound themes, with one file of each container read through
 // libavformat, goes through one batch without a refusal. The themes are dependencies of
