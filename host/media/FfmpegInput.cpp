@@ -211,9 +211,9 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     if (channels > FfmpegLimits::kMaxChannels || rate > FfmpegLimits::kMaxRate)
         throw UnreadableInput(
             path + ": not an audio file eqhost can read: " + std::to_string(channels) +
-            " channels at " + std::to_string(rate) + " Hz is more than eqhost takes (" +
-            std::to_string(FfmpegLimits::kMaxChannels) + " channels, " +
-            std::to_string(FfmpegLimits::kMaxRate) + " Hz)");
+            (channels == 1 ? " channel" : " channels") + " at " + std::to_string(rate) +
+            " Hz is more than eqhost takes (" + std::to_string(FfmpegLimits::kMaxChannels) +
+            " channels, " + std::to_string(FfmpegLimits::kMaxRate) + " Hz)");
 
     decoder = avcodec_alloc_context3(found);
     packet = av_packet_alloc();

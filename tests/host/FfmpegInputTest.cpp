@@ -9,8 +9,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -236,6 +238,57 @@ TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
     EXPECT_NE(run.err.find("a.m4a: eqhost cannot write this container; choose one with --format"),
               std::string::npos)
         << run.err;
+}
+
+// A Matroska file whose header says more than any audio holds: eqhost refuses it as
+// unreadable instead of taking the header's word.
+TEST_F(HostTest, AbsurdHeadersAreRefused) {
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=300:d=0.2 -c:a pcm_s16le " + Quoted(File("a.mka"))),
+              0);
+    std::vector<unsigned char> made;
+    ASSERT_TRUE(ReadFileBytes(File("a.mka"), made));
+    // An element's id and 8-byte size, then a big-endian double.
+    auto patched = [&](std::vector<unsigned char> id, double from, double to) {
+        auto bytesOf = [](double value) {
+            uint64_t bits;
+            std::memcpy(&bits, &value, 8);
+            std::vector<unsigned char> out;
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out.push_back(static_cast<unsigned char>(bits >> shift));
+            return out;
+        };
+        id.push_back(0x88);
+        std::vector<unsigned char> old = id, now = id, bytes = made;
+        for (unsigned char b : bytesOf(from))
+            old.push_back(b);
+        for (unsigned char b : bytesOf(to))
+            now.push_back(b);
+        auto at = std::search(bytes.begin(), bytes.end(), old.begin(), old.end());
+        EXPECT_NE(at, bytes.end());
+        if (at != bytes.end())
+            std::copy(now.begin(), now.end(), at);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    } cases[] = {
+        {"rate.mka", patched({0xB5}, 44100.0, 1e9),
+         "1 channel at 1000000000 Hz is more than eqhost takes (1024 channels, 768000 Hz)"},
+        // The duration in milliseconds: three hundred years.
+        {"long.mka", patched({0x44, 0x89}, 200.0, 1e13), "it announces 2777777 hours of audio"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(File(c.name), c.bytes);
+        RunResult run = Host({"process", File(c.name), "-o", File("out.wav")});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(
+            run.err.find(std::string(c.name) + ": not an audio file eqhost can read: " + c.reason),
+            std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(File("out.wav"))) << c.name;
+    }
 }
 
 struct PipeCase {
