@@ -4,6 +4,7 @@
 // tracks of a file are chosen with --track and --all-tracks, and what no reader
 // recognises is refused with the reason.
 
+#include "AudioReader.h"
 #include "HostFixture.h"
 #include "Pipes.h"
 
@@ -238,6 +239,52 @@ TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
     EXPECT_NE(run.err.find("a.m4a: eqhost cannot write this container; choose one with --format"),
               std::string::npos)
         << run.err;
+}
+
+// What the reader tells the output's plan of an input: the demuxer, the codec and the
+// stream read, whether other streams come with it, and a compressed input's bit rate
+// (libsndfile's inputs too), within a tenth of what it was encoded at.
+TEST_F(HostTest, TheReaderNamesDemuxerCodecStreamAndBitRate) {
+    const struct {
+        const char* file;
+        const char* make; // ffmpeg's options after the sine input
+        const char* demuxer;
+        const char* codec;
+        int stream;
+        bool others;
+        int64_t bitRate; // 0: not compressed, or not checked
+    } cases[] = {
+        {"a.m4a", "-c:a aac -b:a 128k", "mov,mp4,m4a,3gp,3g2,mj2", "aac", 0, false, 128000},
+        {"b.m4a", "-c:a alac", "mov,mp4,m4a,3gp,3g2,mj2", "alac", 0, false, 0},
+        {"c.mp4", "-f lavfi -i color=s=64x48:d=2 -map 1 -map 0 -c:v libx264 -c:a aac -b:a 96k",
+         "mov,mp4,m4a,3gp,3g2,mj2", "aac", 1, true, 96000},
+        {"d.webm", "-c:a libopus -b:a 64k", "matroska,webm", "opus", 0, false, 0},
+        {"e.mp3", "-c:a libmp3lame -b:a 192k", "", "", -1, false, 192000},
+        {"f.wav", "-c:a pcm_s16le", "", "", -1, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string path = File(c.file);
+        ASSERT_EQ(
+            Shell("ffmpeg -f lavfi -i sine=500:d=2 " + std::string(c.make) + " " + Quoted(path)), 0)
+            << c.file;
+        AudioReader in(path);
+        const FfmpegInput* av = in.Ffmpeg();
+        EXPECT_EQ(av != nullptr, c.stream >= 0) << c.file;
+        EXPECT_EQ(in.Format() == 0, c.stream >= 0) << c.file;
+        if (av) {
+            EXPECT_EQ(av->Demuxer(), c.demuxer) << c.file;
+            EXPECT_EQ(av->Codec(), c.codec) << c.file;
+            EXPECT_EQ(av->Stream(), c.stream) << c.file;
+            EXPECT_EQ(av->OtherStreams(), c.others) << c.file;
+        }
+        if (c.bitRate > 0) {
+            EXPECT_NEAR(static_cast<double>(in.BitRate()), static_cast<double>(c.bitRate),
+                        0.1 * static_cast<double>(c.bitRate))
+                << c.file;
+        } else if (!av) {
+            EXPECT_EQ(in.BitRate(), 0) << c.file;
+        }
+    }
 }
 
 // A Matroska file whose header says more than any audio holds: eqhost refuses it as
