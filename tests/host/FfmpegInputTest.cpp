@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,28 @@ INSTANTIATE_TEST_SUITE_P(
                       960},
         ContainerCase{"avi_video_pcm", "a.avi", "VIDEO -c:v mpeg4 -c:a pcm_s16le", 44100, 2, 0}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// An M4A file without an edit list, as iTunes writes them, tells its encoder's delay
+// (1024 frames for libavcodec's AAC encoder) and the true length in iTunSMPB: the output
+// holds exactly those frames.
+TEST_F(HostTest, TheITunesGaplessTagGivesTheTrueLength) {
+    std::string wav = File("in.wav"), in = File("in.m4a");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth " +
+                    std::to_string(kFrames) + "s sine 300 sine 1000 vol 0.5"),
+              0);
+    char smpb[64];
+    std::snprintf(smpb, sizeof smpb, " 00000000 00000400 00000000 %016llX",
+                  static_cast<unsigned long long>(kFrames));
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) +
+                    " -c:a aac -use_editlist 0 -movflags use_metadata_tags -metadata iTunSMPB='" +
+                    smpb + "' " + Quoted(in)),
+              0);
+    RunResult run = Host({"process", in, "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Decoded out;
+    ASSERT_TRUE(Decode(File("out.wav"), out));
+    EXPECT_EQ(out.frames, kFrames);
+}
 
 class Tracks : public HostTest {
 protected:
