@@ -66,8 +66,8 @@ Opened ReadAll(AudioReader& in) {
     std::vector<float> floats(shorts.size());
     int64_t frames = 0;
     for (bool asFloat = false; frames < kFrameBudget; asFloat = !asFloat) {
-        size_t got = asFloat ? in.Read(floats.data(), kBufferFrames)
-                             : in.Read(shorts.data(), kBufferFrames);
+        size_t got =
+            asFloat ? in.Read(floats.data(), kBufferFrames) : in.Read(shorts.data(), kBufferFrames);
         Check(got <= kBufferFrames, "Read returned more frames than asked for");
         if (got == 0)
             break;
