@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -132,6 +133,11 @@ bool ChunksAfterAudio(InputBytes& bytes) {
     return bytes.ReadAt(0, magic, 4) == 4 && ChunkList::IsContainerMagic(magic);
 }
 
+std::mutex& OpenLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 AudioReader::AudioReader(const std::string& filePath, int track) : path(filePath) {
@@ -180,21 +186,27 @@ void AudioReader::Open(int track) {
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);
     bytes->HoldToKept(bytes->Stream() && ChunksAfterAudio(*bytes));
+    // libsndfile keeps the reason of a failed open in one buffer for the process, which
+    // every input it does not read fills: one open at a time, the reason taken with it.
+    std::unique_lock<std::mutex> opening(OpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     bytes->HoldToKept(false);
     bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
     if (!file) {
         int code = sf_error(nullptr);
+        std::string reason = SndfileReason(nullptr);
+        opening.unlock();
         if (bytes->LostSeek())
             throw HostError(path + ": this file cannot be read from a pipe: its container needs "
                                    "to seek further back than eqhost keeps; give it as a file");
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
                        code == SF_ERR_UNSUPPORTED_ENCODING;
         if (!unknown)
-            throw HostError(path + ": " + SndfileReason(nullptr));
-        OpenFfmpeg(track, SndfileReason(nullptr));
+            throw HostError(path + ": " + reason);
+        OpenFfmpeg(track, reason);
         return;
     }
+    opening.unlock();
     if (track > 1)
         throw HostError(path + ": --track " + std::to_string(track) +
                         ": the file has 1 audio track");
@@ -279,6 +291,7 @@ void AudioReader::ReadRawToEnd(int endian) {
     raw.samplerate = info.samplerate;
     raw.channels = info.channels;
     raw.format = SF_FORMAT_RAW | encoding | endian;
+    std::unique_lock<std::mutex> opening(OpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
     if (!file)
         throw HostError(path +
