@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -133,11 +132,6 @@ bool ChunksAfterAudio(InputBytes& bytes) {
     return bytes.ReadAt(0, magic, 4) == 4 && ChunkList::IsContainerMagic(magic);
 }
 
-std::mutex& OpenLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
 
 AudioReader::AudioReader(const std::string& filePath, int track) : path(filePath) {
@@ -186,9 +180,8 @@ void AudioReader::Open(int track) {
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);
     bytes->HoldToKept(bytes->Stream() && ChunksAfterAudio(*bytes));
-    // libsndfile keeps the reason of a failed open in one buffer for the process, which
-    // every input it does not read fills: one open at a time, the reason taken with it.
-    std::unique_lock<std::mutex> opening(OpenLock());
+    // One open at a time, the reason of a failure taken with it (SndfileOpenLock).
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     bytes->HoldToKept(false);
     bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
@@ -291,7 +284,7 @@ void AudioReader::ReadRawToEnd(int endian) {
     raw.samplerate = info.samplerate;
     raw.channels = info.channels;
     raw.format = SF_FORMAT_RAW | encoding | endian;
-    std::unique_lock<std::mutex> opening(OpenLock());
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
     if (!file)
         throw HostError(path +
