@@ -197,6 +197,15 @@ int main(int argc, char** argv) {
     process->add_flag("--strict", processArgs.strict,
                       "Refuse a truncated or damaged input instead of processing what it holds");
     process
+        ->add_option("--track", processArgs.track,
+                     "The audio track to read of a file that holds several, 1 for the first "
+                     "(the default)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1 << 16));
+    process->add_flag("--all-tracks", processArgs.allTracks,
+                      "Every audio track of a file that holds several, each to its own output "
+                      "named OUT.trackN.EXT");
+    process
         ->add_option("-j,--jobs", processArgs.jobs,
                      "Files processed at once, 1 to 1024 (default: one per core)")
         ->type_name("N")

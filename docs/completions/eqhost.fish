@@ -52,7 +52,7 @@ function __eqhost_audio_files
     for file in $token*
         if test -d $file
             echo $file/
-        else if string match -qri -- '\.(wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph)$' $file
+        else if string match -qri -- '\.(wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph|m4a|m4b|mp4|m4v|mov|mkv|mka|webm|wv|ape|tta|wma|asf|ac3|eac3|avi|aac)$' $file
             echo $file
         end
     end
@@ -104,6 +104,8 @@ complete -c eqhost -n '__eqhost_in process' -l format -x -a 'wav flac aiff aif a
 complete -c eqhost -n '__eqhost_in process' -l bits -x -a '8 16 24 32 float double' -d 'Output samples'
 complete -c eqhost -n '__eqhost_in process' -l quality -x -a '(seq 0 10)' -d 'Ogg Vorbis, Opus and MP3 quality'
 complete -c eqhost -n '__eqhost_in process' -l strict -d 'Refuse a truncated or damaged input'
+complete -c eqhost -n '__eqhost_in process' -l track -x -d 'Audio track of a file of several (1 for the first)'
+complete -c eqhost -n '__eqhost_in process' -l all-tracks -d 'Every audio track, each to its own output'
 complete -c eqhost -n '__eqhost_in process' -s j -l jobs -x -d 'Files processed at once (1 to 1024)'
 complete -c eqhost -n '__eqhost_in process' -s q -l quiet -d 'No progress bar and no summary'
 complete -c eqhost -n '__eqhost_in process' -s y -l overwrite -d 'Replace outputs that exist'

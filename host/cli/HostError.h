@@ -11,6 +11,12 @@ struct HostError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An input that no reader recognises, or that holds nothing eqhost can decode: a batch
+// counts it as refused.
+struct UnreadableInput : HostError {
+    using HostError::HostError;
+};
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

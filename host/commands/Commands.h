@@ -26,6 +26,8 @@ struct ProcessArgs {
     double quality = -1;        // 0..10 for lossy codecs; -1: the codec's default
     bool strict = false;        // refuse truncated or damaged inputs
     bool matchLoudness = false; // the output as loud as the input (EBU R128)
+    int track = 0;              // --track N, 1-based among the audio tracks; 0: the first
+    bool allTracks = false;     // every audio track, each to an output of its own
 };
 
 struct ResponseArgs {

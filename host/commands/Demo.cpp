@@ -59,8 +59,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
     request.output = path;
     request.format = FormatByName("wav");
     auto frames = static_cast<int64_t>(samples.size() / 2);
-    OutputPlan plan =
-        PlanOutput(request, {path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames, true});
+    OutputPlan plan = PlanOutput(
+        request, {path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames, true, {}, {}});
     AudioWriter writer(file.Fd(), path, plan);
     writer.Write(samples.data(), samples.size() / 2);
     writer.Close();
@@ -98,7 +98,7 @@ int RunDemo(const CommonArgs& common, const std::string& folderName) {
         ProcessOptions options;
         options.preampGain = std::pow(10.0, preampDb / 20);
         options.clobber.existing = ExistingOutput::Replace; // the demo's own files
-        status = ProcessFiles(addOn, {Job{input, output, nullptr, false, ""}}, options);
+        status = ProcessFiles(addOn, {Job{input, output, nullptr, false, "", 0}}, options);
     }
     if (status != kExitOk)
         return status;

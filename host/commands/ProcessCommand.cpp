@@ -1,6 +1,7 @@
 // eqhost process.
 
 #include "AddOn.h"
+#include "AudioReader.h"
 #include "Commands.h"
 #include "GainsFile.h"
 #include "GainsLock.h"
@@ -50,12 +51,53 @@ std::vector<Job> InPlaceJobs(const std::vector<std::string>& inputs, const Audio
                                      "only: give -o OUT");
         if (!seen.insert(fs::weakly_canonical(input, error).string()).second)
             throw UsageError(input + ": given twice; in place it would be equalized twice");
-        jobs.push_back({input, input, nullptr, false, ""});
+        jobs.push_back({input, input, nullptr, false, "", 0});
     }
     return jobs;
 }
 
-std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+// The audio tracks of input; 1 for standard input, which cannot be read twice, and
+// for a file that cannot be opened, whose job then says why.
+int AudioTracksOf(const std::string& input) {
+    if (input == "-")
+        return 1;
+    try {
+        return AudioReader(input).AudioTracks();
+    } catch (const HostError&) {
+        return 1;
+    }
+}
+
+// OUT.trackN.EXT for track N of a file of several tracks.
+std::string TrackOutput(const std::string& output, int track) {
+    fs::path name(output);
+    std::string extension = name.extension().string();
+    name.replace_extension();
+    return name.string() + ".track" + std::to_string(track) + extension;
+}
+
+// With --all-tracks, a job for each audio track of an input that holds several, each
+// to its own output; a file of one track keeps its output's name.
+std::vector<Job> SplitTracks(const std::vector<Job>& jobs) {
+    std::vector<Job> split;
+    for (const Job& job : jobs) {
+        int tracks = AudioTracksOf(job.input);
+        if (tracks <= 1 || job.output == "-") {
+            split.push_back(job);
+            continue;
+        }
+        for (int track = 1; track <= tracks; track++) {
+            Job one = job;
+            one.track = track;
+            one.output = TrackOutput(job.output, track);
+            split.push_back(one);
+        }
+    }
+    return split;
+}
+
+// A job for each input, its output named by -o or --output-dir.
+std::vector<Job> MakeTrackJobs(const ProcessArgs& args, const AudioFormat* format) {
     if (args.overwrite && args.noOverwrite)
         throw UsageError("-y replaces existing outputs and -n leaves them: give one of them");
     if (!args.output.empty() && args.inputs.size() > 1)
@@ -75,7 +117,7 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
     if (overInputs)
         return InPlaceJobs(args.inputs, format);
     if (!args.output.empty()) {
-        jobs.push_back({args.inputs[0], args.output, format, true, ""});
+        jobs.push_back({args.inputs[0], args.output, format, true, "", 0});
         return jobs;
     }
     std::error_code error;
@@ -91,9 +133,19 @@ std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
         std::string output = (fs::path(args.outputDir) / name).string();
         if (!targets.insert(fs::weakly_canonical(output, error).string()).second)
             throw UsageError(input + ": another input also writes " + output);
-        jobs.push_back({input, output, format, false, ""});
+        jobs.push_back({input, output, format, false, "", 0});
     }
     return jobs;
+}
+
+std::vector<Job> MakeJobs(const ProcessArgs& args, const AudioFormat* format) {
+    if (args.track > 0 && args.allTracks)
+        throw UsageError("--track N reads one audio track and --all-tracks every one: give one "
+                         "of them");
+    std::vector<Job> jobs = MakeTrackJobs(args, format);
+    for (Job& job : jobs)
+        job.track = args.track;
+    return args.allTracks ? SplitTracks(jobs) : jobs;
 }
 
 // What an output holds, kept with it: the gains and the preamp it was made with.

@@ -21,7 +21,21 @@ namespace {
 constexpr size_t kBufferFrames = 4096;
 
 InputFacts FactsOf(const AudioReader& in) {
-    return {in.Path(), in.Format(), in.Rate(), in.Channels(), in.Frames(), in.FramesExact()};
+    InputFacts facts;
+    facts.path = in.Path();
+    facts.format = in.Format();
+    facts.rate = in.Rate();
+    facts.channels = in.Channels();
+    facts.frames = in.Frames();
+    facts.framesExact = in.FramesExact();
+    facts.bitRate = in.BitRate();
+    if (const FfmpegInput* av = in.Ffmpeg()) {
+        facts.demuxer = av->Demuxer();
+        facts.codec = av->Codec();
+        facts.stream = av->Stream();
+        facts.otherStreams = av->OtherStreams();
+    }
+    return facts;
 }
 
 } // namespace
@@ -51,7 +65,7 @@ PluginSet NewPlugins(AddOn& addOn, const AudioReader& in) {
 FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& options,
                        Progress* progress) {
     auto start = std::chrono::steady_clock::now();
-    AudioReader in(job.input);
+    AudioReader in(job.input, job.track);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
     // Matching the loudness reads and equalizes the file twice.
     double passes = options.matchLoudness ? 2 : 1;

@@ -26,6 +26,7 @@ struct Job {
     // names one, else (and when false) the input's container is kept.
     bool formatFromName = false;
     std::string mark; // what the output holds, kept with it (see OutputTarget)
+    int track = 0;    // the input's audio track, 1-based; 0: the first
 };
 
 struct FileReport {

@@ -134,12 +134,12 @@ bool ChunksAfterAudio(InputBytes& bytes) {
 
 } // namespace
 
-AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
+AudioReader::AudioReader(const std::string& filePath, int track) : path(filePath) {
     if (filePath == "-") {
         // Standard input, read once as a stream whatever it is; it stays open.
         path = "standard input";
         fd = STDIN_FILENO;
-        Open();
+        Open(track);
         return;
     }
     ownFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,23 +147,24 @@ AudioReader::AudioReader(const std::string& filePath) : path(filePath) {
     if (ownFd < 0)
         throw HostError(path + ": cannot read: " + std::strerror(errno));
     try {
-        Open();
+        Open(track);
     } catch (...) {
         Close();
         throw;
     }
 }
 
-AudioReader::AudioReader(int descriptor, const std::string& name) : path(name), fd(descriptor) {
+AudioReader::AudioReader(int descriptor, const std::string& name, int track)
+    : path(name), fd(descriptor) {
     try {
-        Open();
+        Open(track);
     } catch (...) {
         Close();
         throw;
     }
 }
 
-void AudioReader::Open() {
+void AudioReader::Open(int track) {
     struct stat st;
     if (fstat(fd, &st) != 0)
         throw HostError(path + ": cannot read: " + std::strerror(errno));
@@ -179,19 +180,29 @@ void AudioReader::Open() {
         throw HostError(path + ": a damaged header: no audio chunk in its first MiB");
     HideUnreadableLists(*bytes);
     bytes->HoldToKept(bytes->Stream() && ChunksAfterAudio(*bytes));
+    // One open at a time, the reason of a failure taken with it (SndfileOpenLock).
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &info, bytes.get());
     bytes->HoldToKept(false);
     bytes->ForgetRenames(); // only the header parser needs them: the audio is read as it is
     if (!file) {
         int code = sf_error(nullptr);
+        std::string reason = SndfileReason(nullptr);
+        opening.unlock();
         if (bytes->LostSeek())
             throw HostError(path + ": this file cannot be read from a pipe: its container needs "
                                    "to seek further back than eqhost keeps; give it as a file");
         bool unknown = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE ||
                        code == SF_ERR_UNSUPPORTED_ENCODING;
-        throw HostError(path + (unknown ? ": not an audio file eqhost can read: " : ": ") +
-                        SndfileReason(nullptr));
+        if (!unknown)
+            throw HostError(path + ": " + reason);
+        OpenFfmpeg(track, reason);
+        return;
     }
+    opening.unlock();
+    if (track > 1)
+        throw HostError(path + ": --track " + std::to_string(track) +
+                        ": the file has 1 audio track");
     if (info.channels <= 0 || info.samplerate <= 0)
         throw HostError(path + ": the file announces no audio");
     container = info.format & SF_FORMAT_TYPEMASK;
@@ -249,11 +260,31 @@ void AudioReader::Open() {
         announced = -1;
 }
 
+void AudioReader::OpenFfmpeg(int track, const std::string& sndfileReason) {
+    av = std::make_unique<FfmpegInput>(*bytes, path, track, sndfileReason);
+    info.samplerate = av->Rate();
+    info.channels = av->Channels();
+    announced = bytes->Stream() ? -1 : av->Frames();
+    exact = false;
+    tags = av->FileTags();
+}
+
+int64_t AudioReader::BitRate() const {
+    if (av)
+        return av->BitRate();
+    const SampleEncoding& samples = EncodingOf(encoding);
+    if (samples.bytes > 0 || bytes->Stream() || announced <= 0 || info.samplerate <= 0)
+        return 0;
+    return static_cast<int64_t>(std::llround(static_cast<double>(bytes->Length()) * 8 *
+                                             info.samplerate / static_cast<double>(announced)));
+}
+
 void AudioReader::ReadRawToEnd(int endian) {
     SF_INFO raw = {};
     raw.samplerate = info.samplerate;
     raw.channels = info.channels;
     raw.format = SF_FORMAT_RAW | encoding | endian;
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     file = sf_open_virtual(InputBytes::Io(), SFM_READ, &raw, bytes.get());
     if (!file)
         throw HostError(path +
@@ -283,6 +314,13 @@ bool AudioReader::Usable(sf_count_t got) {
 }
 
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
+    if (av && !ended) {
+        size_t got = av->Read(samples, maxFrames);
+        framesRead += static_cast<int64_t>(got);
+        ended = got == 0 && maxFrames > 0;
+        damage = av->Damage();
+        return got;
+    }
     if (ended || !file || maxFrames == 0)
         return 0;
     size_t channels = static_cast<size_t>(info.channels);
@@ -305,6 +343,13 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
 }
 
 size_t AudioReader::Read(float* samples, size_t maxFrames) {
+    if (av && !ended) {
+        size_t got = av->Read(samples, maxFrames);
+        framesRead += static_cast<int64_t>(got);
+        ended = got == 0 && maxFrames > 0;
+        damage = av->Damage();
+        return got;
+    }
     if (ended || !file || maxFrames == 0)
         return 0;
     sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));
@@ -329,6 +374,7 @@ std::string AudioReader::Shortfall() const {
 }
 
 void AudioReader::Close() {
+    av.reset();
     if (file)
         sf_close(file);
     file = nullptr;

@@ -1,8 +1,10 @@
 // Audio files through libsndfile: any file it reads, at any rate and channel count, in
-// buffers of 16-bit or float samples, from a file or from a stream.
+// buffers of 16-bit or float samples, from a file or from a stream; the files it does
+// not read through libavformat (FfmpegInput).
 #ifndef EQHOST_AUDIO_READER_H
 #define EQHOST_AUDIO_READER_H
 
+#include "FfmpegInput.h"
 #include "FormatTable.h"
 #include "InputBytes.h"
 #include "Tags.h"
@@ -19,17 +21,19 @@
 // early, and Shortfall says so.
 class AudioReader {
 public:
-    // path "-" reads standard input; messages then call it "standard input".
-    explicit AudioReader(const std::string& path);
+    // path "-" reads standard input; messages then call it "standard input". track:
+    // the audio track of a file that holds several, 1-based, 0 for the first.
+    explicit AudioReader(const std::string& path, int track = 0);
     // Reads a descriptor the caller keeps open, such as standard input; name is the
     // file's name in messages.
-    AudioReader(int fd, const std::string& name);
+    AudioReader(int fd, const std::string& name, int track = 0);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
     int Rate() const { return info.samplerate; }
     int Channels() const { return info.channels; }
+    // 0 for a file read through libavformat (Ffmpeg() then tells its demuxer and codec).
     int Format() const { return container | encoding; }
     int Container() const { return container; }
     int Encoding() const { return encoding; }
@@ -43,7 +47,14 @@ public:
     const std::string& Path() const { return path; }
     // True when the samples are at most 16 bits wide, so that Read(int16_t*) gives them
     // exactly; wider ones are read as float.
-    bool Int16Exact() const { return FitsInt16(encoding); }
+    bool Int16Exact() const { return av ? av->Int16Exact() : FitsInt16(encoding); }
+    // The libavformat reader of a file libsndfile does not read; null otherwise.
+    const FfmpegInput* Ffmpeg() const { return av.get(); }
+    // The audio tracks the file holds: 1 unless read through libavformat.
+    int AudioTracks() const { return av ? av->AudioTracks() : 1; }
+    // A compressed input's bit rate in bit/s (the file's bytes over its duration where
+    // the container does not say), 0 for PCM or where unknown.
+    int64_t BitRate() const;
 
     // Up to maxFrames frames; 0 at the end, also where the file cannot be read on.
     // 16-bit samples are rounded and saturated from wider ones.
@@ -57,10 +68,12 @@ public:
     void Close();
 
 private:
-    void Open();
+    void Open(int track);
     // The audio from the base offset on, read as raw samples of the file's encoding in
     // the given byte order to the end: for a size the header cannot tell.
     void ReadRawToEnd(int endian);
+    // Reads the file through libavformat, as libsndfile does not (for sndfileReason).
+    void OpenFfmpeg(int track, const std::string& sndfileReason);
     bool Usable(sf_count_t got);
 
     std::string path;
@@ -77,6 +90,7 @@ private:
     std::string damage; // the decoder's reason for stopping early
     Tags tags;
     std::vector<float> decoded;
+    std::unique_ptr<FfmpegInput> av;
     int64_t framesRead = 0;
 };
 

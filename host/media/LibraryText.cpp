@@ -68,3 +68,8 @@ std::string SndfileReason(SNDFILE* file) {
         return "the codec failed (error " + std::to_string(code) + ")";
     return SndfileSentence(sf_strerror(file));
 }
+
+std::mutex& SndfileOpenLock() {
+    static std::mutex lock;
+    return lock;
+}

@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <mutex>
 #include <string>
 
 // A libsndfile text (sf_strerror): "Error in WAV file. No 'data' chunk marker." becomes
@@ -18,5 +19,9 @@ std::string SndfileSentence(std::string text);
 // which libsndfile has no text for and prints a line about on standard output: that
 // one is told here.
 std::string SndfileReason(SNDFILE* file);
+
+// Held around every sf_open and the reading of its failure: libsndfile keeps a failed
+// open's error in one place for the process, which another open clears.
+std::mutex& SndfileOpenLock();
 
 #endif

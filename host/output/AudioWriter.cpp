@@ -15,10 +15,12 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& 
     info.samplerate = plan.rate;
     info.channels = plan.channels;
     info.format = plan.Format();
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     file = sf_open_virtual(FdSink::Io(), SFM_WRITE, &info, &sink);
     if (!file)
         throw HostError(
             name + ": cannot write: " + (sink.Error() ? sink.ErrorText() : SndfileReason(nullptr)));
+    opening.unlock();
     if (plan.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     if (plan.compression >= 0) {

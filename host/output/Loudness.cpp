@@ -1,12 +1,14 @@
 #include "Loudness.h"
 
 #include "HostError.h"
+#include "LibraryText.h"
 
 #include <ebur128.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,10 +28,12 @@ Loudness MeasureLoudness(int fd, const std::string& name) {
     // name (a scratch file).
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     SF_INFO info = {};
+    std::unique_lock<std::mutex> opening(SndfileOpenLock());
     std::unique_ptr<SNDFILE, CloseSndfile> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file || info.channels <= 0 || info.samplerate <= 0)
         throw HostError(name + ": cannot read the output back to measure its loudness: " +
                         sf_strerror(file.get()));
+    opening.unlock();
     std::unique_ptr<ebur128_state, DestroyState> state(ebur128_init(
         static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
         EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));

@@ -73,6 +73,7 @@ std::string TryOpen(int format, int rate, int channels) {
     info.format = format;
     info.samplerate = rate;
     info.channels = channels;
+    std::lock_guard<std::mutex> opening(SndfileOpenLock());
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
     if (!file)
         return sf_strerror(nullptr);

@@ -32,6 +32,17 @@ struct InputFacts {
     int channels = 0;
     int64_t frames = -1;      // negative when unknown
     bool framesExact = false; // false: frames is an estimate (or unknown)
+    // An input read through libavformat (format is 0 then): the demuxer's short name
+    // ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", ...), the audio codec's name ("aac",
+    // "alac", "opus", ...) and the index of the audio stream read.
+    std::string demuxer;
+    std::string codec;
+    int stream = -1;
+    // The audio's bit rate in bit/s for any compressed input, 0 where unknown.
+    int64_t bitRate = 0;
+    // The file holds streams besides the audio read: video, subtitles, other audio,
+    // attachments; the writer copies them from the input's path.
+    bool otherStreams = false;
 };
 
 // How the samples go into the file.

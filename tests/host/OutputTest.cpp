@@ -127,17 +127,18 @@ TEST_F(OutputTest, ABatchEndsWithTheTally) {
     WriteAudio(File("new.wav"), input);
     std::filesystem::create_directories(File("out"));
     WriteFileBytes(File("out/in.wav"), kOld);
+    // Not audio at all: refused, as an output that exists is.
     WriteFileBytes(File("bad.wav"), std::vector<unsigned char>(300, 'x'));
     const std::vector<std::pair<const char*, std::string>> runs = {
-        {"-n", "3 files: 1 processed, 1 skipped, 0 refused, 1 failed\n"},
+        {"-n", "3 files: 1 processed, 1 skipped, 1 refused, 0 failed\n"},
         {"-q", ""}, // quiet: no tally
-        {"-j1", "3 files: 1 processed, 0 skipped, 1 refused, 1 failed\n"},
+        {"-j1", "3 files: 1 processed, 0 skipped, 2 refused, 0 failed\n"},
     };
     for (const auto& [flag, tally] : runs) {
         std::filesystem::remove(File("out/new.wav"));
         RunResult run = Host({"process", File("in.wav"), File("new.wav"), File("bad.wav"),
                               "--output-dir", File("out"), flag});
-        EXPECT_EQ(run.status, 1) << flag << run.err; // a failed file fails the run
+        EXPECT_EQ(run.status, 1) << flag << run.err; // a refused file fails the run
         if (!tally.empty()) {
             EXPECT_NE(run.out.find(tally), std::string::npos) << flag << run.out;
         } else {
