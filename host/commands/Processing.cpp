@@ -8,6 +8,8 @@
 #include "Progress.h"
 #include "Signals.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,8 +19,26 @@ namespace {
 
 constexpr size_t kBufferFrames = 4096;
 
-InputFacts FactsOf(const AudioReader& in) {
-    return {in.Path(), in.Format(), in.Rate(), in.Channels(), in.Frames(), in.FramesExact()};
+// The bit rate of a compressed input libsndfile reads (MP3, Ogg, FLAC): its bytes
+// times 8 over its duration, 0 where either is unknown. A stand-in until the reader
+// reports the bit rate itself.
+int64_t CompressedInputBitRate(const std::string& input, const AudioReader& in) {
+    int container = in.Container();
+    bool compressed = container == SF_FORMAT_MPEG || container == SF_FORMAT_OGG ||
+                      container == SF_FORMAT_FLAC;
+    struct stat st;
+    if (!compressed || in.Frames() <= 0 || in.Rate() <= 0 || input == "-" ||
+        stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    double seconds = static_cast<double>(in.Frames()) / in.Rate();
+    return std::llround(static_cast<double>(st.st_size) * 8 / seconds);
+}
+
+InputFacts FactsOf(const std::string& input, const AudioReader& in) {
+    InputFacts facts = SndfileInput(in.Path(), in.Format(), in.Rate(), in.Channels(),
+                                    in.Frames(), in.FramesExact());
+    facts.bitRate = CompressedInputBitRate(input, in);
+    return facts;
 }
 
 } // namespace
@@ -38,7 +58,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
                        Progress* progress) {
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input);
-    OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
+    OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(job.input, in));
     if (progress)
         progress->Announce(in.Frames() >= 0 ? static_cast<double>(in.Frames()) / in.Rate() : -1);
 

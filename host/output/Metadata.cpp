@@ -13,6 +13,7 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
@@ -129,6 +130,8 @@ std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, TagLibFile ki
         return std::make_unique<TagLib::RIFF::WAV::File>(stream, false);
     case TagLibFile::Aiff:
         return std::make_unique<TagLib::RIFF::AIFF::File>(stream, false);
+    case TagLibFile::Mp4:
+        return std::make_unique<TagLib::MP4::File>(stream, false);
     case TagLibFile::None:
         break;
     }
@@ -166,6 +169,41 @@ void ReadId3v2Pictures(TagLib::ID3v2::Tag* tag, std::vector<CoverPicture>& pictu
     }
 }
 
+// An MP4 file's covr atom: front covers, in JPEG, PNG, GIF or BMP.
+void ReadCovers(TagLib::MP4::File* file, std::vector<CoverPicture>& pictures) {
+    if (!file->tag() || !file->tag()->contains("covr"))
+        return;
+    for (const TagLib::MP4::CoverArt& cover : file->tag()->item("covr").toCoverArtList()) {
+        CoverPicture picture;
+        switch (cover.format()) {
+        case TagLib::MP4::CoverArt::PNG:
+            picture.mime = "image/png";
+            break;
+        case TagLib::MP4::CoverArt::GIF:
+            picture.mime = "image/gif";
+            break;
+        case TagLib::MP4::CoverArt::BMP:
+            picture.mime = "image/bmp";
+            break;
+        default:
+            picture.mime = "image/jpeg";
+            break;
+        }
+        TagLib::ByteVector data = cover.data();
+        picture.data.assign(data.begin(), data.end());
+        pictures.push_back(std::move(picture));
+    }
+}
+
+TagLib::MP4::CoverArt ToCover(const CoverPicture& picture) {
+    TagLib::MP4::CoverArt::Format format = picture.mime == "image/png" ? TagLib::MP4::CoverArt::PNG
+                                           : picture.mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
+                                           : picture.mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
+                                                                         : TagLib::MP4::CoverArt::JPEG;
+    return {format,
+            TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size()))};
+}
+
 std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
     std::vector<CoverPicture> pictures;
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
@@ -177,6 +215,8 @@ std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
         ReadId3v2Pictures(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr, pictures);
     } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
         ReadId3v2Pictures(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, pictures);
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        ReadCovers(mp4, pictures);
     } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
         for (const TagLib::FLAC::Picture* picture : xiph->pictureList())
             pictures.push_back(FromFlac(*picture));
@@ -198,6 +238,14 @@ TagLib::FLAC::Picture* ToFlac(const CoverPicture& from) {
 }
 
 void AddPictures(TagLib::File* file, const std::vector<CoverPicture>& pictures) {
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        TagLib::MP4::CoverArtList covers;
+        for (const CoverPicture& picture : pictures)
+            covers.append(ToCover(picture));
+        if (!covers.isEmpty())
+            mp4->tag()->setItem("covr", TagLib::MP4::Item(covers));
+        return;
+    }
     for (const CoverPicture& picture : pictures) {
         if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
             flac->addPicture(ToFlac(picture));

@@ -7,6 +7,10 @@
 
 #include <sndfile.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 
 namespace {
@@ -87,6 +91,9 @@ const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts
     if (const AudioFormat* same =
             FormatByContainer(input.format & SF_FORMAT_TYPEMASK, input.format & SF_FORMAT_SUBMASK))
         return *same;
+    if (input.format == 0 && !input.demuxer.empty())
+        if (const AudioFormat* same = FormatByDemuxer(input.demuxer, input.codec))
+            return *same;
     throw HostError(input.path + ": eqhost cannot write this container; choose one with --format");
 }
 
@@ -130,6 +137,71 @@ void PlanCodec(const OutputRequest& request, const InputFacts& input, const Audi
                         : "MP3 does not take " + std::to_string(input.rate) + " Hz: written at " +
                               std::to_string(codec.otherRate) + " Hz";
     }
+}
+
+// The bit rate of a lossy FFmpeg codec: what --quality asks for, else the input's,
+// else the codec's transparent one.
+int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
+                      const FfmpegFacts& codec, int channels) {
+    if (request.quality >= 0) {
+        double q = std::clamp(request.quality, 0.0, 10.0) / 10.0;
+        return std::llround((codec.lowRate + q * (codec.highRate - codec.lowRate)) * channels);
+    }
+    if (input.bitRate > 0)
+        return std::min(input.bitRate, int64_t{codec.highRate} * channels);
+    return int64_t{codec.transparentRate} * channels;
+}
+
+// A container and codec libavformat writes: its sample resolution or bit rate, its
+// rate, its muxer (the one the output's name asks for where it is of the same family),
+// and the input to copy the other streams from.
+void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
+                OutputPlan& plan) {
+    const FfmpegFacts& codec = *format.ffmpeg;
+    if (codec.lossless) {
+        // At most 24 bits, which ALAC and WavPack hold exactly; 16 where the input has
+        // no more.
+        int bits = input.format != 0 ? EncodingOf(input.format & SF_FORMAT_SUBMASK).bits : 24;
+        if (request.bits != SampleBits::Keep)
+            bits = request.bits == SampleBits::Bits8 || request.bits == SampleBits::Bits16 ? 16
+                                                                                           : 24;
+        plan.encoding = bits > 0 && bits <= 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+    } else {
+        if (request.bits != SampleBits::Keep)
+            throw UsageError(plan.name + ": --bits does not apply to " + format.name +
+                             " files, whose codec has its own sample format");
+        plan.encoding = 0;
+    }
+    if (!codec.rates.empty() &&
+        std::find(codec.rates.begin(), codec.rates.end(), input.rate) == codec.rates.end()) {
+        plan.rate = codec.otherRate;
+        plan.note = std::string(codec.codec) == "opus"
+                        ? "Opus takes 48000 Hz: written at 48000 Hz"
+                        : std::string(format.article) + " does not take " +
+                              std::to_string(input.rate) + " Hz: written at " +
+                              std::to_string(codec.otherRate) + " Hz";
+    }
+    if (!codec.lossless)
+        plan.bitRate = FfmpegBitRate(request, input, codec, plan.channels);
+    plan.muxer = codec.muxer;
+    const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
+    if (named && SameFamily(named->name, format))
+        plan.muxer = named->name;
+    if (input.format == 0 && !input.demuxer.empty() && input.stream >= 0 &&
+        SameFamily(input.demuxer.substr(0, input.demuxer.find(',')), format)) {
+        plan.copyFrom = input.path;
+        plan.copyStream = input.stream;
+    }
+}
+
+// The note of an input's other streams that the output has no room for.
+void NoteLostStreams(const InputFacts& input, const AudioFormat& format, OutputPlan& plan) {
+    if (!input.otherStreams || !plan.copyFrom.empty())
+        return;
+    std::string lost = "the input's other streams (video, subtitles, other audio) are not kept "
+                       "in " +
+                       std::string(format.article);
+    plan.note = plan.note.empty() ? lost : plan.note + "; " + lost;
 }
 
 // The sample format of a PCM container: the input's where the container holds it, else
@@ -183,6 +255,18 @@ FileSamples SamplesOf(const SampleEncoding& encoding) {
 
 } // namespace
 
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels,
+                        int64_t frames, bool framesExact) {
+    InputFacts facts;
+    facts.path = path;
+    facts.format = format;
+    facts.rate = rate;
+    facts.channels = channels;
+    facts.frames = frames;
+    facts.framesExact = framesExact;
+    return facts;
+}
+
 std::string OutputName(const std::string& output) {
     return output == "-" ? "standard output" : output;
 }
@@ -226,12 +310,24 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     if (plan.container == SF_FORMAT_WAV &&
         (inputContainer == SF_FORMAT_WAVEX || inputContainer == SF_FORMAT_RF64))
         plan.container = inputContainer;
-    if (format.encoding)
+    if (format.ffmpeg)
+        PlanFfmpeg(request, input, format, plan);
+    else if (format.encoding)
         PlanCodec(request, input, format, plan);
     else
         PlanPcm(request, input, format, plan);
 
     const SampleEncoding& encoding = EncodingOf(plan.encoding);
+    if (format.ffmpeg) {
+        plan.format = &format;
+        plan.frames = FramesThroughAddOn(input.frames, input.rate, plan.rate);
+        plan.framesExact = input.framesExact && plan.frames >= 0;
+        plan.samples = format.ffmpeg->lossless ? SamplesOf(encoding) : FileSamples::Lossy;
+        plan.wideScale = 8388608.0;
+        plan.resampling = ResamplingNote(input.rate, plan.rate);
+        NoteLostStreams(input, format, plan);
+        return plan;
+    }
     plan.frames = FramesThroughAddOn(input.frames, input.rate, plan.rate);
     plan.framesExact = input.framesExact && plan.frames >= 0;
     plan.frameBytes = plan.channels * std::max(1, encoding.bytes);
@@ -259,5 +355,6 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     if (plan.wavStream && plan.rf64Downgrade)
         plan.note.clear();
     plan.resampling = ResamplingNote(input.rate, plan.rate);
+    NoteLostStreams(input, format, plan);
     return plan;
 }

@@ -32,7 +32,22 @@ struct InputFacts {
     int channels = 0;
     int64_t frames = -1;      // negative when unknown
     bool framesExact = false; // false: frames is an estimate (or unknown)
+    // An input read through libavformat (format is 0 then): the demuxer's short name
+    // ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", ...), the audio codec's name ("aac",
+    // "alac", "opus", ...) and the index of the audio stream read.
+    std::string demuxer;
+    std::string codec;
+    int stream = -1;
+    // The audio's bit rate in bit/s for any compressed input, 0 where unknown.
+    int64_t bitRate = 0;
+    // The file holds streams besides the audio read: video, subtitles, other audio,
+    // attachments; the writer copies them from the input's path.
+    bool otherStreams = false;
 };
+
+// The facts of an input libsndfile reads.
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels,
+                        int64_t frames, bool framesExact);
 
 // How the samples go into the file.
 enum class FileSamples {
@@ -65,6 +80,15 @@ struct OutputPlan {
     bool sizes32 = false;    // its sizes are 32-bit fields
     double compression = -1; // SFC_SET_COMPRESSION_LEVEL; negative: the codec's default
     bool needsAFrame = false; // libsndfile leaves the file unreadable without a frame
+    // A lossy codec's bit rate in bit/s where it is set (an FFmpeg codec's always, an MP3
+    // file's to keep the input's), else 0.
+    int64_t bitRate = 0;
+    // Where format->ffmpeg is set: libavformat's muxer, and the input whose other
+    // streams, chapters and tags go into the output with the equalized audio in place
+    // of its stream copyStream (empty: none).
+    std::string muxer;
+    std::string copyFrom;
+    int copyStream = -1;
     // "resampled 48000 -> 44100 -> 48000 Hz ..." or empty, and why the rate or the
     // container differs from the input's or empty; the summary shows them in this order.
     std::string resampling;

@@ -66,12 +66,15 @@ OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, co
     }
     if (plan.wavStream)
         wav.emplace(streamFd, name, plan.rate, plan.channels, plan.framesExact ? plan.frames : -1);
+    else if (plan.format && plan.format->ffmpeg)
+        ffmpeg.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
     else
         writer.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
 }
 
 OutputTarget::~OutputTarget() {
     writer.reset();
+    ffmpeg.reset();
     if (spoolFd >= 0)
         close(spoolFd);
     if (ownStream)
@@ -81,6 +84,8 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::Write(const int16_t* samples, size_t frames) {
     if (wav)
         wav->Write(samples, frames);
+    else if (ffmpeg)
+        ffmpeg->Write(samples, frames);
     else
         writer->Write(samples, frames);
 }
@@ -88,12 +93,17 @@ void OutputTarget::Write(const int16_t* samples, size_t frames) {
 void OutputTarget::Write(const float* samples, size_t frames) {
     if (wav)
         throw std::logic_error(name + ": float samples for a WAV stream of 16-bit ones");
-    writer->Write(samples, frames);
+    if (ffmpeg)
+        ffmpeg->Write(samples, frames);
+    else
+        writer->Write(samples, frames);
 }
 
 void OutputTarget::Finish() {
     if (writer)
         writer->Close();
+    if (ffmpeg)
+        ffmpeg->Close();
 }
 
 void OutputTarget::Commit(const std::string& mark) {
