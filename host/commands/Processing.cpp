@@ -24,8 +24,8 @@ constexpr size_t kBufferFrames = 4096;
 // reports the bit rate itself.
 int64_t CompressedInputBitRate(const std::string& input, const AudioReader& in) {
     int container = in.Container();
-    bool compressed = container == SF_FORMAT_MPEG || container == SF_FORMAT_OGG ||
-                      container == SF_FORMAT_FLAC;
+    bool compressed =
+        container == SF_FORMAT_MPEG || container == SF_FORMAT_OGG || container == SF_FORMAT_FLAC;
     struct stat st;
     if (!compressed || in.Frames() <= 0 || in.Rate() <= 0 || input == "-" ||
         stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -35,8 +35,8 @@ int64_t CompressedInputBitRate(const std::string& input, const AudioReader& in) 
 }
 
 InputFacts FactsOf(const std::string& input, const AudioReader& in) {
-    InputFacts facts = SndfileInput(in.Path(), in.Format(), in.Rate(), in.Channels(),
-                                    in.Frames(), in.FramesExact());
+    InputFacts facts = SndfileInput(in.Path(), in.Format(), in.Rate(), in.Channels(), in.Frames(),
+                                    in.FramesExact());
     facts.bitRate = CompressedInputBitRate(input, in);
     return facts;
 }

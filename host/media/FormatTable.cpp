@@ -20,17 +20,17 @@ constexpr CodecFacts kOpus = {true, 0, kOpusRates, 48000, 1.0};
 constexpr CodecFacts kMp3 = {true, 2, kMp3Rates, kAddOnRate, 0.99};
 
 constexpr int kAacRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
-                              32000, 44100, 48000, 64000, 88200, 96000};
+                             32000, 44100, 48000, 64000, 88200, 96000};
 // FFmpeg's own AAC encoder is transparent at about 128 kb/s a channel (256 kb/s in
 // stereo, as music stores sell it), Opus at about 64 and Vorbis at about 96.
-constexpr FfmpegFacts kM4aAac = {"ipod", "aac", "aac", false, 128000, 24000, 192000, kAacRates,
-                                 48000};
+constexpr FfmpegFacts kM4aAac = {"ipod", "aac",  "aac",     false, 128000,
+                                 24000,  192000, kAacRates, 48000};
 constexpr FfmpegFacts kM4aAlac = {"ipod", "alac", "alac", true, 0, 0, 0, {}, 0};
 constexpr FfmpegFacts kWavPack = {"wv", "wavpack", "wavpack", true, 0, 0, 0, {}, 0};
-constexpr FfmpegFacts kWebmOpus = {"webm",    "opus", "libopus", false, 64000,
-                                   12000,     160000, kOpusRates, 48000};
-constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "libvorbis", false, 96000, 32000,
-                                    224000,     {},       0};
+constexpr FfmpegFacts kWebmOpus = {"webm", "opus", "libopus",  false, 64000,
+                                   12000,  160000, kOpusRates, 48000};
+constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "libvorbis", false, 96000,
+                                    32000,      224000,   {},          0};
 
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
                      k64 = SizeFields::Bits64;
@@ -62,8 +62,7 @@ const std::vector<AudioFormat> kFormats = {
      &kM4aAac},
     {"alac", 0, 0, ".m4a", "an ALAC file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
      &kM4aAlac},
-    {"wv", 0, 0, ".wv", "a WavPack file", k64, kNoTagLib, TagHome::None, false, nullptr,
-     &kWavPack},
+    {"wv", 0, 0, ".wv", "a WavPack file", k64, kNoTagLib, TagHome::None, false, nullptr, &kWavPack},
     {"webm", 0, 0, ".webm", "a WebM file", k64, kNoTagLib, TagHome::None, false, nullptr,
      &kWebmOpus},
     {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::None, false, nullptr,
@@ -76,7 +75,7 @@ struct Alias {
     const char* format;
 };
 const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, {".snd", "au"},
-                          {".mp4", "m4a"}, {".m4b", "m4a"}, {".mkv", "mka"}};
+                          {".mp4", "m4a"}, {".m4b", "m4a"},  {".mkv", "mka"}};
 
 constexpr SampleKind kInt = SampleKind::Int, kFloat = SampleKind::Float, kLossy = SampleKind::Lossy;
 

@@ -75,6 +75,8 @@ AVSampleFormat PickSampleFormat(const AVCodec* codec, FileSamples samples) {
 FfmpegOutput::FfmpegOutput(int out, const std::string& fileName, const OutputPlan& outputPlan,
                            const Tags& tags)
     : name(fileName), plan(outputPlan), fd(out) {
+    // libavformat's and libavcodec's notes would mix with eqhost's own messages.
+    av_log_set_level(AV_LOG_ERROR);
     try {
         position = lseek(fd, 0, SEEK_CUR);
         if (position < 0)
@@ -137,8 +139,8 @@ int FfmpegOutput::WriteBytes(void* self, uint8_t* bytes, int size) {
         return AVERROR(out->error);
     int done = 0;
     while (done < size) {
-        ssize_t put = pwrite(out->fd, bytes + done, static_cast<size_t>(size - done),
-                             out->position + done);
+        ssize_t put =
+            pwrite(out->fd, bytes + done, static_cast<size_t>(size - done), out->position + done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -179,7 +181,8 @@ void FfmpegOutput::OpenEncoder() {
         throw HostError(name + ": this FFmpeg has no " + facts.encoder + " encoder");
     AVSampleFormat format = PickSampleFormat(codec, plan.samples);
     if (format == AV_SAMPLE_FMT_NONE)
-        throw HostError(name + ": the " + facts.encoder + " encoder takes no sample format "
+        throw HostError(name + ": the " + facts.encoder +
+                        " encoder takes no sample format "
                         "eqhost gives it");
     encoder = avcodec_alloc_context3(codec);
     if (!encoder)
@@ -201,8 +204,7 @@ void FfmpegOutput::OpenEncoder() {
              status);
     sampleBytes = av_get_bytes_per_sample(format);
     planar = av_sample_fmt_is_planar(format) != 0;
-    frameSize = encoder->frame_size > 0 &&
-                        !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+    frameSize = encoder->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
                     ? encoder->frame_size
                     : kVariableFrame;
     frame = av_frame_alloc();
@@ -264,12 +266,14 @@ void FfmpegOutput::AddStreams(const Tags& tags) {
             addAudio(from);
             continue;
         }
-        // Data streams (time codes, a container's own chapter tracks) are the muxer's
-        // to make; the others go across as they are.
         AVMediaType type = from->codecpar->codec_type;
+        // Data streams (time codes, a container's own chapter tracks) are the muxer's
+        // to make, and streams it cannot hold are left out; a cover picture goes in
+        // as the container keeps one (an M4A file's covr atom).
+        bool cover = (from->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         if (type == AVMEDIA_TYPE_DATA || type == AVMEDIA_TYPE_UNKNOWN ||
-            avformat_query_codec(output->oformat, from->codecpar->codec_id,
-                                 FF_COMPLIANCE_NORMAL) == 0)
+            (!cover && avformat_query_codec(output->oformat, from->codecpar->codec_id,
+                                            FF_COMPLIANCE_NORMAL) == 0))
             continue;
         AVStream* stream = avformat_new_stream(output, nullptr);
         if (!stream)
@@ -288,8 +292,7 @@ void FfmpegOutput::AddStreams(const Tags& tags) {
     }
     if (input->nb_chapters == 0)
         return;
-    output->chapters =
-        static_cast<AVChapter**>(av_calloc(input->nb_chapters, sizeof(AVChapter*)));
+    output->chapters = static_cast<AVChapter**>(av_calloc(input->nb_chapters, sizeof(AVChapter*)));
     if (!output->chapters)
         Fail("cannot write", AVERROR(ENOMEM));
     for (unsigned i = 0; i < input->nb_chapters; i++) {

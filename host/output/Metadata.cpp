@@ -196,10 +196,11 @@ void ReadCovers(TagLib::MP4::File* file, std::vector<CoverPicture>& pictures) {
 }
 
 TagLib::MP4::CoverArt ToCover(const CoverPicture& picture) {
-    TagLib::MP4::CoverArt::Format format = picture.mime == "image/png" ? TagLib::MP4::CoverArt::PNG
-                                           : picture.mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
-                                           : picture.mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
-                                                                         : TagLib::MP4::CoverArt::JPEG;
+    TagLib::MP4::CoverArt::Format format =
+        picture.mime == "image/png"   ? TagLib::MP4::CoverArt::PNG
+        : picture.mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
+        : picture.mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
+                                      : TagLib::MP4::CoverArt::JPEG;
     return {format,
             TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size()))};
 }

@@ -163,8 +163,8 @@ void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const Aud
         // no more.
         int bits = input.format != 0 ? EncodingOf(input.format & SF_FORMAT_SUBMASK).bits : 24;
         if (request.bits != SampleBits::Keep)
-            bits = request.bits == SampleBits::Bits8 || request.bits == SampleBits::Bits16 ? 16
-                                                                                           : 24;
+            bits =
+                request.bits == SampleBits::Bits8 || request.bits == SampleBits::Bits16 ? 16 : 24;
         plan.encoding = bits > 0 && bits <= 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
     } else {
         if (request.bits != SampleBits::Keep)
@@ -255,8 +255,8 @@ FileSamples SamplesOf(const SampleEncoding& encoding) {
 
 } // namespace
 
-InputFacts SndfileInput(const std::string& path, int format, int rate, int channels,
-                        int64_t frames, bool framesExact) {
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels, int64_t frames,
+                        bool framesExact) {
     InputFacts facts;
     facts.path = path;
     facts.format = format;

@@ -46,8 +46,8 @@ struct InputFacts {
 };
 
 // The facts of an input libsndfile reads.
-InputFacts SndfileInput(const std::string& path, int format, int rate, int channels,
-                        int64_t frames, bool framesExact);
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels, int64_t frames,
+                        bool framesExact);
 
 // How the samples go into the file.
 enum class FileSamples {

@@ -43,9 +43,7 @@ public:
     void Write(const int16_t* samples, size_t frames);
     void Write(const float* samples, size_t frames);
     // Samples clipped on the way to the output's sample format.
-    uint64_t Clipped() const {
-        return writer ? writer->Clipped() : ffmpeg ? ffmpeg->Clipped() : 0;
-    }
+    uint64_t Clipped() const { return writer ? writer->Clipped() : ffmpeg ? ffmpeg->Clipped() : 0; }
     // Finishes the container (headers, codec flush); throws HostError.
     void Finish();
     // Puts the finished output in place; mark, when not empty, is kept with a file

@@ -102,8 +102,8 @@ TEST_P(Plans, DecideTheOutputOnce) {
     request.formatFromName = true;
     request.stream = c.stream;
     request.bits = c.bits;
-    OutputPlan plan =
-        PlanOutput(request, SndfileInput("in", c.inputFormat, c.rate, c.channels, c.frames, c.framesExact));
+    OutputPlan plan = PlanOutput(
+        request, SndfileInput("in", c.inputFormat, c.rate, c.channels, c.frames, c.framesExact));
     EXPECT_EQ(plan.Format(), c.planFormat) << std::hex << plan.Format();
     EXPECT_EQ(plan.rate, c.planRate);
     EXPECT_EQ(plan.channels, c.channels);
@@ -164,15 +164,18 @@ TEST(OutputPlan, RefusesWhatTheContainerCannotHold) {
     bits.output = "out.mp3";
     bits.formatFromName = true;
     bits.bits = SampleBits::Bits24;
-    EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)), UsageError);
+    EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
+                 UsageError);
     OutputRequest aiff;
     aiff.output = "out.aiff";
     aiff.format = FormatByName("aiff");
-    EXPECT_THROW(PlanOutput(aiff, SndfileInput("in.wav", kWav16, 44100, 2, 1200000000, true)), HostError);
+    EXPECT_THROW(PlanOutput(aiff, SndfileInput("in.wav", kWav16, 44100, 2, 1200000000, true)),
+                 HostError);
     OutputRequest same;
     same.output = "out";
     try {
-        PlanOutput(same, SndfileInput("in.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 44100, 2, 1000, true));
+        PlanOutput(same,
+                   SndfileInput("in.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 44100, 2, 1000, true));
         ADD_FAILURE() << "planned a container eqhost cannot write";
     } catch (const HostError& e) {
         EXPECT_EQ(std::string(e.what()),
