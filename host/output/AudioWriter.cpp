@@ -21,6 +21,11 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& 
             name + ": cannot write: " + (sink.Error() ? sink.ErrorText() : SndfileReason(nullptr)));
     if (plan.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // A constant bit rate, which the compression level picks.
+    if (plan.bitRate > 0 && plan.container == SF_FORMAT_MPEG) {
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    }
     if (plan.compression >= 0) {
         double level = plan.compression;
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);

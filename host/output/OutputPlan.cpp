@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 extern "C" {
+#include <libavcodec/codec_desc.h>
 #include <libavformat/avformat.h>
 }
 
@@ -109,6 +110,51 @@ std::string ResamplingNote(int inRate, int outRate) {
     return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
 }
 
+// The input's bit rate where it was lossy, else 0: a lossless input's says nothing of
+// the quality a lossy copy needs.
+int64_t LossyBitRate(const InputFacts& input) {
+    if (input.bitRate <= 0)
+        return 0;
+    if (input.format != 0)
+        return EncodingOf(input.format & SF_FORMAT_SUBMASK).kind == SampleKind::Lossy
+                   ? input.bitRate
+                   : 0;
+    const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(input.codec.c_str());
+    return codec && (codec->props & AV_CODEC_PROP_LOSSY) ? input.bitRate : 0;
+}
+
+std::string Kbps(int64_t bitRate) {
+    return std::to_string((bitRate + 500) / 1000) + " kb/s";
+}
+
+void AddNote(OutputPlan& plan, const std::string& note) {
+    plan.note = plan.note.empty() ? note : plan.note + "; " + note;
+}
+
+// An MP3 file of a lossy input at a constant bit rate, the lowest of MP3's at or
+// above the input's: libsndfile maps compression levels 0..1 onto LAME's bit rates
+// from the highest down to the lowest, and a constant bit rate takes the one at or
+// below.
+void PlanMp3BitRate(const OutputRequest& request, const InputFacts& input, OutputPlan& plan) {
+    static constexpr int kMpeg1[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr int kMpeg2[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    int64_t wanted = LossyBitRate(input);
+    if (request.quality >= 0 || wanted <= 0)
+        return;
+    std::span<const int> ladder = plan.rate >= 32000 ? std::span<const int>(kMpeg1) : kMpeg2;
+    int chosen = ladder.back();
+    for (int kbps : ladder)
+        if (int64_t{kbps} * 1000 >= wanted) {
+            chosen = kbps;
+            break;
+        }
+    double span = ladder.back() - ladder.front();
+    plan.compression = std::max(0.0, (ladder.back() - chosen) / span - 0.0005);
+    plan.bitRate = int64_t{chosen} * 1000;
+    AddNote(plan,
+            "MP3 at " + Kbps(plan.bitRate) + " constant, at least the input's " + Kbps(wanted));
+}
+
 // The codec's encoding and rate, with the note of a rate it does not take.
 void PlanCodec(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
                OutputPlan& plan) {
@@ -139,7 +185,7 @@ void PlanCodec(const OutputRequest& request, const InputFacts& input, const Audi
     }
 }
 
-// The bit rate of a lossy FFmpeg codec: what --quality asks for, else the input's,
+// The bit rate of a lossy FFmpeg codec: what --quality asks for, else a lossy input's,
 // else the codec's transparent one.
 int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
                       const FfmpegFacts& codec, int channels) {
@@ -147,8 +193,8 @@ int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
         double q = std::clamp(request.quality, 0.0, 10.0) / 10.0;
         return std::llround((codec.lowRate + q * (codec.highRate - codec.lowRate)) * channels);
     }
-    if (input.bitRate > 0)
-        return std::min(input.bitRate, int64_t{codec.highRate} * channels);
+    if (int64_t lossy = LossyBitRate(input); lossy > 0)
+        return lossy;
     return int64_t{codec.transparentRate} * channels;
 }
 
@@ -181,8 +227,13 @@ void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const Aud
                               std::to_string(input.rate) + " Hz: written at " +
                               std::to_string(codec.otherRate) + " Hz";
     }
-    if (!codec.lossless)
+    if (!codec.lossless) {
         plan.bitRate = FfmpegBitRate(request, input, codec, plan.channels);
+        if (request.quality < 0)
+            AddNote(plan, std::string(codec.title) + " at " + Kbps(plan.bitRate) +
+                              (LossyBitRate(input) > 0 ? ", the input's bit rate"
+                                                       : ", transparent for the codec"));
+    }
     plan.muxer = codec.muxer;
     const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
     if (named && SameFamily(named->name, format))
@@ -201,7 +252,7 @@ void NoteLostStreams(const InputFacts& input, const AudioFormat& format, OutputP
     std::string lost = "the input's other streams (video, subtitles, other audio) are not kept "
                        "in " +
                        std::string(format.article);
-    plan.note = plan.note.empty() ? lost : plan.note + "; " + lost;
+    AddNote(plan, lost);
 }
 
 // The sample format of a PCM container: the input's where the container holds it, else
@@ -346,6 +397,8 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     const CodecFacts* codec = plan.format->codec;
     if (codec && codec->maxCompression > 0 && request.quality >= 0)
         plan.compression = std::clamp(1.0 - request.quality / 10.0, 0.0, codec->maxCompression);
+    if (plan.container == SF_FORMAT_MPEG)
+        PlanMp3BitRate(request, input, plan);
     plan.needsAFrame = codec && codec->needsAFrame;
     // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
     // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF, and is
