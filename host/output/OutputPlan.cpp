@@ -143,8 +143,10 @@ void PlanMp3BitRate(const OutputRequest& request, const InputFacts& input, Outpu
         return;
     std::span<const int> ladder = plan.rate >= 32000 ? std::span<const int>(kMpeg1) : kMpeg2;
     int chosen = ladder.back();
+    // A rate measured as the file's bytes over its length includes its headers and
+    // tags: 2 % above a rate of the ladder is that rate.
     for (int kbps : ladder)
-        if (int64_t{kbps} * 1000 >= wanted) {
+        if (int64_t{kbps} * 1000 * 102 / 100 >= wanted) {
             chosen = kbps;
             break;
         }

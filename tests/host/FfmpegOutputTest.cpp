@@ -3,6 +3,7 @@
 // into the output packet for packet, with new audio in place of the input's.
 
 #include "FfmpegOutput.h"
+#include "MediaTools.h"
 #include "OutputPlan.h"
 #include "TempDir.h"
 
@@ -20,39 +21,9 @@
 
 namespace {
 
+using namespace media;
+
 constexpr double kPi = 3.14159265358979323846;
-
-int Shell(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-// What command prints on standard output.
-std::string Capture(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    pclose(pipe);
-    return text;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-// The packets' checksum of the streams map names ("0:v", "0:a:1" ...).
-std::string PacketsMd5(const std::string& path, const std::string& map) {
-    return Capture("ffmpeg -v error -i " + Quoted(path) + " -map " + map + " -c copy -f md5 -");
-}
-
-// ffprobe's entries, one a line.
-std::string Probe(const std::string& path, const std::string& entries) {
-    return Capture("ffprobe -v error -show_entries " + entries + " -of csv=p=0 " + Quoted(path));
-}
 
 double Duration(const std::string& path) {
     return std::atof(Probe(path, "format=duration").c_str());
