@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -240,8 +241,11 @@ void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const Aud
     const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
     if (named && SameFamily(named->name, format))
         plan.muxer = named->name;
+    // The other streams are read again from the input's path: a file, not a pipe.
+    std::error_code error;
     if (input.format == 0 && !input.demuxer.empty() && input.stream >= 0 &&
-        SameFamily(input.demuxer.substr(0, input.demuxer.find(',')), format)) {
+        SameFamily(input.demuxer.substr(0, input.demuxer.find(',')), format) &&
+        std::filesystem::is_regular_file(input.path, error)) {
         plan.copyFrom = input.path;
         plan.copyStream = input.stream;
     }

@@ -4,10 +4,12 @@
 #include "OutputPlan.h"
 #include "HostError.h"
 #include "Resampler.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -282,8 +284,8 @@ const FfmpegPlanCase kFfmpegCases[] = {
     {"wavpack_kept", "out.wv", nullptr, false, -1, 0, "wv", "wavpack", 0, 800000, false, 44100,
      "wv", "wv", 44100, kWide, 0, true, ""},
     // Another container, named: the other streams stay behind, and the summary says so.
-    {"video_into_wavpack_by_format", "out.wv", "wv", true, -1, 0, kMp4, "aac", 1, 128000, true, 44100,
-     "wv", "wv", 44100, kWide, 0, false,
+    {"video_into_wavpack_by_format", "out.wv", "wv", true, -1, 0, kMp4, "aac", 1, 128000, true,
+     44100, "wv", "wv", 44100, kWide, 0, false,
      "other streams (video, subtitles, other audio) are not "
      "kept in a WavPack file"},
 };
@@ -297,7 +299,10 @@ TEST_P(FfmpegPlans, DecideTheOutputOnce) {
     request.format = c.format ? FormatByName(c.format) : nullptr;
     request.formatFromName = c.formatFromName;
     request.quality = c.quality;
-    InputFacts input = SndfileInput("in.file", c.inputFormat, c.rate, 2, 48000, true);
+    TempDir dir;
+    std::string path = dir.File("in.file");
+    WriteFileBytes(path, {0});
+    InputFacts input = SndfileInput(path, c.inputFormat, c.rate, 2, 48000, true);
     input.demuxer = c.demuxer;
     input.codec = c.codec;
     input.stream = c.stream;
@@ -311,7 +316,7 @@ TEST_P(FfmpegPlans, DecideTheOutputOnce) {
     EXPECT_EQ(plan.rate, c.planRate);
     EXPECT_EQ(plan.samples, c.samples);
     EXPECT_EQ(plan.bitRate, c.planBitRate);
-    EXPECT_EQ(plan.copyFrom, c.copies ? "in.file" : "");
+    EXPECT_EQ(plan.copyFrom, c.copies ? path : "");
     EXPECT_EQ(plan.copyStream, c.copies ? c.stream : -1);
     EXPECT_EQ(plan.frames, FramesThroughAddOn(48000, c.rate, c.planRate));
     if (*c.note)
@@ -320,6 +325,10 @@ TEST_P(FfmpegPlans, DecideTheOutputOnce) {
         EXPECT_NE(plan.note.find(" kb/s"), std::string::npos) << plan.note;
     else
         EXPECT_EQ(plan.note, "");
+    // A pipe's other streams cannot be read again: they are not copied.
+    input.path = dir.File("pipe");
+    ASSERT_EQ(mkfifo(input.path.c_str(), 0600), 0);
+    EXPECT_EQ(PlanOutput(request, input).copyFrom, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, FfmpegPlans, ::testing::ValuesIn(kFfmpegCases),
