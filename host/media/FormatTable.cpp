@@ -23,15 +23,16 @@ constexpr int kAacRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
                              32000, 44100, 48000, 64000, 88200, 96000};
 // FFmpeg's own AAC encoder is transparent at about 128 kb/s a channel (256 kb/s in
 // stereo, as music stores sell it), Opus at about 64 and Vorbis at about 96.
-// muxer, codec, its name, encoder, lossless, bit rates a channel (transparent, lowest,
-// highest), rates.
-constexpr FfmpegFacts kM4aAac = {"ipod", "aac", "AAC",  "aac",     false,
+// muxer, codec, its name, encoder, lossless, needs a frame, bit rates a channel
+// (transparent, lowest, highest), rates.
+constexpr FfmpegFacts kM4aAac = {"ipod", "aac", "AAC",  "aac",     false, false,
                                  128000, 24000, 192000, kAacRates, 48000};
-constexpr FfmpegFacts kM4aAlac = {"ipod", "alac", "ALAC", "alac", true, 0, 0, 0, {}, 0};
-constexpr FfmpegFacts kWavPack = {"wv", "wavpack", "WavPack", "wavpack", true, 0, 0, 0, {}, 0};
-constexpr FfmpegFacts kWebmOpus = {"webm", "opus", "Opus", "libopus",  false,
+constexpr FfmpegFacts kM4aAlac = {"ipod", "alac", "ALAC", "alac", true, false, 0, 0, 0, {}, 0};
+constexpr FfmpegFacts kWavPack = {"wv", "wavpack", "WavPack", "wavpack", true, true,
+                                  0,    0,         0,         {},        0};
+constexpr FfmpegFacts kWebmOpus = {"webm", "opus", "Opus", "libopus",  false, true,
                                    64000,  12000,  160000, kOpusRates, 48000};
-constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "Vorbis", "libvorbis", false,
+constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "Vorbis", "libvorbis", false, true,
                                     96000,      32000,    224000,   {},          0};
 
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,

@@ -50,6 +50,8 @@ struct FfmpegFacts {
     const char* title;   // its name in messages: "AAC", "ALAC" ...
     const char* encoder; // the encoder that writes it: "aac", "libopus" ...
     bool lossless;
+    // libavformat leaves a file without a frame unreadable (Matroska, WebM, WavPack).
+    bool needsAFrame;
     // Bit rates in bit/s a channel: the codec's transparent one, written where the
     // input's is unknown, and those --quality 0 and 10 ask for. 0 for a lossless codec.
     int transparentRate, lowRate, highRate;

@@ -470,6 +470,10 @@ void FfmpegOutput::CopyUntil(int64_t time) {
 }
 
 void FfmpegOutput::Close() {
+    // libavformat's Matroska and WavPack writers leave a file without a frame unreadable.
+    if (framesWritten == 0 && plan.needsAFrame)
+        throw HostError(name + ": no audio to write: " + plan.format->article +
+                        " needs at least one frame");
     if (filled > 0)
         SendFrame(true);
     int status = avcodec_send_frame(encoder, nullptr);

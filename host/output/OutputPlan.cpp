@@ -381,6 +381,7 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
         plan.framesExact = input.framesExact && plan.frames >= 0;
         plan.samples = format.ffmpeg->lossless ? SamplesOf(encoding) : FileSamples::Lossy;
         plan.wideScale = 8388608.0;
+        plan.needsAFrame = format.ffmpeg->needsAFrame;
         plan.resampling = ResamplingNote(input.rate, plan.rate);
         NoteLostStreams(input, format, plan);
         return plan;
