@@ -12,6 +12,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -257,8 +258,16 @@ void FfmpegOutput::AddStreams(const Tags& tags) {
                 av_dict_set(&output->metadata, key, text.c_str(), 0);
         return;
     }
-    av_dict_copy(&output->metadata, input->metadata, 0);
-    av_dict_set(&output->metadata, "encoder", nullptr, 0);
+    // The input's tags but the software that wrote it and the ReplayGain values, which
+    // describe its old loudness.
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = av_dict_get(input->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+        std::string key = tag->key;
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (key != "ENCODER" && key.rfind("REPLAYGAIN_", 0) != 0 && key.rfind("R128_", 0) != 0)
+            av_dict_set(&output->metadata, tag->key, tag->value, 0);
+    }
     streamMap.assign(input->nb_streams, -1);
     for (unsigned i = 0; i < input->nb_streams; i++) {
         const AVStream* from = input->streams[i];

@@ -370,8 +370,17 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
                                     "measure anew; scan the album again");
     }
     TagLib::PropertyMap refused = file->setProperties(properties);
-    for (const auto& entry : refused)
+    auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file.get());
+    for (const auto& entry : refused) {
+        // An MP4 file keeps any other tag as iTunes does ReplayGain values: a free-form
+        // atom of its name.
+        if (mp4 && mp4->tag()) {
+            mp4->tag()->setItem("----:com.apple.iTunes:" + entry.first,
+                                TagLib::MP4::Item(entry.second));
+            continue;
+        }
         AddUnique(lost, Utf8(entry.first));
+    }
     AddPictures(file.get(), source.pictures);
     if (!Save(file.get()))
         throw HostError(name + ": cannot write its tags and cover art");

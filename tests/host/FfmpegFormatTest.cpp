@@ -111,15 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LossyCase{"vorbis_in_mka", "out.mka", "vorbis", 44100, 2048}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// A FLAC file's title and cover picture, and a WAV file's title, reach an M4A output.
-TEST_F(HostTest, TitleAndCoverArtReachAnM4aFile) {
+// A FLAC file's title, cover picture and other tags, and a WAV file's title, reach an
+// M4A output, with ReplayGain values measured anew.
+TEST_F(HostTest, TitleCoverArtAndReplayGainReachAnM4aFile) {
     ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32:d=1 -frames:v 1 " +
                     Quoted(File("cover.png"))),
               0);
     ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -i " +
                     Quoted(File("cover.png")) +
                     " -map 0 -map 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic "
-                    "-metadata title='A song' -metadata album=Album " +
+                    "-metadata title='A song' -metadata album=Album "
+                    "-metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB' -metadata "
+                    "REPLAYGAIN_TRACK_PEAK=0.5 " +
                     Quoted(File("in.flac"))),
               0);
     ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 " + Quoted(File("in.wav")) + " synth 1 sine 440"),
@@ -133,6 +136,11 @@ TEST_F(HostTest, TitleAndCoverArtReachAnM4aFile) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Probe(out, "format_tags=title"), "A song\n") << format;
         EXPECT_EQ(Probe(out, "format_tags=album"), "Album\n") << format;
+        // ReplayGain measured anew on the output, which a player decodes.
+        std::string gain = Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN");
+        EXPECT_NE(gain.find(" dB"), std::string::npos) << gain;
+        EXPECT_EQ(gain.find("-3.00"), std::string::npos) << gain;
+        EXPECT_NE(run.out.find("ReplayGain recomputed"), std::string::npos) << run.out;
         Shell("ffmpeg -v error -i " + Quoted(out) + " -map 0:v -c copy -f image2 " +
               Quoted(out + ".png"));
         EXPECT_EQ(FileBytesOrNone(out + ".png"), FileBytesOrNone(File("cover.png"))) << format;

@@ -95,7 +95,8 @@ TEST_P(Copies, TheOtherStreamsAsTheyWere) {
     // Chapters and subtitles for the inputs that take them.
     std::FILE* meta = std::fopen(dir.File("meta.txt").c_str(), "w");
     ASSERT_TRUE(meta);
-    std::fputs(";FFMETADATA1\ntitle=A clip\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
+    std::fputs(";FFMETADATA1\ntitle=A clip\nREPLAYGAIN_TRACK_GAIN=-3.00 "
+               "dB\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
                "title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n",
                meta);
     std::fclose(meta);
@@ -130,6 +131,11 @@ TEST_P(Copies, TheOtherStreamsAsTheyWere) {
               Probe(in, "stream=codec_type,codec_name"));
     EXPECT_NEAR(Duration(out), Duration(in), 0.05);
     EXPECT_EQ(Probe(out, "format_tags=title"), "A clip\n");
+    // A ReplayGain value describes the old audio's loudness: not copied (where the
+    // input holds one: MP4 files keep no tags of that name).
+    if (std::string(c.demuxer) == "matroska,webm")
+        EXPECT_NE(Probe(in, "format_tags=REPLAYGAIN_TRACK_GAIN"), "\n");
+    EXPECT_EQ(Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN"), "\n");
     std::string chapters = Probe(out, "chapter=start_time,end_time");
     EXPECT_EQ(chapters, Probe(in, "chapter=start_time,end_time"));
     EXPECT_EQ(std::count(chapters.begin(), chapters.end(), '\n'), c.chapters) << chapters;
