@@ -133,8 +133,9 @@ TEST_P(Copies, TheOtherStreamsAsTheyWere) {
     EXPECT_EQ(Probe(out, "format_tags=title"), "A clip\n");
     // A ReplayGain value describes the old audio's loudness: not copied (where the
     // input holds one: MP4 files keep no tags of that name).
-    if (std::string(c.demuxer) == "matroska,webm")
+    if (std::string(c.demuxer) == "matroska,webm") {
         EXPECT_NE(Probe(in, "format_tags=REPLAYGAIN_TRACK_GAIN"), "\n");
+    }
     EXPECT_EQ(Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN"), "\n");
     std::string chapters = Probe(out, "chapter=start_time,end_time");
     EXPECT_EQ(chapters, Probe(in, "chapter=start_time,end_time"));
