@@ -2,6 +2,7 @@
 
 #include "FdSink.h"
 #include "HostError.h"
+#include "WideSamples.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,28 +35,14 @@ std::string AvReason(int status) {
 }
 
 // libavformat's names of libsndfile's tag kinds.
-const char* MetadataKey(int kind) {
-    switch (kind) {
-    case SF_STR_TITLE:
-        return "title";
-    case SF_STR_COPYRIGHT:
-        return "copyright";
-    case SF_STR_ARTIST:
-        return "artist";
-    case SF_STR_COMMENT:
-        return "comment";
-    case SF_STR_DATE:
-        return "date";
-    case SF_STR_ALBUM:
-        return "album";
-    case SF_STR_TRACKNUMBER:
-        return "track";
-    case SF_STR_GENRE:
-        return "genre";
-    default:
-        return nullptr;
-    }
-}
+struct MetadataKey {
+    int kind;
+    const char* key;
+};
+constexpr MetadataKey kMetadataKeys[] = {
+    {SF_STR_TITLE, "title"},       {SF_STR_COPYRIGHT, "copyright"}, {SF_STR_ARTIST, "artist"},
+    {SF_STR_COMMENT, "comment"},   {SF_STR_DATE, "date"},           {SF_STR_ALBUM, "album"},
+    {SF_STR_TRACKNUMBER, "track"}, {SF_STR_GENRE, "genre"}};
 
 // The encoder's sample format for samples: 16-bit integers, wider integers or float,
 // planar or interleaved; AV_SAMPLE_FMT_NONE where it takes none of them.
@@ -254,8 +241,9 @@ void FfmpegOutput::AddStreams(const Tags& tags) {
     if (!input) {
         addAudio(nullptr);
         for (const auto& [kind, text] : tags)
-            if (const char* key = MetadataKey(kind))
-                av_dict_set(&output->metadata, key, text.c_str(), 0);
+            for (const MetadataKey& key : kMetadataKeys)
+                if (key.kind == kind)
+                    av_dict_set(&output->metadata, key.key, text.c_str(), 0);
         return;
     }
     // The input's tags but the software that wrote it and the ReplayGain values, which
@@ -327,7 +315,7 @@ void FfmpegOutput::Write(const int16_t* samples, size_t frames) {
     case FileSamples::Wide:
         ints.resize(count);
         for (size_t i = 0; i < count; i++)
-            ints[i] = static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << 16);
+            ints[i] = static_cast<int>(static_cast<uint32_t>(samples[i]) << 16);
         Put(ints.data(), frames);
         return;
     case FileSamples::Float:
@@ -344,16 +332,7 @@ void FfmpegOutput::Write(const float* samples, size_t frames) {
     size_t count = frames * static_cast<size_t>(plan.channels);
     if (plan.samples == FileSamples::Wide) {
         // Rounded at 24 bits, left-justified in 32 as the encoders take them.
-        double scale = plan.wideScale;
-        ints.resize(count);
-        for (size_t i = 0; i < count; i++) {
-            double y = std::nearbyint(static_cast<double>(samples[i]) * scale);
-            if (y >= scale || y < -scale) {
-                clipped++;
-                y = std::clamp(y, -scale, scale - 1);
-            }
-            ints[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(y)) << 8);
-        }
+        ToWideSamples(samples, count, plan.wideScale, 8, ints, clipped);
         Put(ints.data(), frames);
         return;
     }

@@ -87,7 +87,7 @@ private:
     int64_t framesWritten = 0;
     uint64_t clipped = 0;
     std::vector<int16_t> shorts;
-    std::vector<int32_t> ints;
+    std::vector<int> ints;
     std::vector<float> floats;
 };
 
