@@ -18,6 +18,7 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -63,8 +64,10 @@ AVSampleFormat PickSampleFormat(const AVCodec* codec, FileSamples samples) {
 FfmpegOutput::FfmpegOutput(int out, const std::string& fileName, const OutputPlan& outputPlan,
                            const Tags& tags)
     : name(fileName), plan(outputPlan), fd(out) {
-    // libavformat's and libavcodec's notes would mix with eqhost's own messages.
-    av_log_set_level(AV_LOG_ERROR);
+    // libavformat's and libavcodec's notes would mix with eqhost's own messages. Set
+    // once: the jobs of a batch write their outputs at the same time.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     try {
         position = lseek(fd, 0, SEEK_CUR);
         if (position < 0)
