@@ -174,3 +174,34 @@ TEST_F(HostTest, ALossyOutputKeepsTheInputsBitRate) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace media;
+
+// A batch writes its M4A, WavPack and WebM outputs side by side, on several jobs at once.
+TEST_F(HostTest, ABatchWritesTheseContainersOnSeveralJobs) {
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 6; i++) {
+        std::string in = File("in" + std::to_string(i) + ".wav");
+        ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 " + Quoted(in) + " synth 0." +
+                        std::to_string(i + 3) + " sine " + std::to_string(300 + 100 * i)),
+                  0);
+        inputs.push_back(in);
+    }
+    for (const char* format : {"m4a", "wv", "webm"}) {
+        std::vector<std::string> args = {"process"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        std::string folder = File(std::string("out-") + format);
+        args.insert(args.end(), {"--output-dir", folder, "--format", format, "-j", "4"});
+        RunResult run = Host(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (int i = 0; i < 6; i++) {
+            std::string out = folder + "/in" + std::to_string(i) + "." + format;
+            int rate = std::string(format) == "webm" ? 48000 : 44100;
+            EXPECT_NEAR(DecodedFrames(out), (i + 3) * rate / 10, 1024) << out;
+        }
+    }
+}
+
+} // namespace
