@@ -59,6 +59,17 @@ AVSampleFormat PickSampleFormat(const AVCodec* codec, FileSamples samples) {
     return AV_SAMPLE_FMT_NONE;
 }
 
+// Frames of interleaved samples of T's size from bytes into planes, from frame at on.
+template <typename T>
+void Deinterleave(const uint8_t* bytes, uint8_t* const* planes, size_t at, size_t frames,
+                  size_t channels) {
+    for (size_t c = 0; c < channels; c++) {
+        T* to = reinterpret_cast<T*>(planes[c]) + at;
+        for (size_t f = 0; f < frames; f++)
+            std::memcpy(to + f, bytes + (f * channels + c) * sizeof(T), sizeof(T));
+    }
+}
+
 } // namespace
 
 FfmpegOutput::FfmpegOutput(int out, const std::string& fileName, const OutputPlan& outputPlan,
@@ -369,11 +380,12 @@ void FfmpegOutput::Put(const void* samples, size_t frames) {
     while (done < frames) {
         size_t take = std::min(frames - done, static_cast<size_t>(frameSize - filled));
         const uint8_t* from = bytes + done * channels * size;
-        if (planar) {
-            for (size_t c = 0; c < channels; c++)
-                for (size_t f = 0; f < take; f++)
-                    std::memcpy(frame->data[c] + (static_cast<size_t>(filled) + f) * size,
-                                from + (f * channels + c) * size, size);
+        if (planar && size == 2) {
+            Deinterleave<uint16_t>(from, frame->extended_data, static_cast<size_t>(filled), take,
+                                   channels);
+        } else if (planar) {
+            Deinterleave<uint32_t>(from, frame->extended_data, static_cast<size_t>(filled), take,
+                                   channels);
         } else {
             std::memcpy(frame->data[0] + static_cast<size_t>(filled) * channels * size, from,
                         take * channels * size);
