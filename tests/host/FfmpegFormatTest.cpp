@@ -199,7 +199,7 @@ TEST_F(HostTest, ABatchWritesTheseContainersOnSeveralJobs) {
         for (int i = 0; i < 6; i++) {
             std::string out = folder + "/in" + std::to_string(i) + "." + format;
             int rate = std::string(format) == "webm" ? 48000 : 44100;
-            EXPECT_NEAR(DecodedFrames(out), (i + 3) * rate / 10, 1024) << out;
+            EXPECT_NEAR(DecodedFrames(out), (i + 3) * rate / 10.0, 1024) << out;
         }
     }
 }
