@@ -74,7 +74,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     SourceMetadata metadata =
         ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
-    OutputTarget out(job.output, plan, in.FileTags());
+    OutputTarget out(job.output, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     FramePipeline path(in, plugins, kBufferFrames, options.preampGain, plan.rate, false,
                        plan.TakesInt16());
     FileReport report;

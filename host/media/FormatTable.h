@@ -27,6 +27,7 @@ enum class TagHome {
     None,     // nowhere: named in a warning
     InfoList, // the INFO list of a WAV file, without ReplayGain values or pictures
     TagLib,   // tags, ReplayGain values and pictures, through TagLib
+    Muxer,    // tags without ReplayGain values or pictures, written by libavformat
 };
 
 // What the codec of a container takes and needs.

@@ -73,7 +73,7 @@ void Deinterleave(const uint8_t* bytes, uint8_t* const* planes, size_t at, size_
 } // namespace
 
 FfmpegOutput::FfmpegOutput(int out, const std::string& fileName, const OutputPlan& outputPlan,
-                           const Tags& tags)
+                           const Tags& tags, const ExtraTags& extra)
     : name(fileName), plan(outputPlan), fd(out) {
     // libavformat's and libavcodec's notes would mix with eqhost's own messages. Set
     // once: the jobs of a batch write their outputs at the same time.
@@ -98,7 +98,7 @@ FfmpegOutput::FfmpegOutput(int out, const std::string& fileName, const OutputPla
         OpenEncoder();
         if (!plan.copyFrom.empty())
             OpenCopiedInput();
-        AddStreams(tags);
+        AddStreams(tags, extra);
         status = avformat_write_header(output, nullptr);
         if (status < 0)
             Fail("cannot write", status);
@@ -237,7 +237,7 @@ void FfmpegOutput::OpenCopiedInput() {
         Fail("cannot write", AVERROR(ENOMEM));
 }
 
-void FfmpegOutput::AddStreams(const Tags& tags) {
+void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
     auto addAudio = [this](const AVStream* like) {
         AVStream* stream = avformat_new_stream(output, nullptr);
         if (!stream)
@@ -258,6 +258,12 @@ void FfmpegOutput::AddStreams(const Tags& tags) {
             for (const MetadataKey& key : kMetadataKeys)
                 if (key.kind == kind)
                     av_dict_set(&output->metadata, key.key, text.c_str(), 0);
+        for (const auto& [key, values] : extra) {
+            std::string joined;
+            for (const std::string& value : values)
+                joined += (joined.empty() ? "" : "; ") + value;
+            av_dict_set(&output->metadata, key.c_str(), joined.c_str(), 0);
+        }
         return;
     }
     // The input's tags but the software that wrote it and the ReplayGain values, which

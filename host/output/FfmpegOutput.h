@@ -12,7 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Tags beyond libsndfile's: names (upper case) and values, UTF-8.
+using ExtraTags = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -25,7 +29,9 @@ struct AVPacket;
 // the file is finished, is an error.
 class FfmpegOutput {
 public:
-    FfmpegOutput(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {});
+    // tags and extra go into the container's tags, where the plan copies no input's.
+    FfmpegOutput(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {},
+                 const ExtraTags& extra = {});
     ~FfmpegOutput();
     FfmpegOutput(const FfmpegOutput&) = delete;
     FfmpegOutput& operator=(const FfmpegOutput&) = delete;
@@ -45,7 +51,7 @@ private:
     void Release();
     void OpenEncoder();
     void OpenCopiedInput();
-    void AddStreams(const Tags& tags);
+    void AddStreams(const Tags& tags, const ExtraTags& extra);
     // Samples in the codec's sample format, interleaved, into the frames it takes.
     void Put(const void* samples, size_t frames);
     void SendFrame(bool last);

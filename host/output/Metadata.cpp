@@ -421,6 +421,15 @@ void WriteInfo(const SourceMetadata& source, int fd, const std::string& name,
 
 } // namespace
 
+ExtraTags ExtraTagsFor(const SourceMetadata& source, const OutputPlan& plan) {
+    ExtraTags tags;
+    if (plan.format && plan.format->tags == TagHome::Muxer)
+        for (const auto& entry : source.extra)
+            if (!IsReplayGain(entry.first))
+                tags.push_back(entry);
+    return tags;
+}
+
 SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
                                   const Tags& tags) {
     SourceMetadata source;
@@ -475,6 +484,13 @@ KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputPlan
         WriteTagged(source, fd, plan.format->tagLib, name, kept, lost);
     } else if (fd >= 0 && anything && home == TagHome::InfoList) {
         WriteInfo(source, fd, name, lost);
+    } else if (anything && home == TagHome::Muxer) {
+        // The writer put the tags in as it made the file (ExtraTagsFor).
+        for (const auto& entry : source.extra)
+            if (IsReplayGain(entry.first))
+                AddUnique(lost, entry.first);
+        if (!source.pictures.empty())
+            lost.push_back(PictureCount(source.pictures.size()));
     } else if (anything) {
         for (const auto& entry : source.extra)
             AddUnique(lost, entry.first);

@@ -48,7 +48,8 @@ bool IsOutputStream(const std::string& output) {
            (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
 }
 
-OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags)
+OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags,
+                           const ExtraTags& extra)
     : name(plan.name) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
@@ -67,7 +68,7 @@ OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, co
     if (plan.wavStream)
         wav.emplace(streamFd, name, plan.rate, plan.channels, plan.framesExact ? plan.frames : -1);
     else if (plan.format && plan.format->ffmpeg)
-        ffmpeg.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
+        ffmpeg.emplace(file ? file->Fd() : spoolFd, name, plan, tags, extra);
     else
         writer.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
 }

@@ -33,7 +33,9 @@ public:
     // output as given, planned as plan says (a stream where plan.stream); tags as for
     // AudioWriter. Waits for a FIFO's reader (a signal ends the wait with Interrupted);
     // throws HostError.
-    OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags);
+    // extra: the tags a container libavformat writes takes as the file is made.
+    OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags,
+                 const ExtraTags& extra = {});
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;

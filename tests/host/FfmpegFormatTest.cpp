@@ -205,3 +205,25 @@ TEST_F(HostTest, ABatchWritesTheseContainersOnSeveralJobs) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace media;
+
+// A FLAC file's tags beyond libsndfile's own reach every container libavformat writes.
+TEST_F(HostTest, TagsReachEveryContainerLibavformatWrites) {
+    std::string in = File("in.flac");
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -ac 2 -metadata title=T "
+                    "-metadata composer=Someone " +
+                    Quoted(in)),
+              0);
+    for (const char* name : {"out.m4a", "out.wv", "out.webm", "out.mka"}) {
+        RunResult run = Host({"process", in, "-o", File(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        EXPECT_EQ(Probe(File(name), "format_tags=title"), "T\n") << name;
+        EXPECT_EQ(Probe(File(name), "format_tags=composer"), "Someone\n") << name;
+    }
+}
+
+} // namespace
