@@ -285,13 +285,17 @@ void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
         }
         AVMediaType type = from->codecpar->codec_type;
         // Data streams (time codes, a container's own chapter tracks) are the muxer's
-        // to make, and streams it cannot hold are left out; a cover picture goes in
-        // as the container keeps one (an M4A file's covr atom).
+        // to make; a stream it cannot hold is refused rather than lost; a cover
+        // picture goes in as the container keeps one (an M4A file's covr atom).
         bool cover = (from->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-        if (type == AVMEDIA_TYPE_DATA || type == AVMEDIA_TYPE_UNKNOWN ||
-            (!cover && avformat_query_codec(output->oformat, from->codecpar->codec_id,
-                                            FF_COMPLIANCE_NORMAL) == 0))
+        if (type == AVMEDIA_TYPE_DATA || type == AVMEDIA_TYPE_UNKNOWN)
             continue;
+        if (!cover && avformat_query_codec(output->oformat, from->codecpar->codec_id,
+                                           FF_COMPLIANCE_NORMAL) == 0)
+            throw HostError(name + ": " + plan.format->article + " cannot hold the input's " +
+                            avcodec_get_name(from->codecpar->codec_id) + " " +
+                            av_get_media_type_string(type) + " (stream " + std::to_string(i) +
+                            "); name an output of the input's own container");
         AVStream* stream = avformat_new_stream(output, nullptr);
         if (!stream)
             Fail("cannot write", AVERROR(ENOMEM));

@@ -3,6 +3,7 @@
 // into the output packet for packet, with new audio in place of the input's.
 
 #include "FfmpegOutput.h"
+#include "HostError.h"
 #include "MediaTools.h"
 #include "OutputPlan.h"
 #include "TempDir.h"
@@ -184,5 +185,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {"0:v"},
                  2}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A stream the output's kind of container cannot hold is refused, naming it, rather
+// than left out.
+TEST(FfmpegOutput, RefusesAStreamTheContainerCannotHold) {
+    TempDir dir;
+    std::string in = dir.File("in.mkv"), out = dir.File("out.webm");
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc=d=1:s=64x48:r=10 -f lavfi -i "
+                    "sine=300:d=1:r=48000 -map 0 -map 1 -c:v mpeg4 -c:a libopus -ac 2 " +
+                    Quoted(in)),
+              0);
+    InputFacts input;
+    input.path = in;
+    input.rate = 48000;
+    input.channels = 2;
+    input.demuxer = "matroska,webm";
+    input.codec = "opus";
+    input.stream = 1;
+    input.otherStreams = true;
+    OutputRequest request;
+    request.output = out;
+    request.formatFromName = true;
+    OutputPlan plan = PlanOutput(request, input);
+    ASSERT_EQ(plan.copyFrom, in);
+    int fd = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    try {
+        FfmpegOutput writer(fd, out, plan);
+        ADD_FAILURE() << "wrote a WebM file with MPEG-4 video";
+    } catch (const HostError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot hold the input's mpeg4 video (stream 0)"),
+                  std::string::npos)
+            << e.what();
+    }
+    close(fd);
+}
 
 } // namespace
