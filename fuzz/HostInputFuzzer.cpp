@@ -148,14 +148,8 @@ void Roundtrip(const std::string& input) {
         OutputRequest request;
         request.output = output;
         request.format = format;
-        choice = PlanOutput(request, {input,
-                                      in->Format(),
-                                      in->Rate(),
-                                      in->Channels(),
-                                      in->Frames(),
-                                      in->FramesExact(),
-                                      {},
-                                      {}});
+        choice = PlanOutput(request, SndfileInput(input, in->Format(), in->Rate(), in->Channels(),
+                                                  in->Frames(), in->FramesExact()));
     } catch (const HostError&) {
         return;
     } catch (const UsageError&) {

@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
         ->type_name("BITS");
     process
         ->add_option("--quality", processArgs.quality,
-                     "Ogg Vorbis, Opus and MP3 outputs: 0 (smallest) to 10 (best); default: "
-                     "the codec's own")
+                     "Lossy outputs: 0 (smallest) to 10 (best); default: a lossy input's bit "
+                     "rate, else one transparent for the codec (or its own)")
         ->type_name("Q")
         ->check(QualityCheck());
     process->add_flag("--strict", processArgs.strict,

@@ -60,7 +60,7 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
     request.format = FormatByName("wav");
     auto frames = static_cast<int64_t>(samples.size() / 2);
     OutputPlan plan = PlanOutput(
-        request, {path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames, true, {}, {}});
+        request, SndfileInput(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames, true));
     AudioWriter writer(file.Fd(), path, plan);
     writer.Write(samples.data(), samples.size() / 2);
     writer.Close();

@@ -10,6 +10,8 @@
 #include "Progress.h"
 #include "Signals.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,7 +85,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     SourceMetadata metadata =
         ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
-    OutputTarget out(job.output, plan, in.FileTags());
+    OutputTarget out(job.output, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     // A gain after the equalizer takes float samples after resampling, and dithers once.
     FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,
                        plan.TakesInt16() && !gain);

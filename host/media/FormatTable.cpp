@@ -19,6 +19,22 @@ constexpr CodecFacts kOpus = {true, 0, kOpusRates, 48000, 1.0};
 // LAME refuses 1 in its variable bitrate mode.
 constexpr CodecFacts kMp3 = {true, 2, kMp3Rates, kAddOnRate, 0.99};
 
+constexpr int kAacRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
+                             32000, 44100, 48000, 64000, 88200, 96000};
+// FFmpeg's own AAC encoder is transparent at about 128 kb/s a channel (256 kb/s in
+// stereo, as music stores sell it), Opus at about 64 and Vorbis at about 96.
+// muxer, codec, its name, encoder, lossless, needs a frame, bit rates a channel
+// (transparent, lowest, highest), rates.
+constexpr FfmpegFacts kM4aAac = {"ipod", "aac", "AAC",  "aac",     false, false,
+                                 128000, 24000, 192000, kAacRates, 48000};
+constexpr FfmpegFacts kM4aAlac = {"ipod", "alac", "ALAC", "alac", true, false, 0, 0, 0, {}, 0};
+constexpr FfmpegFacts kWavPack = {"wv", "wavpack", "WavPack", "wavpack", true, true,
+                                  0,    0,         0,         {},        0};
+constexpr FfmpegFacts kWebmOpus = {"webm", "opus", "Opus", "libopus",  false, true,
+                                   64000,  12000,  160000, kOpusRates, 48000};
+constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "Vorbis", "libvorbis", false, true,
+                                    96000,      32000,    224000,   {},          0};
+
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
                      k64 = SizeFields::Bits64;
 constexpr TagLibFile kNoTagLib = TagLibFile::None;
@@ -45,6 +61,16 @@ const std::vector<AudioFormat> kFormats = {
      TagHome::TagLib, false, &kOpus},
     {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, ".mp3", "an MP3 file", k64, TagLibFile::Mpeg,
      TagHome::TagLib, false, &kMp3},
+    {"m4a", 0, 0, ".m4a", "an M4A file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
+     &kM4aAac},
+    {"alac", 0, 0, ".m4a", "an ALAC file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
+     &kM4aAlac},
+    {"wv", 0, 0, ".wv", "a WavPack file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kWavPack},
+    {"webm", 0, 0, ".webm", "a WebM file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kWebmOpus},
+    {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kMkaVorbis},
 };
 
 // Other names of the same containers.
@@ -52,7 +78,8 @@ struct Alias {
     const char* extension;
     const char* format;
 };
-const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, {".snd", "au"}};
+const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, {".snd", "au"},
+                          {".mp4", "m4a"}, {".m4b", "m4a"},  {".mkv", "mka"}};
 
 constexpr SampleKind kInt = SampleKind::Int, kFloat = SampleKind::Float, kLossy = SampleKind::Lossy;
 
@@ -141,9 +168,43 @@ const AudioFormat* FormatByContainer(int container, int encoding) {
     if (container == SF_FORMAT_OGG)
         return FormatByName(encoding == SF_FORMAT_OPUS ? "opus" : "ogg");
     for (const AudioFormat& f : kFormats)
-        if (f.container == container)
+        if (f.container == container && !f.ffmpeg)
             return &f;
     return nullptr;
+}
+
+namespace {
+
+// The family of libavformat's names of a container: MP4 and its kin, or Matroska and
+// WebM, or the name itself.
+std::string FamilyOf(const std::string& name) {
+    for (const char* mp4 : {"mp4", "ipod", "mov", "m4a", "3gp", "3g2", "mj2"})
+        if (name == mp4)
+            return "mp4";
+    if (name == "webm")
+        return "matroska";
+    return name;
+}
+
+} // namespace
+
+bool SameFamily(const std::string& muxer, const AudioFormat& entry) {
+    return entry.ffmpeg && FamilyOf(muxer) == FamilyOf(entry.ffmpeg->muxer);
+}
+
+const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec) {
+    // "mov,mp4,m4a,3gp,3g2,mj2": its first name tells the family.
+    std::string first = demuxer.substr(0, demuxer.find(','));
+    const AudioFormat* family = nullptr;
+    for (const AudioFormat& f : kFormats) {
+        if (!SameFamily(first, f))
+            continue;
+        if (codec == f.ffmpeg->codec)
+            return &f;
+        if (!family)
+            family = &f;
+    }
+    return family;
 }
 
 std::string WritableExtensions() {

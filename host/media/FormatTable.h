@@ -20,13 +20,14 @@ enum class SizeFields {
 };
 
 // TagLib's class for a container's tags and pictures.
-enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus };
+enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus, Mp4 };
 
 // Where an output keeps the tags libsndfile does not write itself.
 enum class TagHome {
     None,     // nowhere: named in a warning
     InfoList, // the INFO list of a WAV file, without ReplayGain values or pictures
     TagLib,   // tags, ReplayGain values and pictures, through TagLib
+    Muxer,    // tags without ReplayGain values or pictures, written by libavformat
 };
 
 // What the codec of a container takes and needs.
@@ -42,6 +43,25 @@ struct CodecFacts {
     double maxCompression;
 };
 
+// A container and codec libsndfile does not write, written through libavformat and
+// libavcodec instead.
+struct FfmpegFacts {
+    const char* muxer;   // libavformat's name of the container: "ipod", "webm" ...
+    const char* codec;   // libavcodec's name of the codec: "aac", "alac" ...
+    const char* title;   // its name in messages: "AAC", "ALAC" ...
+    const char* encoder; // the encoder that writes it: "aac", "libopus" ...
+    bool lossless;
+    // libavformat leaves a file without a frame unreadable (Matroska, WebM, WavPack).
+    bool needsAFrame;
+    // Bit rates in bit/s a channel: the codec's transparent one, written where the
+    // input's is unknown, and those --quality 0 and 10 ask for. 0 for a lossless codec.
+    int transparentRate, lowRate, highRate;
+    // The rates it takes (empty: any), and the rate written where the input's is not
+    // among them.
+    std::span<const int> rates;
+    int otherRate;
+};
+
 struct AudioFormat {
     const char* name;      // as given to --format
     int container;         // SF_FORMAT_WAV ...
@@ -55,6 +75,8 @@ struct AudioFormat {
     // or not (WavStream); other streams go through a scratch file.
     bool streams;
     const CodecFacts* codec; // null where samples go as they are (PCM)
+    // Set where libavformat writes it (container and encoding are 0 then).
+    const FfmpegFacts* ffmpeg = nullptr;
 };
 
 std::vector<std::string> AudioFormatNames();
@@ -67,6 +89,14 @@ const AudioFormat* FormatByExtension(const std::string& path);
 // The entry for a container (WAVEX counts as a WAV file), with the input's codec for
 // Ogg; null when eqhost cannot write it.
 const AudioFormat* FormatByContainer(int container, int encoding = 0);
+// The entry that writes what an input read through libavformat holds: its demuxer's
+// names (as InputFacts::demuxer gives them) and codec: the entry of that codec in that
+// family of containers, else the family's first. Null when eqhost writes no such
+// container.
+const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec);
+// True when libavformat's container muxer belongs to the family of entry's (MP4 and
+// its kin, Matroska and WebM).
+bool SameFamily(const std::string& muxer, const AudioFormat& entry);
 // ".wav, .flac, ..." for messages.
 std::string WritableExtensions();
 

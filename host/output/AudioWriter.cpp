@@ -3,6 +3,7 @@
 #include "Conversion.h"
 #include "HostError.h"
 #include "LibraryText.h"
+#include "WideSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,11 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& 
     opening.unlock();
     if (plan.rf64Downgrade)
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // A constant bit rate, which the compression level picks.
+    if (plan.bitRate > 0 && plan.container == SF_FORMAT_MPEG) {
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    }
     if (plan.compression >= 0) {
         double level = plan.compression;
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
@@ -109,19 +115,8 @@ void AudioWriter::Encode(const float* samples, size_t frames) {
         put = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(frames));
         break;
     case FileSamples::Wide: {
-        // Rounded at the file's own resolution; its noise floor is far below the
-        // 16-bit samples the equalizer made.
         double scale = plan.wideScale;
-        int shift = scale == 8388608.0 ? 8 : 0;
-        ints.resize(count);
-        for (size_t i = 0; i < count; i++) {
-            double y = std::nearbyint(static_cast<double>(samples[i]) * scale);
-            if (y >= scale || y < -scale) {
-                clipped++;
-                y = std::clamp(y, -scale, scale - 1);
-            }
-            ints[i] = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(y)) << shift);
-        }
+        ToWideSamples(samples, count, scale, scale == 8388608.0 ? 8 : 0, ints, clipped);
         put = sf_writef_int(file, ints.data(), static_cast<sf_count_t>(frames));
         break;
     }

@@ -1,5 +1,6 @@
 #include "Loudness.h"
 
+#include "FfmpegLoudness.h"
 #include "HostError.h"
 #include "LibraryText.h"
 
@@ -30,6 +31,9 @@ Loudness MeasureLoudness(int fd, const std::string& name) {
     SF_INFO info = {};
     std::unique_lock<std::mutex> opening(SndfileOpenLock());
     std::unique_ptr<SNDFILE, CloseSndfile> file(sf_open(path.c_str(), SFM_READ, &info));
+    // A container libsndfile does not read is one libavformat wrote.
+    if (!file && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
+        return MeasureLoudnessThroughFfmpeg(path, name);
     if (!file || info.channels <= 0 || info.samplerate <= 0)
         throw HostError(name + ": cannot read the output back to measure its loudness: " +
                         sf_strerror(file.get()));

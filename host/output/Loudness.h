@@ -17,7 +17,8 @@ constexpr double kReplayGainReference = -18.0;
 constexpr double kOpusR128Reference = -23.0;
 
 // Decodes the file open on fd (which stays open, its offset untouched) through
-// libsndfile and measures it; throws HostError naming name.
+// libsndfile, or libavcodec for a container libsndfile does not read, and measures it;
+// throws HostError naming name.
 Loudness MeasureLoudness(int fd, const std::string& name);
 
 #endif

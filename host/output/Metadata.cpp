@@ -13,6 +13,7 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
@@ -129,6 +130,8 @@ std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, TagLibFile ki
         return std::make_unique<TagLib::RIFF::WAV::File>(stream, false);
     case TagLibFile::Aiff:
         return std::make_unique<TagLib::RIFF::AIFF::File>(stream, false);
+    case TagLibFile::Mp4:
+        return std::make_unique<TagLib::MP4::File>(stream, false);
     case TagLibFile::None:
         break;
     }
@@ -166,6 +169,42 @@ void ReadId3v2Pictures(TagLib::ID3v2::Tag* tag, std::vector<CoverPicture>& pictu
     }
 }
 
+// An MP4 file's covr atom: front covers, in JPEG, PNG, GIF or BMP.
+void ReadCovers(TagLib::MP4::File* file, std::vector<CoverPicture>& pictures) {
+    if (!file->tag() || !file->tag()->contains("covr"))
+        return;
+    for (const TagLib::MP4::CoverArt& cover : file->tag()->item("covr").toCoverArtList()) {
+        CoverPicture picture;
+        switch (cover.format()) {
+        case TagLib::MP4::CoverArt::PNG:
+            picture.mime = "image/png";
+            break;
+        case TagLib::MP4::CoverArt::GIF:
+            picture.mime = "image/gif";
+            break;
+        case TagLib::MP4::CoverArt::BMP:
+            picture.mime = "image/bmp";
+            break;
+        default:
+            picture.mime = "image/jpeg";
+            break;
+        }
+        TagLib::ByteVector data = cover.data();
+        picture.data.assign(data.begin(), data.end());
+        pictures.push_back(std::move(picture));
+    }
+}
+
+TagLib::MP4::CoverArt ToCover(const CoverPicture& picture) {
+    TagLib::MP4::CoverArt::Format format =
+        picture.mime == "image/png"   ? TagLib::MP4::CoverArt::PNG
+        : picture.mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
+        : picture.mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
+                                      : TagLib::MP4::CoverArt::JPEG;
+    return {format,
+            TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size()))};
+}
+
 std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
     std::vector<CoverPicture> pictures;
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
@@ -177,6 +216,8 @@ std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
         ReadId3v2Pictures(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr, pictures);
     } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
         ReadId3v2Pictures(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, pictures);
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        ReadCovers(mp4, pictures);
     } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
         for (const TagLib::FLAC::Picture* picture : xiph->pictureList())
             pictures.push_back(FromFlac(*picture));
@@ -198,6 +239,14 @@ TagLib::FLAC::Picture* ToFlac(const CoverPicture& from) {
 }
 
 void AddPictures(TagLib::File* file, const std::vector<CoverPicture>& pictures) {
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        TagLib::MP4::CoverArtList covers;
+        for (const CoverPicture& picture : pictures)
+            covers.append(ToCover(picture));
+        if (!covers.isEmpty())
+            mp4->tag()->setItem("covr", TagLib::MP4::Item(covers));
+        return;
+    }
     for (const CoverPicture& picture : pictures) {
         if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
             flac->addPicture(ToFlac(picture));
@@ -321,8 +370,17 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
                                     "measure anew; scan the album again");
     }
     TagLib::PropertyMap refused = file->setProperties(properties);
-    for (const auto& entry : refused)
+    auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file.get());
+    for (const auto& entry : refused) {
+        // An MP4 file keeps any other tag as iTunes does ReplayGain values: a free-form
+        // atom of its name.
+        if (mp4 && mp4->tag()) {
+            mp4->tag()->setItem("----:com.apple.iTunes:" + entry.first,
+                                TagLib::MP4::Item(entry.second));
+            continue;
+        }
         AddUnique(lost, Utf8(entry.first));
+    }
     AddPictures(file.get(), source.pictures);
     if (!Save(file.get()))
         throw HostError(name + ": cannot write its tags and cover art");
@@ -362,6 +420,15 @@ void WriteInfo(const SourceMetadata& source, int fd, const std::string& name,
 }
 
 } // namespace
+
+ExtraTags ExtraTagsFor(const SourceMetadata& source, const OutputPlan& plan) {
+    ExtraTags tags;
+    if (plan.format && plan.format->tags == TagHome::Muxer)
+        for (const auto& entry : source.extra)
+            if (!IsReplayGain(entry.first))
+                tags.push_back(entry);
+    return tags;
+}
 
 SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
                                   const Tags& tags) {
@@ -417,6 +484,13 @@ KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputPlan
         WriteTagged(source, fd, plan.format->tagLib, name, kept, lost);
     } else if (fd >= 0 && anything && home == TagHome::InfoList) {
         WriteInfo(source, fd, name, lost);
+    } else if (anything && home == TagHome::Muxer) {
+        // The writer put the tags in as it made the file (ExtraTagsFor).
+        for (const auto& entry : source.extra)
+            if (IsReplayGain(entry.first))
+                AddUnique(lost, entry.first);
+        if (!source.pictures.empty())
+            lost.push_back(PictureCount(source.pictures.size()));
     } else if (anything) {
         for (const auto& entry : source.extra)
             AddUnique(lost, entry.first);

@@ -6,11 +6,13 @@
 // loudness, are measured anew on the output.
 //
 // Tags and pictures go through TagLib: read from MP3, FLAC, Ogg Vorbis, Opus, WAV and
-// AIFF inputs, written into MP3, FLAC, Ogg Vorbis and Opus outputs.
+// AIFF inputs, written into MP3, FLAC, Ogg Vorbis, Opus and M4A outputs. WavPack, WebM
+// and Matroska outputs take the tags from their writer (libavformat), as it makes them.
 #ifndef EQHOST_METADATA_H
 #define EQHOST_METADATA_H
 
 #include "Chunks.h"
+#include "FfmpegOutput.h"
 #include "OutputPlan.h"
 #include "Tags.h"
 
@@ -30,7 +32,7 @@ struct SourceMetadata {
     int container = 0;
     Tags tags; // libsndfile's, for naming what a stream cannot hold
     // Tags libsndfile does not copy, TagLib's names (upper case) and values, UTF-8.
-    std::vector<std::pair<std::string, std::vector<std::string>>> extra;
+    ExtraTags extra;
     std::vector<CoverPicture> pictures;
     std::vector<Chunk> chunks;
 };
@@ -40,6 +42,10 @@ struct SourceMetadata {
 // read is simply not there.
 SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
                                   const Tags& tags);
+
+// The tags of source an output of plan takes from its writer as the file is made (a
+// container libavformat writes the tags of): all but ReplayGain values; else none.
+ExtraTags ExtraTagsFor(const SourceMetadata& source, const OutputPlan& plan);
 
 struct KeptMetadata {
     std::vector<std::string> notes;    // for the summary line

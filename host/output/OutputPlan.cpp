@@ -7,7 +7,13 @@
 
 #include <sndfile.h>
 
+extern "C" {
+#include <libavcodec/codec_desc.h>
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -88,6 +94,9 @@ const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts
     if (const AudioFormat* same =
             FormatByContainer(input.format & SF_FORMAT_TYPEMASK, input.format & SF_FORMAT_SUBMASK))
         return *same;
+    if (input.format == 0 && !input.demuxer.empty())
+        if (const AudioFormat* same = FormatByDemuxer(input.demuxer, input.codec))
+            return *same;
     throw HostError(input.path + ": eqhost cannot write this container; choose one with --format");
 }
 
@@ -101,6 +110,53 @@ std::string ResamplingNote(int inRate, int outRate) {
     if (inRate == kAddOnRate || outRate == kAddOnRate)
         rates = std::to_string(inRate) + " -> " + std::to_string(outRate);
     return "resampled " + rates + " Hz for the equalizer (libsoxr, very high quality)";
+}
+
+// The input's bit rate where it was lossy, else 0: a lossless input's says nothing of
+// the quality a lossy copy needs.
+int64_t LossyBitRate(const InputFacts& input) {
+    if (input.bitRate <= 0)
+        return 0;
+    if (input.format != 0)
+        return EncodingOf(input.format & SF_FORMAT_SUBMASK).kind == SampleKind::Lossy
+                   ? input.bitRate
+                   : 0;
+    const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(input.codec.c_str());
+    return codec && (codec->props & AV_CODEC_PROP_LOSSY) ? input.bitRate : 0;
+}
+
+std::string Kbps(int64_t bitRate) {
+    return std::to_string((bitRate + 500) / 1000) + " kb/s";
+}
+
+void AddNote(OutputPlan& plan, const std::string& note) {
+    plan.note = plan.note.empty() ? note : plan.note + "; " + note;
+}
+
+// An MP3 file of a lossy input at a constant bit rate, the lowest of MP3's at or
+// above the input's: libsndfile maps compression levels 0..1 onto LAME's bit rates
+// from the highest down to the lowest, and a constant bit rate takes the one at or
+// below.
+void PlanMp3BitRate(const OutputRequest& request, const InputFacts& input, OutputPlan& plan) {
+    static constexpr int kMpeg1[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr int kMpeg2[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    int64_t wanted = LossyBitRate(input);
+    if (request.quality >= 0 || wanted <= 0)
+        return;
+    std::span<const int> ladder = plan.rate >= 32000 ? std::span<const int>(kMpeg1) : kMpeg2;
+    int chosen = ladder.back();
+    // A rate measured as the file's bytes over its length includes its headers and
+    // tags: 2 % above a rate of the ladder is that rate.
+    for (int kbps : ladder)
+        if (int64_t{kbps} * 1000 * 102 / 100 >= wanted) {
+            chosen = kbps;
+            break;
+        }
+    double span = ladder.back() - ladder.front();
+    plan.compression = std::max(0.0, (ladder.back() - chosen) / span - 0.0005);
+    plan.bitRate = int64_t{chosen} * 1000;
+    AddNote(plan,
+            "MP3 at " + Kbps(plan.bitRate) + " constant, at least the input's " + Kbps(wanted));
 }
 
 // The codec's encoding and rate, with the note of a rate it does not take.
@@ -131,6 +187,79 @@ void PlanCodec(const OutputRequest& request, const InputFacts& input, const Audi
                         : "MP3 does not take " + std::to_string(input.rate) + " Hz: written at " +
                               std::to_string(codec.otherRate) + " Hz";
     }
+}
+
+// The bit rate of a lossy FFmpeg codec: what --quality asks for, else a lossy input's,
+// else the codec's transparent one.
+int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
+                      const FfmpegFacts& codec, int channels) {
+    if (request.quality >= 0) {
+        double q = std::clamp(request.quality, 0.0, 10.0) / 10.0;
+        return std::llround((codec.lowRate + q * (codec.highRate - codec.lowRate)) * channels);
+    }
+    if (int64_t lossy = LossyBitRate(input); lossy > 0)
+        return lossy;
+    return int64_t{codec.transparentRate} * channels;
+}
+
+// A container and codec libavformat writes: its sample resolution or bit rate, its
+// rate, its muxer (the one the output's name asks for where it is of the same family),
+// and the input to copy the other streams from.
+void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
+                OutputPlan& plan) {
+    const FfmpegFacts& codec = *format.ffmpeg;
+    if (codec.lossless) {
+        // At most 24 bits, which ALAC and WavPack hold exactly; 16 where the input has
+        // no more.
+        int bits = input.format != 0 ? EncodingOf(input.format & SF_FORMAT_SUBMASK).bits : 24;
+        if (request.bits != SampleBits::Keep)
+            bits =
+                request.bits == SampleBits::Bits8 || request.bits == SampleBits::Bits16 ? 16 : 24;
+        plan.encoding = bits > 0 && bits <= 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+    } else {
+        if (request.bits != SampleBits::Keep)
+            throw UsageError(plan.name + ": --bits does not apply to " + format.name +
+                             " files, whose codec has its own sample format");
+        plan.encoding = 0;
+    }
+    if (!codec.rates.empty() &&
+        std::find(codec.rates.begin(), codec.rates.end(), input.rate) == codec.rates.end()) {
+        plan.rate = codec.otherRate;
+        plan.note = std::string(codec.codec) == "opus"
+                        ? "Opus takes 48000 Hz: written at 48000 Hz"
+                        : std::string(format.article) + " does not take " +
+                              std::to_string(input.rate) + " Hz: written at " +
+                              std::to_string(codec.otherRate) + " Hz";
+    }
+    if (!codec.lossless) {
+        plan.bitRate = FfmpegBitRate(request, input, codec, plan.channels);
+        if (request.quality < 0)
+            AddNote(plan, std::string(codec.title) + " at " + Kbps(plan.bitRate) +
+                              (LossyBitRate(input) > 0 ? ", the input's bit rate"
+                                                       : ", transparent for the codec"));
+    }
+    plan.muxer = codec.muxer;
+    const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
+    if (named && SameFamily(named->name, format))
+        plan.muxer = named->name;
+    // The other streams are read again from the input's path: a file, not a pipe.
+    std::error_code error;
+    if (input.format == 0 && !input.demuxer.empty() && input.stream >= 0 &&
+        SameFamily(input.demuxer.substr(0, input.demuxer.find(',')), format) &&
+        std::filesystem::is_regular_file(input.path, error)) {
+        plan.copyFrom = input.path;
+        plan.copyStream = input.stream;
+    }
+}
+
+// The note of an input's other streams that the output has no room for.
+void NoteLostStreams(const InputFacts& input, const AudioFormat& format, OutputPlan& plan) {
+    if (!input.otherStreams || !plan.copyFrom.empty())
+        return;
+    std::string lost = "the input's other streams (video, subtitles, other audio) are not kept "
+                       "in " +
+                       std::string(format.article);
+    AddNote(plan, lost);
 }
 
 // The sample format of a PCM container: the input's where the container holds it, else
@@ -184,6 +313,18 @@ FileSamples SamplesOf(const SampleEncoding& encoding) {
 
 } // namespace
 
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels, int64_t frames,
+                        bool framesExact) {
+    InputFacts facts;
+    facts.path = path;
+    facts.format = format;
+    facts.rate = rate;
+    facts.channels = channels;
+    facts.frames = frames;
+    facts.framesExact = framesExact;
+    return facts;
+}
+
 std::string OutputName(const std::string& output) {
     return output == "-" ? "standard output" : output;
 }
@@ -227,12 +368,25 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     if (plan.container == SF_FORMAT_WAV &&
         (inputContainer == SF_FORMAT_WAVEX || inputContainer == SF_FORMAT_RF64))
         plan.container = inputContainer;
-    if (format.encoding)
+    if (format.ffmpeg)
+        PlanFfmpeg(request, input, format, plan);
+    else if (format.encoding)
         PlanCodec(request, input, format, plan);
     else
         PlanPcm(request, input, format, plan);
 
     const SampleEncoding& encoding = EncodingOf(plan.encoding);
+    if (format.ffmpeg) {
+        plan.format = &format;
+        plan.frames = FramesThroughAddOn(input.frames, input.rate, plan.rate);
+        plan.framesExact = input.framesExact && plan.frames >= 0;
+        plan.samples = format.ffmpeg->lossless ? SamplesOf(encoding) : FileSamples::Lossy;
+        plan.wideScale = 8388608.0;
+        plan.needsAFrame = format.ffmpeg->needsAFrame;
+        plan.resampling = ResamplingNote(input.rate, plan.rate);
+        NoteLostStreams(input, format, plan);
+        return plan;
+    }
     plan.frames = FramesThroughAddOn(input.frames, input.rate, plan.rate);
     plan.framesExact = input.framesExact && plan.frames >= 0;
     plan.frameBytes = plan.channels * std::max(1, encoding.bytes);
@@ -251,6 +405,8 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     const CodecFacts* codec = plan.format->codec;
     if (codec && codec->maxCompression > 0 && request.quality >= 0)
         plan.compression = std::clamp(1.0 - request.quality / 10.0, 0.0, codec->maxCompression);
+    if (plan.container == SF_FORMAT_MPEG)
+        PlanMp3BitRate(request, input, plan);
     plan.needsAFrame = codec && codec->needsAFrame;
     // 16-bit WAV, also where the length is unknown and a file would be RF64 until it
     // turned out shorter than 4 GiB: a stream says so with sizes of 0xFFFFFFFF, and is
@@ -260,5 +416,6 @@ OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
     if (plan.wavStream && plan.rf64Downgrade)
         plan.note.clear();
     plan.resampling = ResamplingNote(input.rate, plan.rate);
+    NoteLostStreams(input, format, plan);
     return plan;
 }

@@ -45,6 +45,10 @@ struct InputFacts {
     bool otherStreams = false;
 };
 
+// The facts of an input libsndfile reads.
+InputFacts SndfileInput(const std::string& path, int format, int rate, int channels, int64_t frames,
+                        bool framesExact);
+
 // How the samples go into the file.
 enum class FileSamples {
     Int16, // integers of at most 16 bits: 16-bit samples, float ones dithered before
@@ -76,6 +80,15 @@ struct OutputPlan {
     bool sizes32 = false;    // its sizes are 32-bit fields
     double compression = -1; // SFC_SET_COMPRESSION_LEVEL; negative: the codec's default
     bool needsAFrame = false; // libsndfile leaves the file unreadable without a frame
+    // A lossy codec's bit rate in bit/s where it is set (an FFmpeg codec's always, an MP3
+    // file's to keep the input's), else 0.
+    int64_t bitRate = 0;
+    // Where format->ffmpeg is set: libavformat's muxer, and the input whose other
+    // streams, chapters and tags go into the output with the equalized audio in place
+    // of its stream copyStream (empty: none).
+    std::string muxer;
+    std::string copyFrom;
+    int copyStream = -1;
     // "resampled 48000 -> 44100 -> 48000 Hz ..." or empty, and why the rate or the
     // container differs from the input's or empty; the summary shows them in this order.
     std::string resampling;

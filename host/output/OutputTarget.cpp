@@ -48,7 +48,8 @@ bool IsOutputStream(const std::string& output) {
            (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
 }
 
-OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags)
+OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags,
+                           const ExtraTags& extra)
     : name(plan.name) {
     if (output == "-") {
         streamFd = STDOUT_FILENO;
@@ -66,12 +67,15 @@ OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, co
     }
     if (plan.wavStream)
         wav.emplace(streamFd, name, plan.rate, plan.channels, plan.framesExact ? plan.frames : -1);
+    else if (plan.format && plan.format->ffmpeg)
+        ffmpeg.emplace(file ? file->Fd() : spoolFd, name, plan, tags, extra);
     else
         writer.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
 }
 
 OutputTarget::~OutputTarget() {
     writer.reset();
+    ffmpeg.reset();
     if (spoolFd >= 0)
         close(spoolFd);
     if (ownStream)
@@ -81,6 +85,8 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::Write(const int16_t* samples, size_t frames) {
     if (wav)
         wav->Write(samples, frames);
+    else if (ffmpeg)
+        ffmpeg->Write(samples, frames);
     else
         writer->Write(samples, frames);
 }
@@ -88,12 +94,17 @@ void OutputTarget::Write(const int16_t* samples, size_t frames) {
 void OutputTarget::Write(const float* samples, size_t frames) {
     if (wav)
         throw std::logic_error(name + ": float samples for a WAV stream of 16-bit ones");
-    writer->Write(samples, frames);
+    if (ffmpeg)
+        ffmpeg->Write(samples, frames);
+    else
+        writer->Write(samples, frames);
 }
 
 void OutputTarget::Finish() {
     if (writer)
         writer->Close();
+    if (ffmpeg)
+        ffmpeg->Close();
 }
 
 void OutputTarget::Commit(const std::string& mark) {

@@ -11,6 +11,7 @@
 #define EQHOST_OUTPUT_TARGET_H
 
 #include "AudioWriter.h"
+#include "FfmpegOutput.h"
 #include "OutputPlan.h"
 #include "TempFile.h"
 #include "WavStream.h"
@@ -32,7 +33,9 @@ public:
     // output as given, planned as plan says (a stream where plan.stream); tags as for
     // AudioWriter. Waits for a FIFO's reader (a signal ends the wait with Interrupted);
     // throws HostError.
-    OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags);
+    // extra: the tags a container libavformat writes takes as the file is made.
+    OutputTarget(const std::string& output, const OutputPlan& plan, const Tags& tags,
+                 const ExtraTags& extra = {});
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
@@ -42,7 +45,7 @@ public:
     void Write(const int16_t* samples, size_t frames);
     void Write(const float* samples, size_t frames);
     // Samples clipped on the way to the output's sample format.
-    uint64_t Clipped() const { return writer ? writer->Clipped() : 0; }
+    uint64_t Clipped() const { return writer ? writer->Clipped() : ffmpeg ? ffmpeg->Clipped() : 0; }
     // Finishes the container (headers, codec flush); throws HostError.
     void Finish();
     // Puts the finished output in place; mark, when not empty, is kept with a file
@@ -65,6 +68,7 @@ private:
     bool ownStream = false;
     int spoolFd = -1;
     std::optional<AudioWriter> writer;
+    std::optional<FfmpegOutput> ffmpeg; // for a container libsndfile does not write
     std::optional<WavStream> wav;
 };
 

@@ -42,7 +42,7 @@ OutputPlan Plan(const std::string& output, const AudioFormat& format, int inputF
     OutputRequest request;
     request.output = output;
     request.format = &format;
-    return PlanOutput(request, {"in.wav", inputFormat, rate, 2, frames, true, {}, {}});
+    return PlanOutput(request, SndfileInput("in.wav", inputFormat, rate, 2, frames, true));
 }
 
 } // namespace

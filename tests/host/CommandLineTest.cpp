@@ -92,7 +92,8 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
         {{"process", in, "-o", out, "-j", "1025"},
          "-j wants a number of jobs from 1 to 1024, not \"1025\""},
         {{"process", in, "-o", out, "--format", "flak"},
-         "--format flak: eqhost writes wav flac aiff aif au caf w64 rf64 ogg opus mp3; did you "
+         "--format flak: eqhost writes wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv "
+         "webm mka; did you "
          "mean "
          "flac?"},
         {{"gains", "set"},

@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 // error and leaves nothing, rather than an output no program reads.
 TEST_F(HostTest, NoFramesIntoAContainerThatNeedsOne) {
     ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 '" + File("empty.wav") + "' trim 0 0"), 0);
-    for (const char* name : {"out.flac", "out.mp3", "out.opus"}) {
+    for (const char* name : {"out.flac", "out.mp3", "out.opus", "out.wv", "out.webm", "out.mka"}) {
         std::vector<std::string> before = Listing();
         RunResult run = Host({"process", File("empty.wav"), "-o", File(name)});
         EXPECT_EQ(run.status, 1) << name;

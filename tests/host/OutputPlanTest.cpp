@@ -4,10 +4,12 @@
 #include "OutputPlan.h"
 #include "HostError.h"
 #include "Resampler.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -103,7 +105,7 @@ TEST_P(Plans, DecideTheOutputOnce) {
     request.stream = c.stream;
     request.bits = c.bits;
     OutputPlan plan = PlanOutput(
-        request, {"in", c.inputFormat, c.rate, c.channels, c.frames, c.framesExact, {}, {}});
+        request, SndfileInput("in", c.inputFormat, c.rate, c.channels, c.frames, c.framesExact));
     EXPECT_EQ(plan.Format(), c.planFormat) << std::hex << plan.Format();
     EXPECT_EQ(plan.rate, c.planRate);
     EXPECT_EQ(plan.channels, c.channels);
@@ -133,7 +135,7 @@ OutputPlan PlanFor(const char* output, const char* format, int inputFormat, int 
     request.format = format ? FormatByName(format) : nullptr;
     request.formatFromName = true;
     request.quality = quality;
-    return PlanOutput(request, {"in.wav", inputFormat, 44100, channels, 1000, true, {}, {}});
+    return PlanOutput(request, SndfileInput("in.wav", inputFormat, 44100, channels, 1000, true));
 }
 
 // The notes come in the summary's order: the resampling, then the container's.
@@ -164,17 +166,18 @@ TEST(OutputPlan, RefusesWhatTheContainerCannotHold) {
     bits.output = "out.mp3";
     bits.formatFromName = true;
     bits.bits = SampleBits::Bits24;
-    EXPECT_THROW(PlanOutput(bits, {"in.wav", kWav16, 44100, 2, 1000, true, {}, {}}), UsageError);
+    EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
+                 UsageError);
     OutputRequest aiff;
     aiff.output = "out.aiff";
     aiff.format = FormatByName("aiff");
-    EXPECT_THROW(PlanOutput(aiff, {"in.wav", kWav16, 44100, 2, 1200000000, true, {}, {}}),
+    EXPECT_THROW(PlanOutput(aiff, SndfileInput("in.wav", kWav16, 44100, 2, 1200000000, true)),
                  HostError);
     OutputRequest same;
     same.output = "out";
     try {
         PlanOutput(same,
-                   {"in.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 44100, 2, 1000, true, {}, {}});
+                   SndfileInput("in.sd2", SF_FORMAT_SD2 | SF_FORMAT_PCM_16, 44100, 2, 1000, true));
         ADD_FAILURE() << "planned a container eqhost cannot write";
     } catch (const HostError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -198,6 +201,195 @@ TEST(OutputPlan, TheRequestedFormatComesFromTheFormatOrTheName) {
     EXPECT_EQ(RequestedFormat(request), FormatByName("wav"));
     request.output = "out";
     EXPECT_EQ(RequestedFormat(request), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An output libavformat writes, for an input libsndfile reads (demuxer empty) or one
+// read through libavformat.
+struct FfmpegPlanCase {
+    const char* name;
+    const char* output;
+    const char* format;  // --format, or null
+    bool formatFromName; // false: a name of its own, as process gives a batch's outputs
+    double quality;
+    // The input.
+    int inputFormat; // 0 with a demuxer
+    const char* demuxer;
+    const char* codec;
+    int stream;
+    int64_t bitRate;
+    bool otherStreams;
+    int rate;
+    // The plan.
+    const char* planFormat; // the entry's name
+    const char* muxer;
+    int planRate;
+    FileSamples samples;
+    int64_t planBitRate;
+    bool copies;      // from the input, its stream
+    const char* note; // contained in the note; empty: no note
+};
+
+void PrintTo(const FfmpegPlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr const char* kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr const char* kMatroska = "matroska,webm";
+constexpr int kFlac16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int kMp3In = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+const FfmpegPlanCase kFfmpegCases[] = {
+    {"aac_by_name", "out.m4a", nullptr, true, -1, kWav16, "", "", -1, 0, false, 44100, "m4a",
+     "ipod", 44100, kLossy, 256000, false, "AAC at 256 kb/s, transparent for the codec"},
+    {"mp4_by_name", "out.mp4", nullptr, true, -1, kWav16, "", "", -1, 0, false, 48000, "m4a", "mp4",
+     48000, kLossy, 256000, false, "AAC at 256 kb/s"},
+    {"aac_takes_no_192000", "out.m4a", nullptr, true, -1, kWav16, "", "", -1, 0, false, 192000,
+     "m4a", "ipod", 48000, kLossy, 256000, false, "does not take 192000 Hz"},
+    {"alac_16_bits", "out.m4a", "alac", true, -1, kWav16, "", "", -1, 0, false, 44100, "alac",
+     "ipod", 44100, kInt16, 0, false, ""},
+    {"alac_24_bits", "out.m4a", "alac", true, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_24, "", "", -1, 0,
+     false, 96000, "alac", "ipod", 96000, kWide, 0, false, ""},
+    {"wavpack_of_float", "out.wv", nullptr, true, -1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "", "", -1,
+     0, false, 44100, "wv", "wv", 44100, kWide, 0, false, ""},
+    {"opus_in_webm_at_48000", "out.webm", nullptr, true, -1, kWav16, "", "", -1, 0, false, 44100,
+     "webm", "webm", 48000, kLossy, 128000, false, "Opus takes 48000 Hz"},
+    {"vorbis_in_mkv", "out.mkv", nullptr, true, -1, kWav16, "", "", -1, 0, false, 44100, "mka",
+     "matroska", 44100, kLossy, 192000, false, "Vorbis at 192 kb/s"},
+    {"quality_0", "out.m4a", nullptr, true, 0, kWav16, "", "", -1, 0, false, 44100, "m4a", "ipod",
+     44100, kLossy, 48000, false, ""},
+    {"quality_10", "out.webm", nullptr, true, 10, kWav16, "", "", -1, 0, false, 48000, "webm",
+     "webm", 48000, kLossy, 320000, false, ""},
+    // A lossy input's bit rate is kept, a lossless one's is not.
+    {"mp3_input_bit_rate", "out.m4a", nullptr, true, -1, kMp3In, "", "", -1, 139000, false, 44100,
+     "m4a", "ipod", 44100, kLossy, 139000, false, "AAC at 139 kb/s, the input's bit rate"},
+    {"flac_input_bit_rate_ignored", "out.m4a", nullptr, true, -1, kFlac16, "", "", -1, 900000,
+     false, 44100, "m4a", "ipod", 44100, kLossy, 256000, false, "transparent"},
+    // The input's container and codec by default, with its other streams.
+    {"mp4_video_kept", "out.mp4", nullptr, false, -1, 0, kMp4, "aac", 1, 160000, true, 48000, "m4a",
+     "mp4", 48000, kLossy, 160000, true, "AAC at 160 kb/s, the input's bit rate"},
+    {"m4a_alac_kept", "out.m4a", nullptr, false, -1, 0, kMp4, "alac", 0, 1000000, false, 44100,
+     "alac", "ipod", 44100, kWide, 0, true, ""},
+    {"mov_aac_kept", "out.mov", nullptr, false, -1, 0, kMp4, "aac", 1, 0, true, 44100, "m4a", "mov",
+     44100, kLossy, 256000, true, ""},
+    {"webm_opus_kept", "out.webm", nullptr, false, -1, 0, kMatroska, "opus", 0, 96000, false, 48000,
+     "webm", "webm", 48000, kLossy, 96000, true, ""},
+    {"mkv_opus_kept_as_matroska", "out.mkv", nullptr, false, -1, 0, kMatroska, "opus", 1, 96000,
+     true, 48000, "webm", "matroska", 48000, kLossy, 96000, true, ""},
+    {"mka_vorbis_kept", "out.mka", nullptr, false, -1, 0, kMatroska, "vorbis", 0, 0, false, 44100,
+     "mka", "matroska", 44100, kLossy, 192000, true, ""},
+    {"wavpack_kept", "out.wv", nullptr, false, -1, 0, "wv", "wavpack", 0, 800000, false, 44100,
+     "wv", "wv", 44100, kWide, 0, true, ""},
+    // Another container, named: the other streams stay behind, and the summary says so.
+    {"video_into_wavpack_by_format", "out.wv", "wv", true, -1, 0, kMp4, "aac", 1, 128000, true,
+     44100, "wv", "wv", 44100, kWide, 0, false,
+     "other streams (video, subtitles, other audio) are not "
+     "kept in a WavPack file"},
+};
+
+class FfmpegPlans : public ::testing::TestWithParam<FfmpegPlanCase> {};
+
+TEST_P(FfmpegPlans, DecideTheOutputOnce) {
+    const FfmpegPlanCase& c = GetParam();
+    OutputRequest request;
+    request.output = c.output;
+    request.format = c.format ? FormatByName(c.format) : nullptr;
+    request.formatFromName = c.formatFromName;
+    request.quality = c.quality;
+    TempDir dir;
+    std::string path = dir.File("in.file");
+    WriteFileBytes(path, {0});
+    InputFacts input = SndfileInput(path, c.inputFormat, c.rate, 2, 48000, true);
+    input.demuxer = c.demuxer;
+    input.codec = c.codec;
+    input.stream = c.stream;
+    input.bitRate = c.bitRate;
+    input.otherStreams = c.otherStreams;
+    OutputPlan plan = PlanOutput(request, input);
+    ASSERT_NE(plan.format, nullptr);
+    EXPECT_EQ(plan.format, FormatByName(c.planFormat)) << plan.format->name;
+    ASSERT_NE(plan.format->ffmpeg, nullptr);
+    EXPECT_EQ(plan.muxer, c.muxer);
+    EXPECT_EQ(plan.rate, c.planRate);
+    EXPECT_EQ(plan.samples, c.samples);
+    EXPECT_EQ(plan.bitRate, c.planBitRate);
+    EXPECT_EQ(plan.copyFrom, c.copies ? path : "");
+    EXPECT_EQ(plan.copyStream, c.copies ? c.stream : -1);
+    EXPECT_EQ(plan.frames, FramesThroughAddOn(48000, c.rate, c.planRate));
+    if (*c.note)
+        EXPECT_NE(plan.note.find(c.note), std::string::npos) << plan.note;
+    else if (c.quality < 0 && c.samples == kLossy)
+        EXPECT_NE(plan.note.find(" kb/s"), std::string::npos) << plan.note;
+    else
+        EXPECT_EQ(plan.note, "");
+    // A pipe's other streams cannot be read again: they are not copied.
+    input.path = dir.File("pipe");
+    ASSERT_EQ(mkfifo(input.path.c_str(), 0600), 0);
+    EXPECT_EQ(PlanOutput(request, input).copyFrom, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, FfmpegPlans, ::testing::ValuesIn(kFfmpegCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// An input read through libavformat whose container eqhost cannot write is refused,
+// naming it; --bits means nothing to a lossy codec.
+TEST(OutputPlan, RefusesAContainerLibavformatReadsButEqhostCannotWrite) {
+    OutputRequest same;
+    same.output = "out.wma";
+    InputFacts wma = SndfileInput("in.wma", 0, 44100, 2, 1000, true);
+    wma.demuxer = "asf";
+    wma.codec = "wmav2";
+    try {
+        PlanOutput(same, wma);
+        ADD_FAILURE() << "planned a container eqhost cannot write";
+    } catch (const HostError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "in.wma: eqhost cannot write this container; choose one with --format");
+    }
+    OutputRequest bits;
+    bits.output = "out.m4a";
+    bits.formatFromName = true;
+    bits.bits = SampleBits::Bits24;
+    EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
+                 UsageError);
+    bits.format = FormatByName("alac");
+    EXPECT_EQ(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)).samples,
+              kWide);
+}
+
+// An MP3 output of a lossy input: a constant bit rate, the lowest of MP3's at or above
+// the input's (what the file's bytes give, headers and all, counts within 2 %).
+TEST(OutputPlan, AnMp3OutputKeepsALossyInputsBitRate) {
+    struct Case {
+        int64_t input;
+        int rate;
+        int64_t planned;
+    } cases[] = {{139000, 44100, 160000}, {128000, 44100, 128000}, {130000, 48000, 128000},
+                 {192500, 44100, 192000}, {400000, 44100, 320000}, {100000, 22050, 112000},
+                 {20000, 16000, 24000}};
+    for (const Case& c : cases) {
+        OutputRequest request;
+        request.output = "out.mp3";
+        request.formatFromName = true;
+        InputFacts input = SndfileInput("in.mp3", kMp3In, c.rate, 2, 1000, true);
+        input.bitRate = c.input;
+        OutputPlan plan = PlanOutput(request, input);
+        EXPECT_EQ(plan.bitRate, c.planned) << c.input << " at " << c.rate;
+        EXPECT_GE(plan.compression, 0) << c.input;
+        EXPECT_LE(plan.compression, 1) << c.input;
+        request.quality = 5;
+        EXPECT_EQ(PlanOutput(request, input).bitRate, 0) << c.input;
+    }
+    // A lossless input's bit rate says nothing of the quality an MP3 needs.
+    InputFacts flac = SndfileInput("in.flac", kFlac16, 44100, 2, 1000, true);
+    flac.bitRate = 900000;
+    OutputRequest request;
+    request.output = "out.mp3";
+    request.formatFromName = true;
+    EXPECT_EQ(PlanOutput(request, flac).bitRate, 0);
 }
 
 } // namespace

@@ -132,7 +132,10 @@ TEST(HostFullDisk, EveryContainerFailsAtEveryFillLevelAndLeavesTheTarget) {
 
     // Each container's complete output, written where there is room.
     const std::vector<std::string> kContainers = {"wav", "flac", "aiff", "au",   "caf",
-                                                  "w64", "rf64", "ogg",  "opus", "mp3"};
+                                                  "w64", "rf64", "ogg",  "opus", "mp3",
+                                                  "m4a", "wv",   "webm", "mka"};
+    // The containers an output in place is tried for: those eqhost reads back as input.
+    const std::vector<std::string> kReadable(kContainers.begin(), kContainers.begin() + 10);
     std::map<std::string, off_t> sizes;
     off_t largest = 0;
     for (const std::string& ext : kContainers) {
@@ -160,6 +163,9 @@ TEST(HostFullDisk, EveryContainerFailsAtEveryFillLevelAndLeavesTheTarget) {
             rooms.push_back(need - kPage);
             for (bool inPlace : {false, true})
                 for (off_t room : rooms) {
+                    if (inPlace &&
+                        std::find(kReadable.begin(), kReadable.end(), ext) == kReadable.end())
+                        continue;
                     std::string what = ext + (inPlace ? " in place" : " new") + ", " +
                                        std::to_string(room) + " of " + std::to_string(need) +
                                        " bytes free: ";

@@ -1,0 +1,100 @@
+// Output in a container and codec libsndfile does not write (M4A with AAC or ALAC,
+// WavPack, Matroska and WebM with Vorbis or Opus), through libavcodec's encoders and
+// libavformat's muxers, as an OutputPlan with format->ffmpeg says. Where the plan
+// names an input to copy from, every stream of that input but the audio it replaces
+// (video, subtitles, other audio tracks, attachments) goes into the output packet by
+// packet as it was, interleaved with the new audio, with the input's chapters and tags.
+#ifndef EQHOST_FFMPEG_OUTPUT_H
+#define EQHOST_FFMPEG_OUTPUT_H
+
+#include "OutputPlan.h"
+#include "Tags.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Tags beyond libsndfile's: names (upper case) and values, UTF-8.
+using ExtraTags = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+
+// Writes interleaved samples into an open file descriptor that can seek, which it
+// does not close; name is the file's name in messages. A write that fails, also while
+// the file is finished, is an error.
+class FfmpegOutput {
+public:
+    // tags and extra go into the container's tags, where the plan copies no input's.
+    FfmpegOutput(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {},
+                 const ExtraTags& extra = {});
+    ~FfmpegOutput();
+    FfmpegOutput(const FfmpegOutput&) = delete;
+    FfmpegOutput& operator=(const FfmpegOutput&) = delete;
+
+    // 16-bit samples, for a plan that takes them (TakesInt16).
+    void Write(const int16_t* samples, size_t frames);
+    // Float samples on the -1..1 scale, for any other plan.
+    void Write(const float* samples, size_t frames);
+    // Samples clipped on the way to the codec's sample format.
+    uint64_t Clipped() const { return clipped; }
+    int64_t FramesWritten() const { return framesWritten; }
+    // Flushes the encoder, copies what is left of the input's other streams and
+    // finishes the container; throws HostError.
+    void Close();
+
+private:
+    void Release();
+    void OpenEncoder();
+    void OpenCopiedInput();
+    void AddStreams(const Tags& tags, const ExtraTags& extra);
+    // Samples in the codec's sample format, interleaved, into the frames it takes.
+    void Put(const void* samples, size_t frames);
+    void SendFrame(bool last);
+    void Drain();
+    // Copies the input's packets that come before time (in AV_TIME_BASE units; all of
+    // them for INT64_MAX).
+    void CopyUntil(int64_t time);
+    void Write(AVPacket* packet);
+    // Throws HostError with what failed: libavformat's reason, or the failed write's.
+    [[noreturn]] void Fail(const std::string& what, int status) const;
+
+    // libavformat 59 gives the bytes as not const.
+    static int WriteBytes(void* self, uint8_t* bytes, int size);
+    static int64_t SeekBytes(void* self, int64_t offset, int whence);
+
+    std::string name;
+    OutputPlan plan;
+    int fd;
+    int64_t position = 0, length = 0;
+    int error = 0; // errno of the first write that failed
+
+    AVIOContext* io = nullptr;
+    AVFormatContext* output = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int audioIndex = 0;
+    int sampleBytes = 0;
+    bool planar = false;
+    int frameSize = 0;
+    int filled = 0;
+    int64_t pts = 0;
+    bool headerWritten = false;
+
+    AVFormatContext* input = nullptr;
+    AVPacket* pending = nullptr; // the input's next packet to copy, when it has one
+    std::vector<int> streamMap;  // the output stream of each input stream, -1: none
+
+    int64_t framesWritten = 0;
+    uint64_t clipped = 0;
+    std::vector<int16_t> shorts;
+    std::vector<int> ints;
+    std::vector<float> floats;
+};
+
+#endif

@@ -1,0 +1,47 @@
+#include "MediaTools.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace media {
+
+int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+std::string Capture(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, got);
+    pclose(pipe);
+    return text;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string Probe(const std::string& path, const std::string& entries) {
+    return Capture("ffprobe -v error -show_entries " + entries + " -of csv=p=0 " + Quoted(path));
+}
+
+std::string PacketsMd5(const std::string& path, const std::string& map) {
+    return Capture("ffmpeg -v error -i " + Quoted(path) + " -map " + map + " -c copy -f md5 -");
+}
+
+std::string DecodedMd5(const std::string& path) {
+    return Capture("ffmpeg -v error -i " + Quoted(path) + " -map 0:a:0 -c:a pcm_s32le -f md5 -");
+}
+
+long DecodedFrames(const std::string& path) {
+    std::string bytes = Capture("ffmpeg -v error -i " + Quoted(path) +
+                                " -map 0:a:0 -ac 1 -c:a pcm_s16le -f s16le - | wc -c");
+    return std::atol(bytes.c_str()) / 2;
+}
+
+} // namespace media
