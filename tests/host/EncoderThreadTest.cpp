@@ -115,8 +115,8 @@ OutputPlan FlacPlan() {
     OutputRequest request;
     request.output = "out.flac";
     request.formatFromName = true;
-    return PlanOutput(request,
-                      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1 << 20, true});
+    return PlanOutput(
+        request, SndfileInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1 << 20, true));
 }
 
 TEST(EncoderThread, AFlacFileComesOutAsWritten) {
