@@ -6,6 +6,7 @@
 
 #include "AudioReader.h"
 #include "HostFixture.h"
+#include "MediaTools.h"
 #include "Pipes.h"
 
 #include <sndfile.h>
@@ -255,13 +256,11 @@ TEST_F(HostTest, UnreadableInputsAreRefusedWithTheReason) {
 
 // The default output of an input libsndfile does not read names its container, which
 // eqhost cannot write yet: the user is told to choose one.
-TEST_F(HostTest, AnFfmpegInputNeedsAnOutputFormat) {
+TEST_F(HostTest, AnFfmpegInputIsWrittenInItsOwnContainerAndCodecByDefault) {
     ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=300:d=0.2 -c:a alac " + Quoted(File("a.m4a"))), 0);
     RunResult run = Host({"process", File("a.m4a"), "--output-dir", File("out")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("a.m4a: eqhost cannot write this container; choose one with --format"),
-              std::string::npos)
-        << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(media::Probe(File("out/a.m4a"), "stream=codec_name"), "alac\n");
 }
 
 // What the reader tells the output's plan of an input: the demuxer, the codec and the
