@@ -4,12 +4,12 @@
 
 #include "AsUser.h"
 #include "HostFixture.h"
+#include "MediaTools.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -17,26 +17,19 @@ namespace {
 constexpr BandGains kGains = {40, 20, 0, -20, 0, 30, 0, -10, 0, 20};
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
-std::string Output(const std::string& command) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    std::string text;
-    char buffer[1024];
-    size_t got;
-    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    if (pipe)
-        pclose(pipe);
-    return text;
+// A 16-bit stereo WAV of noise at path: the audio written.
+Audio WriteNoise(const std::string& path, size_t frames, unsigned seed) {
+    Audio audio{44100, 2, kWav16, TestNoise(frames, seed)};
+    WriteAudio(path, audio);
+    return audio;
 }
 
 } // namespace
 
 TEST_F(HostTest, InPlaceAloneEqualizesEveryInputOverItself) {
     WriteGainsFile(Settings(), kGains);
-    Audio a{44100, 2, kWav16, TestNoise(20000, 3)};
-    Audio b{44100, 2, kWav16, TestNoise(15000, 4)};
-    WriteAudio(File("a.wav"), a);
-    WriteAudio(File("b.wav"), b);
+    Audio a = WriteNoise(File("a.wav"), 20000, 3);
+    Audio b = WriteNoise(File("b.wav"), 15000, 4);
     std::string flac = File("tagged.flac");
     ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i sine=500:d=0.5 -ac 2 "
                            "-metadata title='Kept Title' '" +
@@ -54,10 +47,8 @@ TEST_F(HostTest, InPlaceAloneEqualizesEveryInputOverItself) {
         ASSERT_TRUE(ReadAudio(File(name), out)) << name;
         EXPECT_EQ(out.samples, EqualizeInProcess(audio->samples, kGains)) << name;
     }
-    EXPECT_EQ(Output("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + flac + "'"),
-              "Kept Title\n");
-    EXPECT_EQ(Output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + flac + "'"),
-              "flac\n");
+    EXPECT_EQ(media::Probe(flac, "format_tags=title"), "Kept Title\n");
+    EXPECT_EQ(media::Probe(flac, "stream=codec_name"), "flac\n");
 }
 
 struct InPlaceRefusal {
@@ -70,11 +61,10 @@ class InPlaceRefusals : public HostTest, public ::testing::WithParamInterface<In
 
 TEST_P(InPlaceRefusals, LeaveTheInputAsItWas) {
     WriteGainsFile(Settings(), kGains);
-    Audio a{44100, 2, kWav16, TestNoise(5000, 5)};
-    WriteAudio(File("a.wav"), a);
+    WriteNoise(File("a.wav"), 5000, 5);
     ASSERT_EQ(mkfifo(File("fifo").c_str(), 0600), 0);
-    std::vector<unsigned char> original;
-    ASSERT_TRUE(ReadFileBytes(File("a.wav"), original));
+    const std::vector<unsigned char> original = FileBytesOrNone(File("a.wav"));
+    ASSERT_FALSE(original.empty());
     std::vector<std::string> args = {"process"};
     for (const std::string& arg : GetParam().args)
         args.push_back(arg == "IN" ? File("a.wav") : arg == "FIFO" ? File("fifo") : arg);
@@ -101,19 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
 // --strict, and a file the user may not write (root could write it).
 TEST_F(HostTest, InPlaceFailuresLoseNothing) {
     WriteGainsFile(Settings(), kGains);
-    Audio a{44100, 2, kWav16, TestNoise(30000, 6)};
-    WriteAudio(File("cut.wav"), a);
+    Audio a = WriteNoise(File("cut.wav"), 30000, 6);
     ASSERT_EQ(truncate(File("cut.wav").c_str(), 60000), 0);
-    std::vector<unsigned char> cut;
-    ASSERT_TRUE(ReadFileBytes(File("cut.wav"), cut));
+    const std::vector<unsigned char> cut = FileBytesOrNone(File("cut.wav"));
+    ASSERT_FALSE(cut.empty());
     RunResult strict = Host({"process", "--in-place", "--strict", File("cut.wav")});
     EXPECT_EQ(strict.status, 1) << strict.err;
     EXPECT_EQ(FileBytesOrNone(File("cut.wav")), cut);
 
     WriteAudio(File("locked.wav"), a);
     ASSERT_EQ(chmod(File("locked.wav").c_str(), 0444), 0);
-    std::vector<unsigned char> locked;
-    ASSERT_TRUE(ReadFileBytes(File("locked.wav"), locked));
+    const std::vector<unsigned char> locked = FileBytesOrNone(File("locked.wav"));
+    ASSERT_FALSE(locked.empty());
     GiveToOtherUser(dir.Path());
     RunOptions options;
     options.asOtherUser = true;

@@ -15,6 +15,18 @@
 
 namespace {
 
+// A request for output, its container named by format (a name in the table) or, where
+// format is null and fromName holds, by the output's extension; quality as --quality.
+OutputRequest RequestFor(const char* output, const char* format, bool fromName,
+                         double quality = -1) {
+    OutputRequest request;
+    request.output = output;
+    request.format = format ? FormatByName(format) : nullptr;
+    request.formatFromName = fromName;
+    request.quality = quality;
+    return request;
+}
+
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 struct PlanCase {
@@ -98,10 +110,7 @@ class Plans : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(Plans, DecideTheOutputOnce) {
     const PlanCase& c = GetParam();
-    OutputRequest request;
-    request.output = c.output;
-    request.format = c.format ? FormatByName(c.format) : nullptr;
-    request.formatFromName = true;
+    OutputRequest request = RequestFor(c.output, c.format, true);
     request.stream = c.stream;
     request.bits = c.bits;
     OutputPlan plan = PlanOutput(
@@ -130,11 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, Plans, ::testing::ValuesIn(kCases),
 
 OutputPlan PlanFor(const char* output, const char* format, int inputFormat, int channels,
                    double quality = -1) {
-    OutputRequest request;
-    request.output = output;
-    request.format = format ? FormatByName(format) : nullptr;
-    request.formatFromName = true;
-    request.quality = quality;
+    OutputRequest request = RequestFor(output, format, true, quality);
     return PlanOutput(request, SndfileInput("in.wav", inputFormat, 44100, channels, 1000, true));
 }
 
@@ -294,11 +299,7 @@ class FfmpegPlans : public ::testing::TestWithParam<FfmpegPlanCase> {};
 
 TEST_P(FfmpegPlans, DecideTheOutputOnce) {
     const FfmpegPlanCase& c = GetParam();
-    OutputRequest request;
-    request.output = c.output;
-    request.format = c.format ? FormatByName(c.format) : nullptr;
-    request.formatFromName = c.formatFromName;
-    request.quality = c.quality;
+    OutputRequest request = RequestFor(c.output, c.format, c.formatFromName, c.quality);
     TempDir dir;
     std::string path = dir.File("in.file");
     WriteFileBytes(path, {0});
