@@ -4,6 +4,7 @@
 // state or its output, so that none of them slows down on them.
 
 #include "Kernels.h"
+#include "Noise.h"
 #include "RateKernel.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,9 @@
 
 namespace {
 
-struct Stereo {
-    std::vector<float> left, right;
-    explicit Stereo(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
-    FloatBuffers Io(Stereo& out) const {
-        return {left.data(), right.data(), out.left.data(), out.right.data()};
-    }
-};
-
-Stereo Noise(std::size_t frames, float peak, std::mt19937& rng) {
-    std::uniform_real_distribution<float> noise(-peak, peak);
-    Stereo s(frames);
-    for (std::size_t f = 0; f < frames; f++) {
-        s.left[f] = noise(rng);
-        s.right[f] = noise(rng);
-    }
-    return s;
+// The buffers of one run from in to out.
+FloatBuffers Io(const Stereo& in, Stereo& out) {
+    return {in.left.data(), in.right.data(), out.left.data(), out.right.data()};
 }
 
 double Energy(const std::vector<float>& a, const std::vector<float>* minus = nullptr) {
@@ -53,14 +41,14 @@ TEST(RateReference, RowsInDoubleStayWithinAHairOfTheFloatKernel) {
         for (float& factor : bank.gainFactor)
             factor = static_cast<float>(gain(rng)) / 100.0f;
         FilterBankState floatBank = bank;
-        const Stereo in = Noise(44100, 0.5f, rng);
+        const Stereo in = StereoNoise(44100, 0.5f, rng);
         Stereo rows(in.left.size());
         Stereo floats(in.left.size());
         auto rates = std::make_unique<RateBank>();
         rates->Set(design);
         const auto frames = static_cast<int32_t>(in.left.size());
-        RunRateBankPlain(*rates, bank, in.Io(rows), frames, nullptr);
-        PlainFloatKernel(floatBank, coefs, in.Io(floats), frames, nullptr);
+        RunRateBankPlain(*rates, bank, Io(in, rows), frames, nullptr);
+        PlainFloatKernel(floatBank, coefs, Io(in, floats), frames, nullptr);
         for (int c = 0; c < 2; c++) {
             const auto& a = c == 0 ? rows.left : rows.right;
             const auto& b = c == 0 ? floats.left : floats.right;
@@ -91,13 +79,13 @@ TEST(RateReference, LongSilenceLeavesNothingSubnormal) {
                 factor = 0.99f;
             // A loud second, then ten seconds of silence: without a guard the slowest
             // poles' ringing decays into the subnormal range well within that.
-            const Stereo loud = Noise(static_cast<std::size_t>(rate), 1.0f, rng);
+            const Stereo loud = StereoNoise(static_cast<std::size_t>(rate), 1.0f, rng);
             Stereo out(loud.left.size());
-            build.run(*rates, bank, loud.Io(out), static_cast<int32_t>(loud.left.size()), nullptr);
+            build.run(*rates, bank, Io(loud, out), static_cast<int32_t>(loud.left.size()), nullptr);
             const Stereo silence(static_cast<std::size_t>(rate));
             bool outputSubnormal = false;
             for (int second = 0; second < 10; second++) {
-                build.run(*rates, bank, silence.Io(out), static_cast<int32_t>(silence.left.size()),
+                build.run(*rates, bank, Io(silence, out), static_cast<int32_t>(silence.left.size()),
                           nullptr);
                 for (const auto* channel : {&out.left, &out.right})
                     for (float s : *channel)

@@ -102,7 +102,7 @@ TEST(PluginInstance, HoldsTheDefaultsUntilSetBySymbolAndRunsWithTheFeatures) {
         eq.ConnectControl(p);
     eq.Set("gain_1k", 99);
     eq.Set("enabled", 1);
-    const Stereo in = Noise(256, 0.25f, 5);
+    const Stereo in = StereoNoise(256, 0.25f, 5);
     Stereo first(256), second(256);
     for (Stereo* out : {&first, &second}) {
         eq.Activate();

@@ -13,7 +13,7 @@ namespace {
 void RunWithoutAllocating(const Lv2World& world, double rate) {
     Lv2Instance eq(world, rate);
     ASSERT_TRUE(eq.ok()) << rate;
-    Stereo in = Noise(60000, 0.5f, 1);
+    Stereo in = StereoNoise(60000, 0.5f, 1);
     in.left[100] = std::numeric_limits<float>::quiet_NaN();
     in.right[200] = std::numeric_limits<float>::infinity();
     Stereo out(in.frames());

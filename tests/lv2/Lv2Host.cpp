@@ -53,14 +53,3 @@ std::vector<std::string> GainSymbols() {
         symbols.push_back(std::string("gain_") + label);
     return symbols;
 }
-
-Stereo Noise(std::size_t frames, float level, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> value(-level, level);
-    Stereo s(frames);
-    for (std::size_t f = 0; f < frames; f++) {
-        s.left[f] = value(rng);
-        s.right[f] = value(rng);
-    }
-    return s;
-}

@@ -5,6 +5,7 @@
 #define TEST_LV2_HOST_H
 
 #include "LilvHost.h"
+#include "Noise.h"
 #include "PluginInstance.h"
 
 #include <cstdint>
@@ -27,14 +28,6 @@ public:
 private:
     LilvHost host_;
     const LilvPlugin* plugin_ = nullptr;
-};
-
-// Stereo float frames, one vector per channel.
-struct Stereo {
-    std::vector<float> left;
-    std::vector<float> right;
-    explicit Stereo(std::size_t frames = 0) : left(frames), right(frames) {}
-    std::size_t frames() const { return left.size(); }
 };
 
 class Lv2Instance {
@@ -60,8 +53,5 @@ private:
 
 // The ten gain symbols in band order: gain_31 ... gain_16k.
 std::vector<std::string> GainSymbols();
-
-// Noise in -level..level on both channels, the channels independent.
-Stereo Noise(std::size_t frames, float level, unsigned seed);
 
 #endif

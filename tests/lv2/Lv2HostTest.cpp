@@ -84,7 +84,7 @@ TEST_F(Lv2HostTest, RatesOutsideTheRangeAreRefused) {
 // Constant gains: the output is the filter bank's band sum, bit for bit, at every rate,
 // from the first frame of the first run.
 TEST_F(Lv2HostTest, ConstantGainsGiveExactlyTheBandSum) {
-    const Stereo in = Noise(20000, 0.9f, 1);
+    const Stereo in = StereoNoise(20000, 0.9f, 1);
     for (double rate :
          {8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 768000.0}) {
         Lv2Instance eq(world, rate);
@@ -100,7 +100,7 @@ TEST_F(Lv2HostTest, ConstantGainsGiveExactlyTheBandSum) {
 // with each block size and in place: the same output.
 TEST_F(Lv2HostTest, BlockSizesAndInPlaceBuffersGiveTheSameOutput) {
     constexpr std::size_t kStep = 7 * 4096; // a multiple of every block size
-    const Stereo in = Noise(4 * kStep, 0.7f, 2);
+    const Stereo in = StereoNoise(4 * kStep, 0.7f, 2);
     auto run = [&](uint32_t block, bool inPlace) {
         Lv2Instance eq(world, 48000);
         Stereo out = inPlace ? in : Stereo(in.frames());
@@ -131,7 +131,7 @@ TEST_F(Lv2HostTest, BlockSizesAndInPlaceBuffersGiveTheSameOutput) {
 // frame on. Runs of 100 frames, so the ramp spans runs.
 TEST_F(Lv2HostTest, AGainChangeRampsOver1024FramesThenHoldsTheNewFactor) {
     constexpr std::size_t kChange = 5000;
-    const Stereo in = Noise(kChange + 4000, 0.5f, 3);
+    const Stereo in = StereoNoise(kChange + 4000, 0.5f, 3);
     Gains before = kSomeGains;
     Gains after = kSomeGains;
     after[5] = -80;
@@ -162,7 +162,7 @@ TEST_F(Lv2HostTest, AGainChangeRampsOver1024FramesThenHoldsTheNewFactor) {
 // new factor exactly 1024 frames after the later change. Band 0 goes 0 -> 80 at frame
 // 1000 and, 300 frames into that ramp, on to -60; the output is linear in its factor.
 TEST_F(Lv2HostTest, AChangeDuringARampGoesOnFromWhereTheFactorIs) {
-    const Stereo in = Noise(6000, 0.5f, 4);
+    const Stereo in = StereoNoise(6000, 0.5f, 4);
     Gains gains = kSomeGains;
     gains[0] = 0;
     const Stereo at0 = BandSum(96000, gains, in);
@@ -199,7 +199,7 @@ TEST_F(Lv2HostTest, AChangeDuringARampGoesOnFromWhereTheFactorIs) {
 TEST_F(Lv2HostTest, BypassFadesThenPassesTheInputUnchanged) {
     constexpr std::size_t kOff = 3000;
     constexpr std::size_t kOn = 9000;
-    const Stereo in = Noise(14000, 0.8f, 5);
+    const Stereo in = StereoNoise(14000, 0.8f, 5);
     for (bool inPlace : {false, true}) {
         Lv2Instance eq(world, 44100);
         SetGains(eq, kSomeGains);
@@ -249,7 +249,7 @@ TEST_F(Lv2HostTest, ControlsOutOfRangeAreClampedAndNaNKeepsTheLastValue) {
         {150, 150, 99},     {-1e9f, -1e9f, -99},  {kInf, kInf, 99}, {-kInf, -kInf, -99},
         {12.4f, 12.4f, 12}, {12.6f, -12.6f, -13}, {40, kNaN, 40},   {kNaN, kNaN, 0},
     };
-    const Stereo in = Noise(4000, 0.5f, 6);
+    const Stereo in = StereoNoise(4000, 0.5f, 6);
     for (const Case& c : cases) {
         Lv2Instance eq(world, 44100);
         Stereo out(in.frames());
@@ -271,7 +271,7 @@ TEST_F(Lv2HostTest, EnabledAboveZeroIsOnAndNaNKeepsTheLastValue) {
         float value;
         bool on;
     };
-    const Stereo in = Noise(3000, 0.5f, 7);
+    const Stereo in = StereoNoise(3000, 0.5f, 7);
     const Stereo wet = BandSum(44100, Gains{}, in);
     for (const Case& c : {Case{0.3f, true}, Case{1, true}, Case{0, false}, Case{-1, false},
                           Case{kNaN, true}, Case{kInf, true}}) {
@@ -288,7 +288,7 @@ TEST_F(Lv2HostTest, EnabledAboveZeroIsOnAndNaNKeepsTheLastValue) {
 // in their place.
 TEST_F(Lv2HostTest, BadSamplesCountAsZeroAndPoisonNothing) {
     const float bad[] = {kNaN, kInf, -kInf, 1e31f, -std::numeric_limits<float>::max()};
-    Stereo in = Noise(8000, 0.5f, 8);
+    Stereo in = StereoNoise(8000, 0.5f, 8);
     Stereo cleaned = in;
     for (std::size_t k = 0; k < 40; k++) {
         const std::size_t f = 2000 + 37 * k;
@@ -309,7 +309,7 @@ TEST_F(Lv2HostTest, BadSamplesCountAsZeroAndPoisonNothing) {
 // The output level scales the band sum: from the first run at once, later over 1024
 // frames and then exactly; out of range clamped to -24..12 dB, NaN keeps the last value.
 TEST_F(Lv2HostTest, TheLevelScalesTheBandSumAndRampsOver1024Frames) {
-    const Stereo in = Noise(8000, 0.5f, 11);
+    const Stereo in = StereoNoise(8000, 0.5f, 11);
     struct Case {
         float first, second; // dB at the first run, then from frame 3000 on
         double from, to;     // the factors they are taken as
@@ -347,8 +347,8 @@ TEST_F(Lv2HostTest, TheLevelScalesTheBandSumAndRampsOver1024Frames) {
 // activate() clears the filters: after any history, the output is that of a new
 // instance.
 TEST_F(Lv2HostTest, ActivateStartsTheFiltersAfresh) {
-    const Stereo first = Noise(5000, 0.9f, 9);
-    const Stereo second = Noise(5000, 0.9f, 10);
+    const Stereo first = StereoNoise(5000, 0.9f, 9);
+    const Stereo second = StereoNoise(5000, 0.9f, 10);
     Lv2Instance eq(world, 88200);
     Stereo out(first.frames());
     SetGains(eq, kSomeGains);
@@ -381,7 +381,7 @@ TEST_F(Lv2HostTest, OutputsOnEitherInputsBufferGiveWhatSeparateBuffersGive) {
     };
     constexpr uint32_t kBlock = 300; // not a multiple of anything the plug-in uses
     constexpr std::size_t kRuns = 60;
-    const Stereo in = Noise(kBlock * kRuns, 0.7f, 9);
+    const Stereo in = StereoNoise(kBlock * kRuns, 0.7f, 9);
     // The control changes before some runs: a gain ramp, a fade out, the bypass, and a
     // fade in with a ramp beside it.
     auto schedule = [](Lv2Instance& eq, std::size_t run) {

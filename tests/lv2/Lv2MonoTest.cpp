@@ -57,7 +57,7 @@ TEST(Lv2Mono, TheOneChannelIsTheStereoLeftChannelThroughRampsBypassAndAnyRunLeng
     std::size_t total = 0;
     for (const Step& s : steps)
         total += s.frames;
-    const Stereo in = Noise(total, 0.4f, 31);
+    const Stereo in = StereoNoise(total, 0.4f, 31);
 
     for (bool inPlace : {false, true}) {
         for (double rate : {44100.0, 48000.0, 96000.0}) {
