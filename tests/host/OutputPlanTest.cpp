@@ -167,15 +167,11 @@ TEST(OutputPlan, QualityIsACompressionLevelOfTheLossyCodecs) {
 TEST(OutputPlan, RefusesWhatTheContainerCannotHold) {
     EXPECT_THROW(PlanFor("out.mp3", nullptr, kWav16, 6), HostError);
     EXPECT_THROW(PlanFor("out.xyz", nullptr, kWav16, 2), UsageError);
-    OutputRequest bits;
-    bits.output = "out.mp3";
-    bits.formatFromName = true;
+    OutputRequest bits = RequestFor("out.mp3", nullptr, true);
     bits.bits = SampleBits::Bits24;
     EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
                  UsageError);
-    OutputRequest aiff;
-    aiff.output = "out.aiff";
-    aiff.format = FormatByName("aiff");
+    OutputRequest aiff = RequestFor("out.aiff", "aiff", false);
     EXPECT_THROW(PlanOutput(aiff, SndfileInput("in.wav", kWav16, 44100, 2, 1200000000, true)),
                  HostError);
     OutputRequest same;
@@ -350,9 +346,7 @@ TEST(OutputPlan, RefusesAContainerLibavformatReadsButEqhostCannotWrite) {
         EXPECT_EQ(std::string(e.what()),
                   "in.wma: eqhost cannot write this container; choose one with --format");
     }
-    OutputRequest bits;
-    bits.output = "out.m4a";
-    bits.formatFromName = true;
+    OutputRequest bits = RequestFor("out.m4a", nullptr, true);
     bits.bits = SampleBits::Bits24;
     EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
                  UsageError);
