@@ -1,5 +1,7 @@
 #include "MediaTools.h"
 
+#include "Spawn.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,14 +13,7 @@ int Shell(const std::string& command) {
 
 std::string Capture(const std::string& command) {
     std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    pclose(pipe);
+    RunShell(command, &text);
     return text;
 }
 

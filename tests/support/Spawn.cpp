@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 int SpawnWithFiles(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& inPath, const std::string& outPath,
                    const std::string& errPath, pid_t* pid) {
@@ -33,4 +35,15 @@ int ExitStatus(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+int RunShell(const std::string& command, std::string* out) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out->append(buffer, got);
+    return ExitStatus(pclose(pipe));
 }

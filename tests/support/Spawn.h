@@ -19,4 +19,8 @@ int SpawnWithFiles(const std::vector<std::string>& argv, const std::vector<std::
 // process; -1 for neither.
 int ExitStatus(int status);
 
+// Runs command through the shell and keeps what it writes on standard output in *out:
+// its exit status as ExitStatus gives it, -1 where it could not be started.
+int RunShell(const std::string& command, std::string* out);
+
 #endif

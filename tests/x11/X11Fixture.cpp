@@ -149,14 +149,7 @@ std::string X11Test::HostErrors() const {
 ToolResult X11Test::Tool(const std::string& command) {
     ToolResult result;
     std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, got);
-    result.status = ExitStatus(pclose(pipe));
+    result.status = RunShell(line, &result.out);
     return result;
 }
 
