@@ -313,14 +313,16 @@ bool AudioReader::Usable(sf_count_t got) {
     return got > 0;
 }
 
+size_t AudioReader::CountDecoded(size_t got, size_t maxFrames) {
+    framesRead += static_cast<int64_t>(got);
+    ended = got == 0 && maxFrames > 0;
+    damage = av->Damage();
+    return got;
+}
+
 size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
-    if (av && !ended) {
-        size_t got = av->Read(samples, maxFrames);
-        framesRead += static_cast<int64_t>(got);
-        ended = got == 0 && maxFrames > 0;
-        damage = av->Damage();
-        return got;
-    }
+    if (av && !ended)
+        return CountDecoded(av->Read(samples, maxFrames), maxFrames);
     if (ended || !file || maxFrames == 0)
         return 0;
     size_t channels = static_cast<size_t>(info.channels);
@@ -343,13 +345,8 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
 }
 
 size_t AudioReader::Read(float* samples, size_t maxFrames) {
-    if (av && !ended) {
-        size_t got = av->Read(samples, maxFrames);
-        framesRead += static_cast<int64_t>(got);
-        ended = got == 0 && maxFrames > 0;
-        damage = av->Damage();
-        return got;
-    }
+    if (av && !ended)
+        return CountDecoded(av->Read(samples, maxFrames), maxFrames);
     if (ended || !file || maxFrames == 0)
         return 0;
     sf_count_t got = sf_readf_float(file, samples, static_cast<sf_count_t>(maxFrames));

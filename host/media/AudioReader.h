@@ -75,6 +75,9 @@ private:
     // Reads the file through libavformat, as libsndfile does not (for sndfileReason).
     void OpenFfmpeg(int track, const std::string& sndfileReason);
     bool Usable(sf_count_t got);
+    // Counts got frames that libavformat's reader gave for maxFrames asked, taking its
+    // end and damage; returns got.
+    size_t CountDecoded(size_t got, size_t maxFrames);
 
     std::string path;
     int fd = -1;

@@ -394,19 +394,13 @@ size_t FfmpegInput::Available() {
     }
 }
 
-size_t FfmpegInput::Read(int16_t* samples, size_t maxFrames) {
+template <typename Copy> size_t FfmpegInput::Deliver(size_t maxFrames, Copy copy) {
     size_t done = 0;
-    auto width = static_cast<size_t>(channels);
     while (done < maxFrames) {
         size_t take = std::min(Available(), maxFrames - done);
         if (take == 0)
             break;
-        if (exact16)
-            std::memcpy(samples + done * width, pending16.data() + pendingAt * width,
-                        take * width * sizeof(int16_t));
-        else
-            for (size_t i = 0; i < take * width; i++)
-                samples[done * width + i] = ToInt16(pendingFloat[pendingAt * width + i]);
+        copy(done, take);
         pendingAt += take;
         done += take;
         delivered += static_cast<int64_t>(take);
@@ -414,21 +408,25 @@ size_t FfmpegInput::Read(int16_t* samples, size_t maxFrames) {
     return done;
 }
 
-size_t FfmpegInput::Read(float* samples, size_t maxFrames) {
-    size_t done = 0;
+size_t FfmpegInput::Read(int16_t* samples, size_t maxFrames) {
     auto width = static_cast<size_t>(channels);
-    while (done < maxFrames) {
-        size_t take = std::min(Available(), maxFrames - done);
-        if (take == 0)
-            break;
+    return Deliver(maxFrames, [&](size_t done, size_t take) {
+        if (exact16)
+            std::memcpy(samples + done * width, pending16.data() + pendingAt * width,
+                        take * width * sizeof(int16_t));
+        else
+            for (size_t i = 0; i < take * width; i++)
+                samples[done * width + i] = ToInt16(pendingFloat[pendingAt * width + i]);
+    });
+}
+
+size_t FfmpegInput::Read(float* samples, size_t maxFrames) {
+    auto width = static_cast<size_t>(channels);
+    return Deliver(maxFrames, [&](size_t done, size_t take) {
         for (size_t i = 0; i < take * width; i++) {
             float value = exact16 ? static_cast<float>(pending16[pendingAt * width + i]) / 32768.0f
                                   : pendingFloat[pendingAt * width + i];
             samples[done * width + i] = std::isnan(value) ? 0.0f : value;
         }
-        pendingAt += take;
-        done += take;
-        delivered += static_cast<int64_t>(take);
-    }
-    return done;
+    });
 }

@@ -79,6 +79,9 @@ private:
     void Fail(const std::string& why);
     // Frames of pending past the gapless trim, and drops those before it.
     size_t Available();
+    // Hands out up to maxFrames frames of pending in runs: copy(done, take) copies take
+    // frames from pendingAt to the caller's frame done. Returns the frames handed out.
+    template <typename Copy> size_t Deliver(size_t maxFrames, Copy copy);
 
     InputBytes& bytes;
     std::string path;

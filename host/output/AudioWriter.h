@@ -6,6 +6,7 @@
 #include "EncoderThread.h"
 #include "FdSink.h"
 #include "OutputPlan.h"
+#include "SampleWriter.h"
 #include "Tags.h"
 
 #include <sndfile.h>
@@ -20,23 +21,16 @@
 // Every byte goes through an FdSink: a write that fails, in any codec and also while
 // the file is finished, is an error. A codec's work runs on a thread of its own
 // (EncoderThread); its failures come back from a later Write or from Close.
-class AudioWriter {
+class AudioWriter : public SampleWriter {
 public:
     AudioWriter(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {});
-    ~AudioWriter();
-    AudioWriter(const AudioWriter&) = delete;
-    AudioWriter& operator=(const AudioWriter&) = delete;
+    ~AudioWriter() override;
 
-    void Write(const int16_t* samples, size_t frames);
-    // Float samples, for a plan whose file does not take 16-bit ones (TakesInt16): the
-    // frame pipeline dithers those itself.
-    void Write(const float* samples, size_t frames);
-    // Samples clipped on the way to the file's sample format.
-    uint64_t Clipped() const { return clipped; }
-    int64_t FramesWritten() const { return framesWritten; }
-    // Finishes the file (headers, codec flush); throws on failure, also for a FLAC, MP3
-    // or Opus file without a frame, which libsndfile leaves unreadable.
-    void Close();
+    void Write(const int16_t* samples, size_t frames) override;
+    void Write(const float* samples, size_t frames) override;
+    // Throws on failure, also for a FLAC, MP3 or Opus file without a frame, which
+    // libsndfile leaves unreadable.
+    void Close() override;
 
 private:
     // The writes themselves, on the encoder's thread where there is one.
@@ -51,8 +45,6 @@ private:
     FdSink sink;
     SNDFILE* file = nullptr;
     OutputPlan plan;
-    int64_t framesWritten = 0;
-    uint64_t clipped = 0;
     std::vector<int> ints;
     std::vector<float> floats;
     std::unique_ptr<EncoderThread> encoder; // last: stopped before the rest goes

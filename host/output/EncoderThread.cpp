@@ -1,6 +1,7 @@
 #include "EncoderThread.h"
 
 #include <csignal>
+#include <type_traits>
 #include <utility>
 
 #include <pthread.h>
@@ -42,25 +43,27 @@ void EncoderThread::Publish(std::unique_lock<std::mutex>& lock) {
     changed.notify_all();
 }
 
-void EncoderThread::Post(const int16_t* samples, size_t frames) {
+template <typename Sample> void EncoderThread::Queue(const Sample* samples, size_t frames) {
     std::unique_lock<std::mutex> lock(mutex);
     Slot& slot = FreeSlot(lock);
     lock.unlock();
     // The thread does not look at a slot before it is published.
-    slot.int16.assign(samples, samples + frames * channels);
-    slot.isFloat = false;
+    constexpr bool isFloat = std::is_same_v<Sample, float>;
+    if constexpr (isFloat)
+        slot.floats.assign(samples, samples + frames * channels);
+    else
+        slot.int16.assign(samples, samples + frames * channels);
+    slot.isFloat = isFloat;
     slot.frames = frames;
     Publish(lock);
 }
 
+void EncoderThread::Post(const int16_t* samples, size_t frames) {
+    Queue(samples, frames);
+}
+
 void EncoderThread::Post(const float* samples, size_t frames) {
-    std::unique_lock<std::mutex> lock(mutex);
-    Slot& slot = FreeSlot(lock);
-    lock.unlock();
-    slot.floats.assign(samples, samples + frames * channels);
-    slot.isFloat = true;
-    slot.frames = frames;
-    Publish(lock);
+    Queue(samples, frames);
 }
 
 void EncoderThread::Drain() {

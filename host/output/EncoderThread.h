@@ -44,6 +44,8 @@ private:
     // Waits for a free slot and returns it; rethrows the thread's failure.
     Slot& FreeSlot(std::unique_lock<std::mutex>& lock);
     void Publish(std::unique_lock<std::mutex>& lock);
+    // Post for either kind of sample: copies them into a free slot and publishes it.
+    template <typename Sample> void Queue(const Sample* samples, size_t frames);
     void Run();
 
     size_t channels;

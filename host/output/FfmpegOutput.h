@@ -8,6 +8,7 @@
 #define EQHOST_FFMPEG_OUTPUT_H
 
 #include "OutputPlan.h"
+#include "SampleWriter.h"
 #include "Tags.h"
 
 #include <cstdint>
@@ -27,25 +28,18 @@ struct AVPacket;
 // Writes interleaved samples into an open file descriptor that can seek, which it
 // does not close; name is the file's name in messages. A write that fails, also while
 // the file is finished, is an error.
-class FfmpegOutput {
+class FfmpegOutput : public SampleWriter {
 public:
     // tags and extra go into the container's tags, where the plan copies no input's.
     FfmpegOutput(int fd, const std::string& name, const OutputPlan& plan, const Tags& tags = {},
                  const ExtraTags& extra = {});
-    ~FfmpegOutput();
-    FfmpegOutput(const FfmpegOutput&) = delete;
-    FfmpegOutput& operator=(const FfmpegOutput&) = delete;
+    ~FfmpegOutput() override;
 
-    // 16-bit samples, for a plan that takes them (TakesInt16).
-    void Write(const int16_t* samples, size_t frames);
-    // Float samples on the -1..1 scale, for any other plan.
-    void Write(const float* samples, size_t frames);
-    // Samples clipped on the way to the codec's sample format.
-    uint64_t Clipped() const { return clipped; }
-    int64_t FramesWritten() const { return framesWritten; }
+    void Write(const int16_t* samples, size_t frames) override;
+    void Write(const float* samples, size_t frames) override;
     // Flushes the encoder, copies what is left of the input's other streams and
-    // finishes the container; throws HostError.
-    void Close();
+    // finishes the container.
+    void Close() override;
 
 private:
     void Release();
@@ -90,8 +84,6 @@ private:
     AVPacket* pending = nullptr; // the input's next packet to copy, when it has one
     std::vector<int> streamMap;  // the output stream of each input stream, -1: none
 
-    int64_t framesWritten = 0;
-    uint64_t clipped = 0;
     std::vector<int16_t> shorts;
     std::vector<int> ints;
     std::vector<float> floats;

@@ -1,5 +1,6 @@
 #include "OutputTarget.h"
 
+#include "AudioWriter.h"
 #include "HostError.h"
 #include "ScratchFile.h"
 #include "Signals.h"
@@ -68,14 +69,14 @@ OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, co
     if (plan.wavStream)
         wav.emplace(streamFd, name, plan.rate, plan.channels, plan.framesExact ? plan.frames : -1);
     else if (plan.format && plan.format->ffmpeg)
-        ffmpeg.emplace(file ? file->Fd() : spoolFd, name, plan, tags, extra);
+        writer =
+            std::make_unique<FfmpegOutput>(file ? file->Fd() : spoolFd, name, plan, tags, extra);
     else
-        writer.emplace(file ? file->Fd() : spoolFd, name, plan, tags);
+        writer = std::make_unique<AudioWriter>(file ? file->Fd() : spoolFd, name, plan, tags);
 }
 
 OutputTarget::~OutputTarget() {
     writer.reset();
-    ffmpeg.reset();
     if (spoolFd >= 0)
         close(spoolFd);
     if (ownStream)
@@ -85,8 +86,6 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::Write(const int16_t* samples, size_t frames) {
     if (wav)
         wav->Write(samples, frames);
-    else if (ffmpeg)
-        ffmpeg->Write(samples, frames);
     else
         writer->Write(samples, frames);
 }
@@ -94,17 +93,12 @@ void OutputTarget::Write(const int16_t* samples, size_t frames) {
 void OutputTarget::Write(const float* samples, size_t frames) {
     if (wav)
         throw std::logic_error(name + ": float samples for a WAV stream of 16-bit ones");
-    if (ffmpeg)
-        ffmpeg->Write(samples, frames);
-    else
-        writer->Write(samples, frames);
+    writer->Write(samples, frames);
 }
 
 void OutputTarget::Finish() {
     if (writer)
         writer->Close();
-    if (ffmpeg)
-        ffmpeg->Close();
 }
 
 void OutputTarget::Commit(const std::string& mark) {

@@ -10,13 +10,14 @@
 #ifndef EQHOST_OUTPUT_TARGET_H
 #define EQHOST_OUTPUT_TARGET_H
 
-#include "AudioWriter.h"
-#include "FfmpegOutput.h"
+#include "FfmpegOutput.h" // ExtraTags
 #include "OutputPlan.h"
+#include "SampleWriter.h"
 #include "TempFile.h"
 #include "WavStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     void Write(const int16_t* samples, size_t frames);
     void Write(const float* samples, size_t frames);
     // Samples clipped on the way to the output's sample format.
-    uint64_t Clipped() const { return writer ? writer->Clipped() : ffmpeg ? ffmpeg->Clipped() : 0; }
+    uint64_t Clipped() const { return writer ? writer->Clipped() : 0; }
     // Finishes the container (headers, codec flush); throws HostError.
     void Finish();
     // Puts the finished output in place; mark, when not empty, is kept with a file
@@ -67,8 +68,9 @@ private:
     int streamFd = -1;
     bool ownStream = false;
     int spoolFd = -1;
-    std::optional<AudioWriter> writer;
-    std::optional<FfmpegOutput> ffmpeg; // for a container libsndfile does not write
+    // AudioWriter, or FfmpegOutput for a container libsndfile does not write; none for
+    // a WAV stream.
+    std::unique_ptr<SampleWriter> writer;
     std::optional<WavStream> wav;
 };
 

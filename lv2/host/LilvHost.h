@@ -6,13 +6,32 @@
 
 #include <lilv/lilv.h>
 
+#include <memory>
 #include <string>
 
 class LilvHost {
+    struct WorldFree {
+        void operator()(LilvWorld* world) const { lilv_world_free(world); }
+    };
+    // First: made before the nodes below and freed after them.
+    std::unique_ptr<LilvWorld, WorldFree> world_;
+
 public:
+    // A node lilv made, freed with this; it stands wherever lilv takes a const LilvNode*.
+    class Node {
+    public:
+        explicit Node(LilvNode* made) : node(made) {}
+        ~Node() { lilv_node_free(node); }
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+        operator const LilvNode*() const { return node; }
+
+    private:
+        LilvNode* node;
+    };
+
     // An empty world: nothing is loaded until asked for.
     LilvHost();
-    ~LilvHost();
     LilvHost(const LilvHost&) = delete;
     LilvHost& operator=(const LilvHost&) = delete;
 
@@ -23,17 +42,15 @@ public:
 
     // The plug-in with this URI among those loaded, or null.
     const LilvPlugin* Find(const std::string& uri) const;
-    LilvWorld* World() const { return world_; }
+    LilvWorld* World() const { return world_.get(); }
 
-    LilvNode* audioPort = nullptr;
-    LilvNode* controlPort = nullptr;
-    LilvNode* cvPort = nullptr;
-    LilvNode* atomPort = nullptr;
-    LilvNode* inputPort = nullptr;
-    LilvNode* optionalPort = nullptr;
-
-private:
-    LilvWorld* world_;
+    // The port classes.
+    const Node audioPort;
+    const Node controlPort;
+    const Node cvPort;
+    const Node atomPort;
+    const Node inputPort;
+    const Node optionalPort;
 };
 
 #endif
