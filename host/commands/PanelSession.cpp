@@ -197,7 +197,7 @@ void ShowProgress(const Waker& waker, const std::function<void()>& start,
         ~Unhook() { SetInterruptWakeFd(-1); }
     } unhook;
     start();
-    std::string lastNotice;
+    std::string lastNotice, lastPlace;
     while (!done() && !InterruptSignal()) {
         Progress progress = now();
         if (!progress.notice.empty() && progress.notice != lastNotice) {
@@ -207,8 +207,10 @@ void ShowProgress(const Waker& waker, const std::function<void()>& start,
         }
         if (terminal)
             std::fprintf(stderr, "\r%s\x1b[K", progress.line.c_str());
-        else if (progress.fresh)
+        else if (!progress.place.empty() && progress.place != lastPlace) {
             std::fprintf(stderr, "%s\n", progress.line.c_str());
+            lastPlace = progress.place;
+        }
         std::fflush(stderr);
         waker.Wait();
     }

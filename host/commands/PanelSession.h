@@ -117,7 +117,9 @@ private:
 struct Progress {
     std::string notice; // a line of its own each time it changes, once it is not empty
     std::string line;   // the status line
-    bool fresh = false; // off a terminal, the status line is printed only when fresh
+    // What the line is about (the file that plays, where the audio goes), empty for
+    // nothing yet: off a terminal the line is printed once for each new one.
+    std::string place;
 };
 
 // With no panel: the status on stderr until done() or a signal, redrawn in place on

@@ -60,16 +60,12 @@ void PlayWithoutPanel(Player& player, double preampDb, bool matching) {
     auto waker = std::make_shared<Waker>();
     player.SetListener([waker] { waker->Wake(); });
     player.SetProgressListener([waker] { waker->Wake(); });
-    size_t announced = 0;
     ShowProgress(
         *waker, [&player] { player.Start(); }, [&player] { return player.Finished(); },
         [&] {
             Player::Status status = player.GetStatus();
-            Progress progress{status.notice, StatusLines(player, preampDb, matching)[0],
-                              status.playing && status.index != announced};
-            if (progress.fresh)
-                announced = status.index;
-            return progress;
+            return Progress{status.notice, StatusLines(player, preampDb, matching)[0],
+                            status.playing ? std::to_string(status.index) : ""};
         },
         [&player] { player.Finish(); });
 }

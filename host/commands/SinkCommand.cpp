@@ -28,16 +28,12 @@ namespace {
 void RunWithoutPanel(SinkKeeper& keeper) {
     auto waker = std::make_shared<Waker>();
     keeper.SetListener([waker] { waker->Wake(); });
-    std::string lastTarget;
     ShowProgress(
         *waker, [&keeper] { keeper.Start(); }, [&keeper] { return keeper.Ended(); },
-        [&] {
+        [&keeper] {
             SinkStatus status = keeper.Status();
-            Progress progress{keeper.Notice(), Printable(StatusLine(status)),
-                              status.connected && status.target != lastTarget};
-            if (progress.fresh)
-                lastTarget = status.target;
-            return progress;
+            return Progress{keeper.Notice(), Printable(StatusLine(status)),
+                            status.connected ? status.target : ""};
         },
         [&keeper] { keeper.Stop(); });
 }
