@@ -13,7 +13,6 @@ seconds=${3:-10}
 shift $(($# < 3 ? $# : 3))
 quanta=("${@:-64}")
 (($# > 0)) || quanta=(64 1024)
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
 pw_require pipewire wireplumber dbus-daemon pw-play pw-link pw-metadata wpctl sox setsid timeout
 pw_keep_root=1 # the daemon loads the bundle from the build folder

@@ -141,3 +141,80 @@ int DisplayLostStatus(bool lost, int status) {
                  "eqhost: the connection to the X display was lost; the panel was closed\n");
     return status == kExitOk ? kExitFailure : status;
 }
+
+PanelChoice::PanelChoice(const CommonArgs& common, const UiArgs& ui, bool noPanel) {
+    std::string unusable;
+    if (!noPanel)
+        display_ = OpenDisplay(ui, unusable);
+    watch_.emplace(display_.get());
+    folder_ = PrepareSettingsFolder(common.settingsDir);
+    terminal_ = !noPanel && !display_ && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    unusable_ = unusable;
+}
+
+void PanelChoice::Settle(const char* withoutPanel) {
+    if (!unusable_.empty())
+        std::fprintf(stderr, "eqhost: %s; %s\n", unusable_.c_str(),
+                     terminal_ ? "the panel is shown in the terminal" : withoutPanel);
+    if (!WithPanel()) {
+        scratch_.emplace();
+        scratch_->CopyFrom(folder_);
+    }
+}
+
+int PanelChoice::Saved() const {
+    if (!WithPanel())
+        return kExitOk;
+    int status = CheckSaved(folder_, before_, kExitOk);
+    PrintGains(folder_);
+    return status;
+}
+
+PanelChoice::Claim::Claim(PanelChoice& choice, const std::string& command) {
+    if (choice.WithPanel()) {
+        inUse_ = ::Claim(choice.folder_, command);
+        unsaved_ = UnsavableNote(choice.folder_);
+    }
+    if (choice.display_ && !unsaved_.empty())
+        std::fprintf(stderr, "eqhost: %s\n", unsaved_.c_str());
+    if (choice.terminal_)
+        terminal_.emplace();
+    choice.before_ = GainsFileNow(choice.folder_);
+}
+
+std::vector<std::string> PanelChoice::Claim::WithNote(std::vector<std::string> lines) const {
+    if (!unsaved_.empty())
+        lines.push_back(unsaved_);
+    return lines;
+}
+
+void ShowProgress(const Waker& waker, const std::function<void()>& start,
+                  const std::function<bool()>& done, const std::function<Progress()>& now,
+                  const std::function<void()>& stop) {
+    bool terminal = isatty(STDERR_FILENO);
+    SetInterruptWakeFd(waker.fd);
+    struct Unhook {
+        ~Unhook() { SetInterruptWakeFd(-1); }
+    } unhook;
+    start();
+    std::string lastNotice, lastPlace;
+    while (!done() && !InterruptSignal()) {
+        Progress progress = now();
+        if (!progress.notice.empty() && progress.notice != lastNotice) {
+            std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
+                         Printable(progress.notice).c_str());
+            lastNotice = progress.notice;
+        }
+        if (terminal)
+            std::fprintf(stderr, "\r%s\x1b[K", progress.line.c_str());
+        else if (!progress.place.empty() && progress.place != lastPlace) {
+            std::fprintf(stderr, "%s\n", progress.line.c_str());
+            lastPlace = progress.place;
+        }
+        std::fflush(stderr);
+        waker.Wait();
+    }
+    stop();
+    if (terminal)
+        std::fputs("\r\x1b[K", stderr);
+}

@@ -1,17 +1,24 @@
-// What eqhost panel and eqhost play share: the display the panel goes to, the claim
+// What eqhost panel, play and sink share: the display the panel goes to, the claim
 // on the settings folder, the check that the image saved the gains, and the status the
-// command ends with.
+// command ends with; for play and sink, the choice of a panel or none and the status
+// shown on stderr without one.
 #ifndef EQHOST_PANEL_SESSION_H
 #define EQHOST_PANEL_SESSION_H
 
 #include "Commands.h"
 #include "GainsFile.h"
 #include "GainsLock.h"
+#include "ScratchSettings.h"
 #include "Signals.h"
+#include "Terminal.h"
+#include "Waker.h"
 #include "XDisplay.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // An interrupt or a hang-up ends the command as the signal would: 128 + its number.
 int EndStatus(int status, bool hungUp);
@@ -53,5 +60,73 @@ void NoteUnusableDisplay(const std::string& unusable, bool terminal);
 // The connection to the display was lost while the panel was open: the panel was
 // closed (and its gains saved), but the command did not end as asked.
 int DisplayLostStatus(bool lost, int status);
+
+// Where play and sink run: with the panel (X11 windows, else the terminal when stdin
+// and stdout are one) on the user's own settings folder, or with none (asked for, or
+// neither there) on a copy of it: nothing can then change the gains, and the image must
+// save nothing over a gains set made meanwhile.
+class PanelChoice {
+public:
+    // Before anything is loaded or written: the display unless noPanel, its watchdog
+    // armed for as long as this lives, and the settings folder.
+    PanelChoice(const CommonArgs& common, const UiArgs& ui, bool noPanel);
+
+    // Names a display that could not be used, and where the command goes on (the
+    // terminal's panel, else withoutPanel); with no panel, makes the copy.
+    void Settle(const char* withoutPanel);
+
+    XDisplay* Display() const { return display_.get(); }
+    bool InTerminal() const { return terminal_; }
+    bool WithPanel() const { return display_ || terminal_; }
+    // The folder the image gets: the user's own, or the copy.
+    std::string ImageFolder() const { return scratch_ ? scratch_->Path() : folder_; }
+
+    // After the image has gone, with a panel: whether it saved the gains (CheckSaved),
+    // and what it saved; kExitOk with none.
+    int Saved() const;
+
+    // Made before the image is loaded, and living until it has gone: with a panel, the
+    // folder claimed for command and the terminal taken where the panel goes there
+    // (before the image: without a terminal it is not loaded). A folder the gains
+    // cannot be saved in is noted at once for the X11 panel, which has no status, and
+    // under the terminal's (WithNote).
+    class Claim {
+    public:
+        Claim(PanelChoice& choice, const std::string& command);
+        Terminal* TerminalPanel() { return terminal_ ? &*terminal_ : nullptr; }
+        // lines, with the note under them.
+        std::vector<std::string> WithNote(std::vector<std::string> lines) const;
+
+    private:
+        std::unique_ptr<GainsInUse> inUse_;
+        std::string unsaved_;
+        std::optional<Terminal> terminal_;
+    };
+
+private:
+    std::unique_ptr<XDisplay> display_;
+    std::optional<WatchOnSignal> watch_;
+    std::string unusable_; // the display that could not be used
+    std::string folder_;
+    bool terminal_ = false;
+    std::optional<ScratchSettings> scratch_;
+    GainsFileState before_; // as the image found it
+};
+
+// What a command with no panel shows of its state at one moment.
+struct Progress {
+    std::string notice; // a line of its own each time it changes, once it is not empty
+    std::string line;   // the status line
+    // What the line is about (the file that plays, where the audio goes), empty for
+    // nothing yet: off a terminal the line is printed once for each new one.
+    std::string place;
+};
+
+// With no panel: the status on stderr until done() or a signal, redrawn in place on
+// a terminal; asleep until waker is woken (the caller hooks it to what it runs) or a
+// signal arrives. start is called once the signal would wake it; stop at the end.
+void ShowProgress(const Waker& waker, const std::function<void()>& start,
+                  const std::function<bool()>& done, const std::function<Progress()>& now,
+                  const std::function<void()>& stop);
 
 #endif

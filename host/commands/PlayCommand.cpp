@@ -8,27 +8,18 @@
 #include "AlsaOutput.h"
 #include "Commands.h"
 #include "Duration.h"
-#include "GainsFile.h"
-#include "GainsLock.h"
 #include "HostError.h"
 #include "PanelFrontEnd.h"
 #include "PanelSession.h"
 #include "Player.h"
 #include "Preamp.h"
 #include "Printable.h"
-#include "ScratchSettings.h"
-#include "Signals.h"
-#include "Terminal.h"
 #include "Waker.h"
-#include "XDisplay.h"
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -63,91 +54,43 @@ std::vector<std::string> StatusLines(Player& player, double preampDb, bool match
     return {line, Printable(s.notice)};
 }
 
-// Plays with no panel: a progress line on stderr, redrawn in place on a terminal, else
-// one line as each file starts; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it. Asleep until
-// the player tells of something new or a signal arrives.
+// Plays with no panel: a progress line on stderr, one line as each file starts off a
+// terminal; Ctrl-C (SIGINT, SIGTERM, SIGHUP) stops it.
 void PlayWithoutPanel(Player& player, double preampDb, bool matching) {
-    bool terminal = isatty(STDERR_FILENO);
-    size_t announced = 0;
-    std::string lastNotice;
     auto waker = std::make_shared<Waker>();
     player.SetListener([waker] { waker->Wake(); });
     player.SetProgressListener([waker] { waker->Wake(); });
-    SetInterruptWakeFd(waker->fd);
-    struct Unhook {
-        ~Unhook() { SetInterruptWakeFd(-1); }
-    } unhook;
-    player.Start();
-    while (!player.Finished() && !InterruptSignal()) {
-        Player::Status status = player.GetStatus();
-        std::vector<std::string> lines = StatusLines(player, preampDb, matching);
-        if (!status.notice.empty() && status.notice != lastNotice) {
-            std::fprintf(stderr, "%seqhost: %s\n", terminal ? "\r\x1b[K" : "",
-                         Printable(status.notice).c_str());
-            lastNotice = status.notice;
-        }
-        if (terminal)
-            std::fprintf(stderr, "\r%s\x1b[K", lines[0].c_str());
-        else if (status.playing && status.index != announced) {
-            std::fprintf(stderr, "%s\n", lines[0].c_str());
-            announced = status.index;
-        }
-        std::fflush(stderr);
-        waker->Wait();
-    }
-    player.Finish();
-    if (terminal)
-        std::fputs("\r\x1b[K", stderr);
+    ShowProgress(
+        *waker, [&player] { player.Start(); }, [&player] { return player.Finished(); },
+        [&] {
+            Player::Status status = player.GetStatus();
+            return Progress{status.notice, StatusLines(player, preampDb, matching)[0],
+                            status.playing ? std::to_string(status.index) : ""};
+        },
+        [&player] { player.Finish(); });
 }
 
 } // namespace
 
 int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
     PreampChoice preamp = ParsePreamp(args.preamp);
-    std::string unusable;
-    std::unique_ptr<XDisplay> display = OpenDisplay(ui, unusable);
-    WatchOnSignal watch(display.get());
-    std::string folder = PrepareSettingsFolder(common.settingsDir);
+    PanelChoice choice(common, ui, false);
     std::string error;
     std::unique_ptr<AlsaOutput> output =
         AlsaOutput::Open(args.device, kAddOnRate, 2, kLatencyUs, error);
     if (!output)
         throw HostError(error);
     std::string image = FindAddOn(common.addOn);
-    // With neither a display nor a terminal nothing can change the gains: the image gets
-    // a copy of them, so that it saves nothing over a gains set made meanwhile.
-    bool terminalPanel = !display && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    bool withPanel = display || terminalPanel;
-    if (!unusable.empty())
-        std::fprintf(stderr, "eqhost: %s; %s\n", unusable.c_str(),
-                     terminalPanel ? "the panel is shown in the terminal"
-                                   : "playing without a panel");
-    std::optional<ScratchSettings> scratch;
-    if (!withPanel) {
-        scratch.emplace();
-        scratch->CopyFrom(folder);
-    }
+    choice.Settle("playing without a panel");
     bool hungUp = false;
     bool lost = false;
     std::vector<Player::Outcome> outcomes;
     std::string failure;
-    GainsFileState before;
     {
-        std::unique_ptr<GainsInUse> inUse;
-        std::string unsaved;
-        if (withPanel) {
-            inUse = Claim(folder, "eqhost player");
-            unsaved = UnsavableNote(folder);
-        }
-        if (display && !unsaved.empty())
-            std::fprintf(stderr, "eqhost: %s\n", unsaved.c_str());
-        std::optional<Terminal> terminal;
-        if (terminalPanel)
-            terminal.emplace(); // first: without a terminal the image is not loaded
-        before = GainsFileNow(folder);
-        AddOn addOn(image, scratch ? scratch->Path() : folder);
+        PanelChoice::Claim claim(choice, "eqhost player");
+        AddOn addOn(image, choice.ImageFolder());
         // The terminal panel takes the screen: the measured preamp is shown in its status.
-        double preampDb = ResolvePreampDb(addOn, preamp, terminalPanel);
+        double preampDb = ResolvePreampDb(addOn, preamp, choice.InTerminal());
         AddOn::Plugin plugin = addOn.NewPlugin();
         Player player(*plugin, *output, args.files, std::pow(10.0, preampDb / 20),
                       args.matchLoudness);
@@ -160,7 +103,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 return false;
             return true;
         };
-        if (!withPanel) {
+        if (!choice.WithPanel()) {
             PlayWithoutPanel(player, preampDb, args.matchLoudness);
         } else {
             PanelHooks hooks;
@@ -170,7 +113,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
                 // The X11 panel has no status: the terminal shows which file plays, one
                 // line each.
                 Player::Status s = player.GetStatus();
-                if (display && s.index != announced) {
+                if (choice.Display() && s.index != announced) {
                     announced = s.index;
                     std::printf(
                         "Playing %zu/%zu %s\n", s.index, s.count,
@@ -181,13 +124,10 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
             };
             // Under the terminal's panel.
             hooks.status = [&] {
-                std::vector<std::string> lines = StatusLines(player, preampDb, args.matchLoudness);
-                if (!unsaved.empty())
-                    lines.push_back(unsaved);
-                return lines;
+                return claim.WithNote(StatusLines(player, preampDb, args.matchLoudness));
             };
             hooks.help = {"space: pause", "n: next file"};
-            PanelFrontEnd panel(display.get(), terminal ? &*terminal : nullptr, *plugin, hooks);
+            PanelFrontEnd panel(choice.Display(), claim.TerminalPanel(), *plugin, hooks);
             // The player tells of every change its status line shows.
             player.SetListener([&panel] { panel.Wake(); });
             if (panel.ShowsStatus())
@@ -205,9 +145,7 @@ int RunPlay(const CommonArgs& common, const PlayArgs& args, const UiArgs& ui) {
         outcomes = player.Outcomes();
         failure = player.Failure();
     } // then the plug-in (closing a panel still open) and the image, which saves the gains
-    int status = withPanel ? CheckSaved(folder, before, kExitOk) : kExitOk;
-    if (withPanel)
-        PrintGains(folder);
+    int status = choice.Saved();
     for (const Player::Outcome& o : outcomes) {
         if (!o.error.empty()) {
             std::printf("%s (skipped)\n", Printable(o.error).c_str());

@@ -9,12 +9,9 @@
 #   sink-bit-exact.sh SOURCE_DIR BUILD_DIR
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link wpctl sox od setsid timeout
-sink_setup 44100
+sink_test 44100
 
-gains=$scratch/gains
 eqhost gains set --settings-dir "$gains" 62=-40 1k=60 8k=30 16k=-20 >/dev/null
 spawn "$scratch/sink.log" "$scratch/bin/eqhost" sink --no-panel --settings-dir "$scratch/gains"
 sink=$!

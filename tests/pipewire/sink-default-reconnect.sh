@@ -9,14 +9,10 @@
 #   sink-default-reconnect.sh SOURCE_DIR BUILD_DIR
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-cli pw-metadata wpctl sox od \
-    setsid timeout
-sink_setup 48000
+sink_test 48000 pw-cli pw-metadata
 
 default_is() { wpctl inspect @DEFAULT_AUDIO_SINK@ 2>/dev/null | grep -q "node.name = \"$1\""; }
-gains=$scratch/gains
 eqhost gains set --settings-dir "$gains" 1k=90 >/dev/null
 sox -n -r 48000 -c 2 -b 16 -e signed "$scratch/tone.wav" synth 1.5 sine 1000 vol 0.2 fade 0.05 \
     1.5 0.05

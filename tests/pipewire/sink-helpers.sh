@@ -1,10 +1,14 @@
-# Sourced by the tests of eqhost sink, after private-daemon.sh:
+# Sourced by the tests of eqhost sink (it sources private-daemon.sh, whose functions they
+# use too):
+#   sink_test RATE [TOOL...]  a test's start: the tools every sink test needs and TOOLs,
+#                             sink_setup RATE, and $gains, the settings folder it gives eqhost
 #   sink_setup RATE           scratch, daemons at RATE, eqhost copied where the user reaches
 #   eqhost ARGS...            the copied eqhost, as the scratch's user
 #   sink_linked               the sink's output is linked to the null sink
 #   record OUT RATE CMD...    records the null sink (s16 stereo at RATE) while CMD runs
 #   level_db FILE [CHANNEL]   the largest RMS of a 50 ms window, in dBFS
 #   first_sound RAW           the first frame of a raw s16 stereo file that is not silent
+source "$(dirname "${BASH_SOURCE[0]}")/private-daemon.sh"
 
 sink_setup() {
     pw_scratch
@@ -14,6 +18,15 @@ sink_setup() {
     pw_start_daemons
     until_ok 20 sh -c 'wpctl inspect @DEFAULT_AUDIO_SINK@ | grep -q "node.name = \"null-sink\""' ||
         fail "the session manager did not make the null sink the default"
+}
+
+sink_test() {
+    local rate=$1
+    shift
+    pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link wpctl sox od setsid \
+        timeout "$@"
+    sink_setup "$rate"
+    gains=$scratch/gains
 }
 
 eqhost() { as_user "$scratch/bin/eqhost" "$@"; }

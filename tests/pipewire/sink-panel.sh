@@ -10,14 +10,10 @@
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 ui=$3
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link wpctl sox od tmux setsid \
-    timeout
 [ "$ui" = terminal ] || pw_require Xvfb xdotool
-sink_setup 48000
+sink_test 48000 tmux
 
-gains=$scratch/gains
 eqhost gains set --settings-dir "$gains" 1k=90 >/dev/null
 socket=$scratch/tmux.sock
 tmux_() { as_user tmux -S "$socket" "$@"; }

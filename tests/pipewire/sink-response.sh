@@ -7,12 +7,9 @@
 #   sink-response.sh SOURCE_DIR BUILD_DIR
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link wpctl sox od setsid timeout
-sink_setup 48000
+sink_test 48000
 
-gains=$scratch/gains
 eqhost gains set --settings-dir "$gains" 31=50 62=-30 250=20 1k=60 2k=-60 4k=40 8k=-20 \
     16k=-40 >/dev/null
 eqhost response --settings-dir "$gains" --csv | awk -F, '$2 != "" && NR > 1 { print $1, $5 }' \

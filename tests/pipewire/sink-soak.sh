@@ -13,14 +13,10 @@
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 seconds=${EQ_SOAK_SECONDS:-30}
-source "$source_dir/tests/pipewire/private-daemon.sh"
 source "$source_dir/tests/pipewire/sink-helpers.sh"
-pw_require pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-metadata wpctl sox od \
-    tmux setsid timeout
-sink_setup 48000
+sink_test 48000 pw-metadata tmux
 pw-metadata -n settings 0 clock.force-quantum 64 >/dev/null
 
-gains=$scratch/gains
 eqhost gains set --settings-dir "$gains" 1k=0 >/dev/null
 socket=$scratch/tmux.sock
 tmux_() { as_user tmux -S "$socket" "$@"; }
