@@ -75,9 +75,10 @@ grep -q "exit=0" "$scratch/exit" || fail "the sink ended with $(cat "$scratch/ex
 saved=$(eqhost gains --settings-dir "$gains" | awk 'NR == 3 { print $6 }')
 [ "$saved" = "$value" ] || fail "the gains file holds 1k=$saved, not $value"
 expected=$(eqhost response --settings-dir "$gains" --csv | awk -F, '$2 == "1k" { print $5 }')
+# The window is found from the end of the tone as recorded: frames the graph dropped
+# while the machine was busy would move a window counted from its start.
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
-start=$(first_sound "$scratch/rec.raw")
-end=$((start + seconds * 48000))
+end=$(last_sound "$scratch/rec.raw")
 got=$(sox "$scratch/rec.wav" -n trim $((end - 72000))s 48000s remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 sent=$(sox "$scratch/tone.wav" -n trim 0 1 remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 echo "the last part: $got dBFS for $sent sent, response at 1k=$value: $expected dB"
