@@ -108,12 +108,25 @@ protected:
         setenv("HOME", home.Path().c_str(), 1);
         setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
         setenv("LV2_PATH", (std::string(EQ_LV2_BUNDLE_DIR) + "/..").c_str(), 1);
-        jackd = Spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                      home.File("jackd.log"));
-        ASSERT_GT(jackd, 0);
-        ASSERT_TRUE(WaitUntil([] {
-            return ShellOutput("jack_lsp 2>/dev/null").find("system:") != std::string::npos;
-        }));
+        // On a busy machine a server now and then exits while it starts, or is not up
+        // within the wait: it is then started again, three times at most.
+        bool up = false;
+        for (int attempt = 0; attempt < 3 && !up; attempt++) {
+            Stop(jackd);
+            jackd = Spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                          home.File("jackd.log"));
+            ASSERT_GT(jackd, 0);
+            up =
+                WaitUntil([this] {
+                    if (waitpid(jackd, nullptr, WNOHANG) == jackd) {
+                        jackd = -1;
+                        return true;
+                    }
+                    return ShellOutput("jack_lsp 2>/dev/null").find("system:") != std::string::npos;
+                }) &&
+                jackd > 0;
+        }
+        ASSERT_TRUE(up) << ShellOutput("cat " + home.File("jackd.log"));
     }
 
     void TearDown() override {
