@@ -8,7 +8,6 @@
 #   record OUT RATE CMD...    records the null sink (s16 stereo at RATE) while CMD runs
 #   level_db FILE [CHANNEL]   the largest RMS of a 50 ms window, in dBFS
 #   first_sound RAW           the first frame of a raw s16 stereo file that is not silent
-#   last_sound RAW            the last such frame
 source "$(dirname "${BASH_SOURCE[0]}")/private-daemon.sh"
 
 sink_setup() {
@@ -54,10 +53,6 @@ level_db() { sox "$1" -n remix "${2:-1}" stats 2>&1 | awk '/^RMS Pk dB/ { print 
 
 first_sound() {
     od -An -v -t d2 -w4 "$1" | awk 'found == 0 && ($1 != 0 || $2 != 0) { print NR - 1; found = 1 }'
-}
-
-last_sound() {
-    od -An -v -t d2 -w4 "$1" | awk '$1 != 0 || $2 != 0 { last = NR - 1 } END { print last }'
 }
 
 # window_levels RAW FRAMES: the RMS level (dBFS, left channel) of each window of FRAMES

@@ -75,11 +75,21 @@ grep -q "exit=0" "$scratch/exit" || fail "the sink ended with $(cat "$scratch/ex
 saved=$(eqhost gains --settings-dir "$gains" | awk 'NR == 3 { print $6 }')
 [ "$saved" = "$value" ] || fail "the gains file holds 1k=$saved, not $value"
 expected=$(eqhost response --settings-dir "$gains" --csv | awk -F, '$2 == "1k" { print $5 }')
-# The window is found from the end of the tone as recorded: frames the graph dropped
-# while the machine was busy would move a window counted from its start.
+# The level of the last second of the tone as recorded, before its last tenth: the
+# median of the last tenths of a second that hold the tone, found from its end, so that
+# frames a busy graph drops, or a tenth it drops in part, cannot move or lower it.
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
-end=$(last_sound "$scratch/rec.raw")
-got=$(sox "$scratch/rec.wav" -n trim $((end - 72000))s 48000s remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
+got=$(window_levels "$scratch/rec.raw" 4800 | awk '$1 > -60 { v[++n] = $1 }
+    END {
+        if (n < 12) exit 1
+        for (i = 1; i <= 10; i++) {
+            x = v[n - 11 + i]
+            for (j = i - 1; j >= 1 && w[j] > x; j--) w[j + 1] = w[j]
+            w[j + 1] = x
+        }
+        print (w[5] + w[6]) / 2
+    }') ||
+    fail "the recording holds less than 1.2 s of the tone"
 sent=$(sox "$scratch/tone.wav" -n trim 0 1 remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 echo "the last part: $got dBFS for $sent sent, response at 1k=$value: $expected dB"
 awk -v g="$got" -v s="$sent" -v r="$expected" 'BEGIN { d = g - s - r; exit d < 0.2 && d > -0.2 ? 0 : 1 }' ||
