@@ -128,6 +128,28 @@ ChunkFamily FamilyOf(int container) {
     }
 }
 
+namespace {
+
+// An adtl list whose body holds only the associated-data chunks (labl, note, ltxt, file),
+// each within it. Another chunk inside, a "data" one for instance, would be taken for
+// the file's own by libsndfile once the list is written after the audio, and the output
+// could not be read again: such a list is not kept.
+bool WellFormedAdtl(const std::vector<unsigned char>& body) {
+    size_t pos = 4;
+    while (pos + 8 <= body.size()) {
+        const unsigned char* id = body.data() + pos;
+        bool known = std::memcmp(id, "labl", 4) == 0 || std::memcmp(id, "note", 4) == 0 ||
+                     std::memcmp(id, "ltxt", 4) == 0 || std::memcmp(id, "file", 4) == 0;
+        uint64_t size = Le32(id + 4);
+        if (!known || size > body.size() - pos - 8)
+            return false;
+        pos += 8 + static_cast<size_t>(size + (size & 1));
+    }
+    return pos >= body.size();
+}
+
+} // namespace
+
 std::vector<Chunk> ReadKeptChunks(int fd) {
     std::vector<Chunk> chunks;
     uint64_t length = LengthOf(fd);
@@ -153,6 +175,8 @@ std::vector<Chunk> ReadKeptChunks(int fd) {
             Chunk chunk{id, std::vector<unsigned char>(static_cast<size_t>(size))};
             if (!ReadAt(fd, body, chunk.body.data(), chunk.body.size()))
                 break;
+            if (id == "LIST" && !WellFormedAdtl(chunk.body))
+                continue;
             kept += size;
             chunks.push_back(std::move(chunk));
         }
