@@ -120,10 +120,16 @@ sf_count_t InputBytes::GetLength(void* user) {
 
 sf_count_t InputBytes::Seek(sf_count_t offset, int whence, void* user) {
     auto* self = static_cast<InputBytes*>(user);
-    int64_t target = whence == SEEK_SET   ? offset
-                     : whence == SEEK_CUR ? self->position + offset
-                     : self->Stream()     ? -1
-                                          : self->length - self->base + offset;
+    // A decoder may ask for any offset: one past the int64_t range is refused, not wrapped.
+    int64_t target = -1;
+    if (whence == SEEK_SET)
+        target = offset;
+    else if (whence == SEEK_CUR) {
+        if (__builtin_add_overflow(self->position, offset, &target))
+            return -1;
+    } else if (!self->Stream() &&
+               __builtin_add_overflow(self->length - self->base, offset, &target))
+        return -1;
     if (target < 0)
         return -1;
     if (self->Stream()) {
