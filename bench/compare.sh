@@ -87,16 +87,16 @@ compare_inputs() {
         [surround]="44100 Hz 16-bit 5.1 WAV"
     )
     for kind in "${kinds[@]}"; do
-        read -r -a spec <<<"${make[$kind]}"
+        read -r -a made <<<"${make[$kind]}"
         echo "generating 600 s of ${what[$kind]} ..."
-        sox -n "${spec[@]:0:6}" "$work/${spec[6]}" synth 600 pinknoise vol 0.25
+        sox -n "${made[@]:0:6}" "$work/${made[6]}" synth 600 pinknoise vol 0.25
     done
     load_before=$(cut -d' ' -f1-3 /proc/loadavg)
     for ((r = 1; r <= runs; r++)); do
         echo "repetition $r of $runs ..."
         for kind in "${kinds[@]}"; do
-            read -r -a spec <<<"${make[$kind]}"
-            local in=$work/${spec[6]} ext=${spec[6]##*.} codec=(-c:a pcm_s16le)
+            read -r -a made <<<"${make[$kind]}"
+            local in=$work/${made[6]} ext=${made[6]##*.} codec=(-c:a pcm_s16le)
             [ "$ext" = flac ] && codec=(-c:a flac -sample_fmt s32 -bits_per_raw_sample 24)
             time_once "eq-$kind" eq "$in" -o "$work/out/eq.$ext"
             time_once "ffmpeg-$kind" ffmpeg -nostdin -hide_banner -loglevel error -y -i "$in" \
