@@ -98,6 +98,12 @@ pw_scratch() {
     export XDG_RUNTIME_DIR=$scratch/run PIPEWIRE_RUNTIME_DIR=$scratch/run HOME=$scratch/home
     export XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state
     export XDG_DATA_HOME=$scratch/data
+    # tmux runs a pane's command with $SHELL, else with the user's login shell: the
+    # scratch's user (nobody) has nologin, and CI may start the tests with no SHELL set.
+    export SHELL=/bin/sh
+    # A UTF-8 locale whatever the caller's: tmux and the panel in it then draw the same
+    # line characters the tests look for.
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
     mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_STATE_HOME" \
         "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
