@@ -15,8 +15,12 @@ using Tags = std::vector<std::pair<int, std::string>>;
 // The tags with a value. The software that wrote the file is left out: it is not the
 // one that writes the copy.
 Tags ReadTags(SNDFILE* file);
-// Sets each tag the container holds; call before the first frame is written, since the
-// FLAC, Ogg and MP3 writers take tags only then. The others are dropped.
-void WriteTags(SNDFILE* file, const Tags& tags);
+// TEXT as a tag of CONTAINER (libsndfile's SF_FORMAT_FLAC ...) stores it: FLAC and Ogg
+// hold UTF-8 only, so a text that is not (a WAV's tag in Latin-1) is read as Latin-1 and
+// converted; other containers keep the bytes as they are.
+std::string TagTextFor(int container, const std::string& text);
+// Sets each tag CONTAINER holds; call before the first frame is written, since the FLAC,
+// Ogg and MP3 writers take tags only then. The others are dropped.
+void WriteTags(SNDFILE* file, int container, const Tags& tags);
 
 #endif

@@ -33,7 +33,7 @@ AudioWriter::AudioWriter(int fd, const std::string& fileName, const OutputPlan& 
         double level = plan.compression;
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
-    WriteTags(file, tags);
+    WriteTags(file, plan.container, tags);
     if (plan.format && plan.format->codec)
         encoder = std::make_unique<EncoderThread>(
             plan.channels, [this](const int16_t* s, size_t n) { Encode(s, n); },

@@ -6,6 +6,9 @@
 #   icon      the icon drawn at menu and launcher sizes
 set -euo pipefail
 part=$1 eqhost=$2 build=$3 scratch=$4
+# The validators' verdicts read as in a UTF-8 locale whatever the caller's (appstreamcli
+# prints "?" for its mark in the C locale).
+export LC_ALL=C.UTF-8
 
 need() {
     if ! command -v "$1" >/dev/null; then

@@ -439,6 +439,38 @@ TEST_F(HostTest, NoFramesIntoAContainerThatNeedsOne) {
     }
 }
 
+// FLAC and Ogg hold UTF-8 tags only: a WAV's tag in Latin-1 comes out converted there
+// (libFLAC refuses it, and libsndfile then crashed), and as its bytes in a WAV. A tag that
+// is UTF-8 already is kept as it is.
+TEST_F(HostTest, TagsThatAreNotUtf8AreConvertedWhereTheContainerHoldsOnlyUtf8) {
+    const std::string in = File("latin1.wav");
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_set_string(file, SF_STR_TITLE, "Caf\xe9 \xb5");
+    sf_set_string(file, SF_STR_ARTIST, "Caf\xc3\xa9");
+    std::vector<short> frames(2 * 4410, 1000);
+    sf_writef_short(file, frames.data(), 4410);
+    sf_close(file);
+    struct Case {
+        const char* name;
+        const char* title;
+    } cases[] = {{"out.flac", "Caf\xc3\xa9 \xc2\xb5"},
+                 {"out.ogg", "Caf\xc3\xa9 \xc2\xb5"},
+                 {"out.wav", "Caf\xe9 \xb5"}};
+    for (const Case& c : cases) {
+        RunResult run = Host({"process", in, "-o", File(c.name)});
+        ASSERT_EQ(run.status, 0) << c.name << run.err;
+        FileInfo after;
+        ASSERT_TRUE(Inspect(File(c.name), after)) << c.name;
+        EXPECT_EQ(after.tags[SF_STR_TITLE], c.title) << c.name;
+        EXPECT_EQ(after.tags[SF_STR_ARTIST], "Caf\xc3\xa9") << c.name;
+    }
+}
+
 // --bits writes the equalizer's 16-bit samples exactly in a wider format, with none of
 // libsndfile's scaling (float written by 32767, read by 1/32768).
 TEST_F(HostTest, WiderOutputsHoldTheEqualizersSamplesExactly) {
