@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "ChunkScan.h"
+#include "DecodedSample.h"
 #include "HostError.h"
 #include "LibraryText.h"
 #include "RiffLists.h"
@@ -335,12 +336,8 @@ size_t AudioReader::Read(int16_t* samples, size_t maxFrames) {
     if (!Usable(got))
         return 0;
     size_t count = static_cast<size_t>(got) * channels;
-    for (size_t i = 0; i < count; i++) {
-        float scaled = std::nearbyint(decoded[i] * 32768.0f);
-        if (std::isnan(scaled))
-            scaled = 0.0f;
-        samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
-    }
+    for (size_t i = 0; i < count; i++)
+        samples[i] = ToInt16(decoded[i]);
     return static_cast<size_t>(got);
 }
 
@@ -354,8 +351,7 @@ size_t AudioReader::Read(float* samples, size_t maxFrames) {
         return 0;
     size_t count = static_cast<size_t>(got) * static_cast<size_t>(info.channels);
     for (size_t i = 0; i < count; i++)
-        if (std::isnan(samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = FiniteSample(samples[i]);
     return static_cast<size_t>(got);
 }
 

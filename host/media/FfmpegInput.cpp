@@ -1,5 +1,6 @@
 #include "FfmpegInput.h"
 
+#include "DecodedSample.h"
 #include "HostError.h"
 
 extern "C" {
@@ -56,13 +57,6 @@ bool ParseSmpb(const char* text, int64_t& delay, int64_t& length) {
     delay = front;
     length = static_cast<int64_t>(std::min<unsigned long long>(total, INT64_MAX));
     return length > 0;
-}
-
-int16_t ToInt16(float sample) {
-    float scaled = std::nearbyint(sample * 32768.0f);
-    if (std::isnan(scaled))
-        scaled = 0.0f;
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
 bool IntegerFormat(AVSampleFormat format) {
@@ -426,7 +420,7 @@ size_t FfmpegInput::Read(float* samples, size_t maxFrames) {
         for (size_t i = 0; i < take * width; i++) {
             float value = exact16 ? static_cast<float>(pending16[pendingAt * width + i]) / 32768.0f
                                   : pendingFloat[pendingAt * width + i];
-            samples[done * width + i] = std::isnan(value) ? 0.0f : value;
+            samples[done * width + i] = FiniteSample(value);
         }
     });
 }

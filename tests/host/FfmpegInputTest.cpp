@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 namespace {
@@ -306,6 +307,44 @@ TEST_F(HostTest, TheReaderNamesDemuxerCodecStreamAndBitRate) {
         } else if (!av) {
             EXPECT_EQ(in.BitRate(), 0) << c.file;
         }
+    }
+}
+
+// A float file may hold what no sample is: both readers hand on not-a-number as silence
+// and an infinity as full scale of its sign, as floats and as 16 bits, so nothing after
+// them (resamplers, writers) meets one. The same samples in a WAV file (libsndfile) and
+// copied into Matroska (FFmpeg).
+TEST_F(HostTest, SamplesThatAreNotFiniteAreReadAsSilenceOrFullScale) {
+    const float kIn[] = {0.5f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), -0.25f};
+    const float kFloats[] = {0.5f, 0.0f, 1.0f, -1.0f, -0.25f};
+    const short kShorts[] = {16384, 0, 32767, -32768, -8192};
+    const std::string wav = File("odd.wav"), mka = File("odd.mka");
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    ASSERT_EQ(sf_writef_float(file, kIn, 5), 5);
+    sf_close(file);
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " -c:a copy " + Quoted(mka)), 0);
+    for (const std::string& path : {wav, mka}) {
+        {
+            AudioReader in(path);
+            ASSERT_EQ(in.Ffmpeg() != nullptr, path == mka);
+            float floats[8] = {};
+            ASSERT_EQ(in.Read(floats, 8), 5u) << path;
+            for (int i = 0; i < 5; i++)
+                EXPECT_EQ(floats[i], kFloats[i]) << path << " sample " << i;
+        }
+        AudioReader in(path);
+        short shorts[8] = {};
+        ASSERT_EQ(in.Read(shorts, 8), 5u) << path;
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(shorts[i], kShorts[i]) << path << " sample " << i;
     }
 }
 
