@@ -78,6 +78,10 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
                     progress.Print(stderr, "eqhost: warning: " + warning);
             } catch (const Interrupted&) {
                 return;
+            } catch (const OutputNotWritten& renamed) {
+                (renamed.skip ? skipped : refused)++;
+                if (!renamed.skip || !options.quiet)
+                    progress.Print(stderr, std::string("eqhost: ") + renamed.what());
             } catch (const UnreadableInput& error) {
                 // Not audio eqhost reads: refused, as an output it must not write is.
                 refused++;

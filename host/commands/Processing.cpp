@@ -36,6 +36,7 @@ InputFacts FactsOf(const AudioReader& in) {
         facts.codec = av->Codec();
         facts.stream = av->Stream();
         facts.otherStreams = av->OtherStreams();
+        facts.int16Exact = av->Int16Exact();
     }
     return facts;
 }
@@ -50,6 +51,9 @@ OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
     request.stream = IsOutputStream(job.output);
     request.bits = options.bits;
     request.quality = options.quality;
+    // --output-dir names each output after its input; -o and --in-place name it.
+    request.nameFollows = !job.format && !job.formatFromName && job.output != job.input &&
+                          job.output != "-" && !request.stream;
     return request;
 }
 
@@ -69,6 +73,10 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input, job.track);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
+    if (plan.path != job.output)
+        if (OutputCheck check = CheckOutput(job.input, plan.path, options.clobber);
+            check.verdict != OutputCheck::Write)
+            throw OutputNotWritten(check);
     // Matching the loudness reads and equalizes the file twice.
     double passes = options.matchLoudness ? 2 : 1;
     if (progress)
@@ -85,7 +93,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
     SourceMetadata metadata =
         ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
-    OutputTarget out(job.output, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
+    OutputTarget out(plan.path, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     // A gain after the equalizer takes float samples after resampling, and dithers once.
     FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,
                        plan.TakesInt16() && !gain);

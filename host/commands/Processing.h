@@ -9,6 +9,7 @@
 #include "Clobber.h"
 #include "Conversion.h"
 #include "FormatTable.h"
+#include "HostError.h"
 #include "OutputPlan.h"
 
 #include <cstdint>
@@ -27,6 +28,14 @@ struct Job {
     bool formatFromName = false;
     std::string mark; // what the output holds, kept with it (see OutputTarget)
     int track = 0;    // the input's audio track, 1-based; 0: the first
+};
+
+// An output renamed for the container it gets (OutputPlan::path) that exists: -n keeps
+// it and skips the file, else it is refused as CheckOutput says.
+struct OutputNotWritten : HostError {
+    explicit OutputNotWritten(const OutputCheck& check)
+        : HostError(check.message), skip(check.verdict == OutputCheck::Skip) {}
+    bool skip;
 };
 
 struct FileReport {
