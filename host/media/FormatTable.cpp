@@ -252,14 +252,14 @@ bool LosslessCodec(const std::string& codecOrDecoder) {
 }
 
 const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec,
-                                   bool otherStreams) {
+                                   bool otherStreams, int channels) {
     // "mov,mp4,m4a,3gp,3g2,mj2": its first name tells the family.
     std::string first = demuxer.substr(0, demuxer.find(','));
     std::string name = CodecName(codec);
     bool lossless = LosslessCodec(name);
     const AudioFormat *family = nullptr, *kind = nullptr;
     for (const AudioFormat& f : kFormats) {
-        if (!SameFamily(first, f))
+        if (!SameFamily(first, f) || (f.ffmpeg->maxChannels && channels > f.ffmpeg->maxChannels))
             continue;
         if (name == f.ffmpeg->codec)
             return &f;

@@ -105,10 +105,10 @@ const AudioFormat* FormatByContainer(int container, int encoding = 0);
 // names (as InputFacts::demuxer gives them) and codec (libavcodec's name of it or of its
 // decoder): the entry of that codec in that family of containers, else the family's
 // first of a lossless or lossy codec as the input's is, else, where the input holds
-// other streams that only its own family keeps, the family's first. Null when eqhost
-// writes no such container.
+// other streams that only its own family keeps, the family's first; only entries whose
+// codec holds the input's channels. Null when eqhost writes no such container.
 const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec,
-                                   bool otherStreams = false);
+                                   bool otherStreams = false, int channels = 0);
 // Where eqhost writes neither an input's container nor its codec: FLAC for a lossless
 // codec, AAC in M4A (any channel count, most rates, tags and pictures through TagLib)
 // for a lossy one.

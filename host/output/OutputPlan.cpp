@@ -96,10 +96,10 @@ std::string FallbackReason(const InputFacts& input, const AudioFormat& written) 
     const AVCodec* encoder = avcodec_find_encoder_by_name(codec.c_str());
     if (!encoder && described)
         encoder = avcodec_find_encoder(described->id);
-    std::string why =
-        encoder && !(encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
-            ? "eqhost writes no " + input.demuxer.substr(0, input.demuxer.find(',')) + " container"
-            : "FFmpeg has no encoder for " + title;
+    std::string why = "FFmpeg has no encoder for " + title;
+    if (encoder && !(encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
+        why = "eqhost writes no " + title + " into " +
+              input.demuxer.substr(0, input.demuxer.find(',')) + " files";
     return why + ": written as " + written.article + (LosslessCodec(codec) ? ", lossless too" : "");
 }
 
@@ -107,16 +107,26 @@ std::string FallbackReason(const InputFacts& input, const AudioFormat& written) 
 // writes neither the input's container nor its codec, FLAC or AAC with the note why.
 const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts& input,
                                   std::string& fallback) {
-    if (const AudioFormat* requested = RequestedFormat(request))
+    const AudioFormat* own =
+        input.format == 0 && !input.demuxer.empty()
+            ? FormatByDemuxer(input.demuxer, input.codec, input.otherStreams, input.channels)
+            : nullptr;
+    if (const AudioFormat* requested = RequestedFormat(request)) {
+        // An output named as the input's kind of container keeps the input's codec
+        // (an ALAC file's out.m4a stays ALAC); --format chooses the codec too.
+        if (!request.format && own && requested->ffmpeg &&
+            SameFamily(requested->ffmpeg->muxer, *own))
+            return *own;
         return *requested;
+    }
     if (const AudioFormat* same =
             FormatByContainer(input.format & SF_FORMAT_TYPEMASK, input.format & SF_FORMAT_SUBMASK))
         return *same;
     if (input.format != 0 || input.demuxer.empty())
         throw HostError(input.path +
                         ": eqhost cannot write this container; choose one with --format");
-    if (const AudioFormat* same = FormatByDemuxer(input.demuxer, input.codec, input.otherStreams))
-        return *same;
+    if (own)
+        return *own;
     const AudioFormat& written = FallbackFormat(input.codec);
     fallback = FallbackReason(input, written);
     return written;
