@@ -47,7 +47,12 @@ private:
 
 } // namespace
 
-int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options) {
+int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& given) {
+    OutputClaims claims;
+    for (const Job& job : jobs)
+        claims.Add(job.output);
+    ProcessOptions options = given;
+    options.claims = &claims;
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
     Progress progress(showProgress, jobs.size());
 

@@ -73,10 +73,15 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input, job.track);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
-    if (plan.path != job.output)
-        if (OutputCheck check = CheckOutput(job.input, plan.path, options.clobber);
-            check.verdict != OutputCheck::Write)
+    if (plan.path != job.output) {
+        OutputCheck check = CheckOutput(job.input, plan.path, options.clobber);
+        if (check.verdict == OutputCheck::Write && options.claims &&
+            !options.claims->Claim(plan.path))
+            check = {OutputCheck::Refuse, plan.path + ": another input of this batch writes it; "
+                                                      "name this one's output with -o"};
+        if (check.verdict != OutputCheck::Write)
             throw OutputNotWritten(check);
+    }
     // Matching the loudness reads and equalizes the file twice.
     double passes = options.matchLoudness ? 2 : 1;
     if (progress)

@@ -10,6 +10,7 @@
 #include "Conversion.h"
 #include "FormatTable.h"
 #include "HostError.h"
+#include "OutputClaims.h"
 #include "OutputPlan.h"
 
 #include <cstdint>
@@ -65,6 +66,7 @@ struct ProcessOptions {
     double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
     bool strict = false;                // refuse a truncated or damaged input
     bool matchLoudness = false;         // scale each output to its input's loudness
+    OutputClaims* claims = nullptr;     // the batch's outputs (ProcessFiles sets it)
 };
 
 // A plug-in object for each pair of an input's channels, each given Init for 44100 Hz

@@ -189,3 +189,30 @@ TEST_F(HostTest, ACodecFfmpegCannotEncodeGoesToFlacOrM4a) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace media;
+
+// Two inputs of one batch whose outputs would share a name once one is renamed for its
+// container (in.mlp written as in.flac beside in.flac's own): the renamed one is
+// refused, and the other's output is what its input gives.
+TEST_F(HostTest, ARenamedOutputIsNotAnotherInputsOutput) {
+    std::string flac = File("in.flac"), mlp = File("in.mlp");
+    ASSERT_EQ(Shell("sox -n -r 48000 -c 2 -b 16 " + Quoted(flac) + " synth 1 sine 300"), 0);
+    ASSERT_EQ(
+        Shell("ffmpeg -v error -f lavfi -i sine=900:d=1.5:r=48000 -ac 2 -strict -2 -c:a mlp " +
+              Quoted(mlp)),
+        0);
+    RunResult run = Host({"process", flac, mlp, "--output-dir", File("out"), "-j", "2"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(File("out/in.flac") + ": another input of this batch writes it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("2 files: 1 processed, 0 skipped, 1 refused, 0 failed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(DecodedFrames(File("out/in.flac")), 48000);
+}
+
+} // namespace
