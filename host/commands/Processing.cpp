@@ -41,6 +41,16 @@ InputFacts FactsOf(const AudioReader& in) {
     return facts;
 }
 
+// The TagLib class that reads the tags and pictures of an input libavformat reads whose
+// container keeps them in a tag TagLib writes, and libavformat copies no picture of
+// (a WavPack file's APE tag; an MP4 file's go along with its other streams).
+TagLibFile InputTagLib(const AudioReader& in) {
+    const FfmpegInput* av = in.Ffmpeg();
+    const AudioFormat* own = av ? FormatByDemuxer(av->Demuxer(), av->Codec()) : nullptr;
+    return own && own->tags == TagHome::TagLib && own->tagLib != TagLibFile::Mp4 ? own->tagLib
+                                                                                 : TagLibFile::None;
+}
+
 } // namespace
 
 OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
@@ -96,8 +106,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     }
     PluginSet set = NewPlugins(addOn, in);
 
-    SourceMetadata metadata =
-        ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
+    SourceMetadata metadata = ReadSourceMetadata(job.input, in.Container(), in.Encoding(),
+                                                 in.FileTags(), InputTagLib(in));
     OutputTarget out(plan.path, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     // A gain after the equalizer takes float samples after resampling, and dithers once.
     FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,

@@ -98,7 +98,7 @@ const std::vector<AudioFormat> kFormats = {
      &kM4aAac},
     {"alac", 0, 0, ".m4a", "an ALAC file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
      &kM4aAlac},
-    {"wv", 0, 0, ".wv", "a WavPack file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+    {"wv", 0, 0, ".wv", "a WavPack file", k64, TagLibFile::WavPack, TagHome::TagLib, false, nullptr,
      &kWavPack},
     {"webm", 0, 0, ".webm", "a WebM file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
      &kWebmOpus},

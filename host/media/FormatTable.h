@@ -20,7 +20,7 @@ enum class SizeFields {
 };
 
 // TagLib's class for a container's tags and pictures.
-enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus, Mp4 };
+enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus, Mp4, WavPack };
 
 // Where an output keeps the tags libsndfile does not write itself.
 enum class TagHome {

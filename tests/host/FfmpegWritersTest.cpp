@@ -216,3 +216,38 @@ TEST_F(HostTest, ARenamedOutputIsNotAnotherInputsOutput) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace media;
+
+// A FLAC file's title, cover picture and ReplayGain reach a WavPack output's APE tag,
+// the ReplayGain measured anew; and a WavPack file with cover art (which libavformat
+// shows as a second stream) goes into a WavPack file again with all of it.
+TEST_F(HostTest, TitleCoverArtAndReplayGainReachAWavPackFile) {
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32:d=1 -frames:v 1 " +
+                    Quoted(File("cover.png"))),
+              0);
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -i " +
+                    Quoted(File("cover.png")) +
+                    " -map 0 -map 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic "
+                    "-metadata title='A song' -metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB' " +
+                    Quoted(File("in.flac"))),
+              0);
+    std::string first = File("first.wv"), second = File("second.wv");
+    for (const auto& [in, out] : {std::pair{File("in.flac"), first}, std::pair{first, second}}) {
+        RunResult run = Host({"process", in, "-o", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << out;
+        EXPECT_NE(run.out.find("ReplayGain recomputed"), std::string::npos) << run.out;
+        EXPECT_EQ(Probe(out, "format_tags=title"), "A song\n") << out;
+        std::string gain = Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN");
+        EXPECT_NE(gain.find(" dB"), std::string::npos) << gain;
+        EXPECT_EQ(gain.find("-3.00"), std::string::npos) << gain;
+        Shell("ffmpeg -v error -i " + Quoted(out) + " -map 0:v -c copy -f image2 " +
+              Quoted(out + ".png"));
+        EXPECT_EQ(FileBytesOrNone(out + ".png"), FileBytesOrNone(File("cover.png"))) << out;
+    }
+}
+
+} // namespace
