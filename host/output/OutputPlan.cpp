@@ -117,6 +117,13 @@ const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts
         if (!request.format && own && requested->ffmpeg &&
             SameFamily(requested->ffmpeg->muxer, *own))
             return *own;
+        // Another codec of the container where the first holds fewer channels (AC-3
+        // in an AVI file of 5.1 channels, MP3 otherwise).
+        const FfmpegFacts* codec = requested->ffmpeg;
+        if (codec && codec->maxChannels && input.channels > codec->maxChannels)
+            if (const AudioFormat* wider =
+                    FormatByDemuxer(codec->muxer, input.codec, false, input.channels))
+                return *wider;
         return *requested;
     }
     if (const AudioFormat* same =

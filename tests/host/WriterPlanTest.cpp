@@ -178,6 +178,8 @@ TEST(WriterPlan, ABitRateIsRaisedToTheCodecsNextStep) {
     request.quality = 10;
     InputFacts wav = SndfileInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 6, 1000, true);
     EXPECT_EQ(PlanOutput(request, wav).bitRate, 640000);
+    request.output = "out.avi";
+    EXPECT_EQ(std::string(PlanOutput(request, wav).format->ffmpeg->codec), "ac3");
     request.output = "out.wma";
     EXPECT_THROW(PlanOutput(request, wav), HostError);
 }
