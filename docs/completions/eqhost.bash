@@ -59,7 +59,7 @@ _eqhost()
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W 'wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv webm mka' -- "$cur"))
+            COMPREPLY=($(compgen -W 'wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv webm mka wma ac3 eac3 tta avi' -- "$cur"))
             return
             ;;
         --quality)

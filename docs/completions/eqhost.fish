@@ -100,7 +100,7 @@ complete -c eqhost -n '__eqhost_in process' -a '(__eqhost_audio_files)' -d 'Audi
 complete -c eqhost -n '__eqhost_in process' -a - -d 'Standard input'
 complete -c eqhost -n '__eqhost_in process' -s o -l output -r -F -d 'Output file, - for standard output'
 complete -c eqhost -n '__eqhost_in process' -l output-dir -x -a '(__fish_complete_directories)' -d 'Folder for the outputs'
-complete -c eqhost -n '__eqhost_in process' -l format -x -a 'wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv webm mka' -d 'Output container'
+complete -c eqhost -n '__eqhost_in process' -l format -x -a 'wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv webm mka wma ac3 eac3 tta avi' -d 'Output container'
 complete -c eqhost -n '__eqhost_in process' -l bits -x -a '8 16 24 32 float double' -d 'Output samples'
 complete -c eqhost -n '__eqhost_in process' -l quality -x -a '(seq 0 10)' -d 'Ogg Vorbis, Opus and MP3 quality'
 complete -c eqhost -n '__eqhost_in process' -l strict -d 'Refuse a truncated or damaged input'

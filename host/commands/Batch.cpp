@@ -47,7 +47,12 @@ private:
 
 } // namespace
 
-int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& options) {
+int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOptions& given) {
+    OutputClaims claims;
+    for (const Job& job : jobs)
+        claims.Add(job.output);
+    ProcessOptions options = given;
+    options.claims = &claims;
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
     Progress progress(showProgress, jobs.size());
 
@@ -78,6 +83,10 @@ int ProcessFiles(AddOn& addOn, const std::vector<Job>& jobs, const ProcessOption
                     progress.Print(stderr, "eqhost: warning: " + warning);
             } catch (const Interrupted&) {
                 return;
+            } catch (const OutputNotWritten& renamed) {
+                (renamed.skip ? skipped : refused)++;
+                if (!renamed.skip || !options.quiet)
+                    progress.Print(stderr, std::string("eqhost: ") + renamed.what());
             } catch (const UnreadableInput& error) {
                 // Not audio eqhost reads: refused, as an output it must not write is.
                 refused++;

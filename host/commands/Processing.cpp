@@ -36,8 +36,19 @@ InputFacts FactsOf(const AudioReader& in) {
         facts.codec = av->Codec();
         facts.stream = av->Stream();
         facts.otherStreams = av->OtherStreams();
+        facts.int16Exact = av->Int16Exact();
     }
     return facts;
+}
+
+// The TagLib class that reads the tags and pictures of an input libavformat reads whose
+// container keeps them in a tag TagLib writes, and libavformat copies no picture of
+// (a WavPack file's APE tag; an MP4 file's go along with its other streams).
+TagLibFile InputTagLib(const AudioReader& in) {
+    const FfmpegInput* av = in.Ffmpeg();
+    const AudioFormat* own = av ? FormatByDemuxer(av->Demuxer(), av->Codec()) : nullptr;
+    return own && own->tags == TagHome::TagLib && own->tagLib != TagLibFile::Mp4 ? own->tagLib
+                                                                                 : TagLibFile::None;
 }
 
 } // namespace
@@ -50,6 +61,9 @@ OutputRequest RequestOf(const Job& job, const ProcessOptions& options) {
     request.stream = IsOutputStream(job.output);
     request.bits = options.bits;
     request.quality = options.quality;
+    // --output-dir names each output after its input; -o and --in-place name it.
+    request.nameFollows = !job.format && !job.formatFromName && job.output != job.input &&
+                          job.output != "-" && !request.stream;
     return request;
 }
 
@@ -69,6 +83,15 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     auto start = std::chrono::steady_clock::now();
     AudioReader in(job.input, job.track);
     OutputPlan plan = PlanOutput(RequestOf(job, options), FactsOf(in));
+    if (plan.path != job.output) {
+        OutputCheck check = CheckOutput(job.input, plan.path, options.clobber);
+        if (check.verdict == OutputCheck::Write && options.claims &&
+            !options.claims->Claim(plan.path))
+            check = {OutputCheck::Refuse, plan.path + ": another input of this batch writes it; "
+                                                      "name this one's output with -o"};
+        if (check.verdict != OutputCheck::Write)
+            throw OutputNotWritten(check);
+    }
     // Matching the loudness reads and equalizes the file twice.
     double passes = options.matchLoudness ? 2 : 1;
     if (progress)
@@ -83,9 +106,9 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     }
     PluginSet set = NewPlugins(addOn, in);
 
-    SourceMetadata metadata =
-        ReadSourceMetadata(job.input, in.Container(), in.Encoding(), in.FileTags());
-    OutputTarget out(job.output, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
+    SourceMetadata metadata = ReadSourceMetadata(job.input, in.Container(), in.Encoding(),
+                                                 in.FileTags(), InputTagLib(in));
+    OutputTarget out(plan.path, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     // A gain after the equalizer takes float samples after resampling, and dithers once.
     FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,
                        plan.TakesInt16() && !gain);

@@ -9,6 +9,8 @@
 #include "Clobber.h"
 #include "Conversion.h"
 #include "FormatTable.h"
+#include "HostError.h"
+#include "OutputClaims.h"
 #include "OutputPlan.h"
 
 #include <cstdint>
@@ -27,6 +29,14 @@ struct Job {
     bool formatFromName = false;
     std::string mark; // what the output holds, kept with it (see OutputTarget)
     int track = 0;    // the input's audio track, 1-based; 0: the first
+};
+
+// An output renamed for the container it gets (OutputPlan::path) that exists: -n keeps
+// it and skips the file, else it is refused as CheckOutput says.
+struct OutputNotWritten : HostError {
+    explicit OutputNotWritten(const OutputCheck& check)
+        : HostError(check.message), skip(check.verdict == OutputCheck::Skip) {}
+    bool skip;
 };
 
 struct FileReport {
@@ -56,6 +66,7 @@ struct ProcessOptions {
     double quality = -1;                // --quality 0..10 for lossy codecs; -1: default
     bool strict = false;                // refuse a truncated or damaged input
     bool matchLoudness = false;         // scale each output to its input's loudness
+    OutputClaims* claims = nullptr;     // the batch's outputs (ProcessFiles sets it)
 };
 
 // A plug-in object for each pair of an input's channels, each given Init for 44100 Hz

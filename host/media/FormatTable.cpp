@@ -4,6 +4,10 @@
 
 #include <sndfile.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -24,9 +28,11 @@ constexpr int kAacRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
 // FFmpeg's own AAC encoder is transparent at about 128 kb/s a channel (256 kb/s in
 // stereo, as music stores sell it), Opus at about 64 and Vorbis at about 96.
 // muxer, codec, its name, encoder, lossless, needs a frame, bit rates a channel
-// (transparent, lowest, highest), rates.
+// (transparent, lowest, highest), rates; AAC's encoder makes at most 6144 bits a
+// channel in a frame of 1024 samples.
 constexpr FfmpegFacts kM4aAac = {"ipod", "aac", "AAC",  "aac",     false, false,
-                                 128000, 24000, 192000, kAacRates, 48000};
+                                 128000, 24000, 192000, kAacRates, 48000, 0,
+                                 0,      {},    0,      {},        256000};
 constexpr FfmpegFacts kM4aAlac = {"ipod", "alac", "ALAC", "alac", true, false, 0, 0, 0, {}, 0};
 constexpr FfmpegFacts kWavPack = {"wv", "wavpack", "WavPack", "wavpack", true, true,
                                   0,    0,         0,         {},        0};
@@ -34,6 +40,33 @@ constexpr FfmpegFacts kWebmOpus = {"webm", "opus", "Opus", "libopus",  false, tr
                                    64000,  12000,  160000, kOpusRates, 48000};
 constexpr FfmpegFacts kMkaVorbis = {"matroska", "vorbis", "Vorbis", "libvorbis", false, true,
                                     96000,      32000,    224000,   {},          0};
+
+// WMA 2 holds two channels at 48000 Hz at most; AC-3 and E-AC-3 5.1 channels at 32000,
+// 44100 or 48000 Hz, AC-3 at the bit rates of its table only; LAME's MP3 the bit rates
+// of MPEG-1 from 32000 Hz on, of MPEG-2 below.
+constexpr int kWmaRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+constexpr int kAc3Rates[] = {32000, 44100, 48000};
+constexpr int kAc3Ladder[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                              192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr int kMpeg1Ladder[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr int kMpeg2Ladder[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+// muxer, codec, its name, encoder, lossless, needs a frame, bit rates a channel
+// (transparent, lowest, highest), rates, rate otherwise, bits, channels, bit rate
+// ladders (from which rate on), bit rate ceiling.
+constexpr FfmpegFacts kWma = {"asf", "wmav2", "WMA",     "wmav2", false, false, 96000,
+                              24000, 160000,  kWmaRates, 48000,   0,     2};
+constexpr FfmpegFacts kAc3 = {"ac3", "ac3",  "AC-3",    "ac3", false, false, 96000,
+                              32000, 320000, kAc3Rates, 48000, 0,     6,     kAc3Ladder};
+constexpr FfmpegFacts kEac3 = {"eac3", "eac3", "E-AC-3",  "eac3", false, false, 96000,
+                               32000,  256000, kAc3Rates, 48000,  0,     6};
+constexpr FfmpegFacts kTta = {"tta", "tta", "TTA", "tta", true, false, 0, 0, 0, {}, 0};
+constexpr FfmpegFacts kAviMp3 = {"avi",  "mp3",        "MP3",  "libmp3lame", false,      false,
+                                 128000, 16000,        160000, kMp3Rates,    kAddOnRate, 0,
+                                 2,      kMpeg1Ladder, 32000,  kMpeg2Ladder};
+constexpr FfmpegFacts kAviAc3 = {"avi", "ac3",  "AC-3",    "ac3", false, false, 96000,
+                                 32000, 320000, kAc3Rates, 48000, 0,     6,     kAc3Ladder};
+constexpr FfmpegFacts kAviPcm = {"avi", "pcm_s16le", "PCM", "pcm_s16le", true, false,
+                                 0,     0,           0,     {},          0,    16};
 
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
                      k64 = SizeFields::Bits64;
@@ -65,12 +98,21 @@ const std::vector<AudioFormat> kFormats = {
      &kM4aAac},
     {"alac", 0, 0, ".m4a", "an ALAC file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
      &kM4aAlac},
-    {"wv", 0, 0, ".wv", "a WavPack file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+    {"wv", 0, 0, ".wv", "a WavPack file", k64, TagLibFile::WavPack, TagHome::TagLib, false, nullptr,
      &kWavPack},
     {"webm", 0, 0, ".webm", "a WebM file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
      &kWebmOpus},
     {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
      &kMkaVorbis},
+    {"wma", 0, 0, ".wma", "a WMA file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kWma},
+    {"ac3", 0, 0, ".ac3", "an AC-3 file", k64, kNoTagLib, TagHome::None, false, nullptr, &kAc3},
+    {"eac3", 0, 0, ".eac3", "an E-AC-3 file", k64, kNoTagLib, TagHome::None, false, nullptr,
+     &kEac3},
+    {"tta", 0, 0, ".tta", "a TTA file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kTta},
+    // An AVI file's audio: the input's codec where it is one of these, else the first.
+    {"avi", 0, 0, ".avi", "an AVI file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kAviMp3},
+    {"avi", 0, 0, ".avi", "an AVI file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kAviAc3},
+    {"avi", 0, 0, ".avi", "an AVI file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kAviPcm},
 };
 
 // Other names of the same containers.
@@ -79,7 +121,8 @@ struct Alias {
     const char* format;
 };
 const Alias kAliases[] = {{".oga", "ogg"}, {".wave", "wav"}, {".aifc", "aiff"}, {".snd", "au"},
-                          {".mp4", "m4a"}, {".m4b", "m4a"},  {".mkv", "mka"}};
+                          {".mp4", "m4a"}, {".m4b", "m4a"},  {".mkv", "mka"},   {".asf", "wma"},
+                          {".wmv", "wma"}, {".ec3", "eac3"}};
 
 constexpr SampleKind kInt = SampleKind::Int, kFloat = SampleKind::Float, kLossy = SampleKind::Lossy;
 
@@ -136,7 +179,8 @@ std::string ToLower(std::string text) {
 std::vector<std::string> AudioFormatNames() {
     std::vector<std::string> names;
     for (const AudioFormat& f : kFormats)
-        names.push_back(f.name);
+        if (std::find(names.begin(), names.end(), f.name) == names.end())
+            names.push_back(f.name);
     return names;
 }
 
@@ -192,19 +236,43 @@ bool SameFamily(const std::string& muxer, const AudioFormat& entry) {
     return entry.ffmpeg && FamilyOf(muxer) == FamilyOf(entry.ffmpeg->muxer);
 }
 
-const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec) {
+std::string CodecName(const std::string& codecOrDecoder) {
+    if (avcodec_descriptor_get_by_name(codecOrDecoder.c_str()))
+        return codecOrDecoder;
+    if (const AVCodec* decoder = avcodec_find_decoder_by_name(codecOrDecoder.c_str()))
+        return avcodec_get_name(decoder->id);
+    return codecOrDecoder;
+}
+
+bool LosslessCodec(const std::string& codecOrDecoder) {
+    const AVCodecDescriptor* codec =
+        avcodec_descriptor_get_by_name(CodecName(codecOrDecoder).c_str());
+    return codec && (codec->props & AV_CODEC_PROP_LOSSLESS) &&
+           !(codec->props & AV_CODEC_PROP_LOSSY);
+}
+
+const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec,
+                                   bool otherStreams, int channels) {
     // "mov,mp4,m4a,3gp,3g2,mj2": its first name tells the family.
     std::string first = demuxer.substr(0, demuxer.find(','));
-    const AudioFormat* family = nullptr;
+    std::string name = CodecName(codec);
+    bool lossless = LosslessCodec(name);
+    const AudioFormat *family = nullptr, *kind = nullptr;
     for (const AudioFormat& f : kFormats) {
-        if (!SameFamily(first, f))
+        if (!SameFamily(first, f) || (f.ffmpeg->maxChannels && channels > f.ffmpeg->maxChannels))
             continue;
-        if (codec == f.ffmpeg->codec)
+        if (name == f.ffmpeg->codec)
             return &f;
         if (!family)
             family = &f;
+        if (!kind && f.ffmpeg->lossless == lossless)
+            kind = &f;
     }
-    return family;
+    return kind ? kind : otherStreams ? family : nullptr;
+}
+
+const AudioFormat& FallbackFormat(const std::string& codec) {
+    return *FormatByName(LosslessCodec(codec) ? "flac" : "m4a");
 }
 
 std::string WritableExtensions() {

@@ -20,7 +20,7 @@ enum class SizeFields {
 };
 
 // TagLib's class for a container's tags and pictures.
-enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus, Mp4 };
+enum class TagLibFile { None, Wav, Aiff, Flac, Mpeg, Vorbis, Opus, Mp4, WavPack };
 
 // Where an output keeps the tags libsndfile does not write itself.
 enum class TagHome {
@@ -60,6 +60,18 @@ struct FfmpegFacts {
     // among them.
     std::span<const int> rates;
     int otherRate;
+    // The resolution a lossless codec writes: 0 for the input's (16 or 24 bits), 16
+    // where its encoder takes no more (16-bit PCM).
+    int bits = 0;
+    int maxChannels = 0; // 0: as many as the encoder takes
+    // The bit rates in kb/s its encoder takes, ascending (empty: any): ladder where the
+    // output's rate is at least ladderRate, else lowLadder. A bit rate asked for is
+    // raised to the next step, since the encoder would take the nearest one.
+    std::span<const int> ladder = {};
+    int ladderRate = 0;
+    std::span<const int> lowLadder = {};
+    // The highest bit rate a channel the encoder makes, in bit/s (0: no limit).
+    int maxRate = 0;
 };
 
 struct AudioFormat {
@@ -90,10 +102,22 @@ const AudioFormat* FormatByExtension(const std::string& path);
 // Ogg; null when eqhost cannot write it.
 const AudioFormat* FormatByContainer(int container, int encoding = 0);
 // The entry that writes what an input read through libavformat holds: its demuxer's
-// names (as InputFacts::demuxer gives them) and codec: the entry of that codec in that
-// family of containers, else the family's first. Null when eqhost writes no such
-// container.
-const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec);
+// names (as InputFacts::demuxer gives them) and codec (libavcodec's name of it or of its
+// decoder): the entry of that codec in that family of containers, else the family's
+// first of a lossless or lossy codec as the input's is, else, where the input holds
+// other streams that only its own family keeps, the family's first; only entries whose
+// codec holds the input's channels. Null when eqhost writes no such container.
+const AudioFormat* FormatByDemuxer(const std::string& demuxer, const std::string& codec,
+                                   bool otherStreams = false, int channels = 0);
+// Where eqhost writes neither an input's container nor its codec: FLAC for a lossless
+// codec, AAC in M4A (any channel count, most rates, tags and pictures through TagLib)
+// for a lossy one.
+const AudioFormat& FallbackFormat(const std::string& codecOrDecoder);
+// libavcodec's name of a codec given by its own name or its decoder's ("mp3float":
+// "mp3"); the name itself where libavcodec knows neither.
+std::string CodecName(const std::string& codecOrDecoder);
+// True where libavcodec describes the codec as lossless and not lossy.
+bool LosslessCodec(const std::string& codecOrDecoder);
 // True when libavformat's container muxer belongs to the family of entry's (MP4 and
 // its kin, Matroska and WebM).
 bool SameFamily(const std::string& muxer, const AudioFormat& entry);

@@ -290,6 +290,10 @@ void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
         bool cover = (from->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         if (type == AVMEDIA_TYPE_DATA || type == AVMEDIA_TYPE_UNKNOWN)
             continue;
+        // TagLib writes the pictures of a container other than MP4 whose tags it keeps
+        // (a WavPack file's APE tag, which libavformat shows as a stream).
+        if (cover && plan.format->tags == TagHome::TagLib && plan.format->tagLib != TagLibFile::Mp4)
+            continue;
         if (!cover && avformat_query_codec(output->oformat, from->codecpar->codec_id,
                                            FF_COMPLIANCE_NORMAL) == 0)
             throw HostError(name + ": " + plan.format->article + " cannot hold the input's " +

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <taglib/aifffile.h>
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
@@ -20,6 +21,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
@@ -132,6 +134,8 @@ std::unique_ptr<TagLib::File> OpenTagged(TagLib::IOStream* stream, TagLibFile ki
         return std::make_unique<TagLib::RIFF::AIFF::File>(stream, false);
     case TagLibFile::Mp4:
         return std::make_unique<TagLib::MP4::File>(stream, false);
+    case TagLibFile::WavPack:
+        return std::make_unique<TagLib::WavPack::File>(stream, false);
     case TagLibFile::None:
         break;
     }
@@ -205,6 +209,55 @@ TagLib::MP4::CoverArt ToCover(const CoverPicture& picture) {
             TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size()))};
 }
 
+// The names of the picture types in an APE tag's "Cover Art (...)" items, by their ID3v2
+// and FLAC number.
+const char* const kApePictureTypes[] = {"Other",
+                                        "Png Icon",
+                                        "Icon",
+                                        "Front",
+                                        "Back",
+                                        "Leaflet",
+                                        "Media",
+                                        "Lead Artist",
+                                        "Artist",
+                                        "Conductor",
+                                        "Band",
+                                        "Composer",
+                                        "Lyricist",
+                                        "Recording Location",
+                                        "During Recording",
+                                        "During Performance",
+                                        "Movie Screen Capture",
+                                        "Colored Fish",
+                                        "Illustration",
+                                        "Band Logotype",
+                                        "Publisher Logotype"};
+
+// The pictures of an APE tag: its "Cover Art (...)" binary items, a file name (or a
+// description), a zero byte and the image's bytes.
+void ReadApePictures(const TagLib::APE::Tag* tag, std::vector<CoverPicture>& pictures) {
+    if (!tag)
+        return;
+    for (size_t type = 0; type < std::size(kApePictureTypes); type++) {
+        TagLib::String key = (TagLib::String("Cover Art (") + kApePictureTypes[type] + ")").upper();
+        if (!tag->itemListMap().contains(key))
+            continue;
+        const TagLib::APE::Item& item = tag->itemListMap()[key];
+        TagLib::ByteVector value = item.binaryData();
+        int zero = value.find('\0');
+        if (item.type() != TagLib::APE::Item::Binary || zero < 0)
+            continue;
+        CoverPicture picture;
+        picture.type = static_cast<int>(type);
+        picture.description = std::string(value.data(), static_cast<size_t>(zero));
+        picture.data.assign(value.data() + zero + 1, value.data() + value.size());
+        bool png = picture.data.size() > 4 &&
+                   std::equal(picture.data.begin(), picture.data.begin() + 4, "\x89PNG");
+        picture.mime = png ? "image/png" : "image/jpeg";
+        pictures.push_back(std::move(picture));
+    }
+}
+
 std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
     std::vector<CoverPicture> pictures;
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
@@ -218,6 +271,8 @@ std::vector<CoverPicture> ReadPictures(TagLib::File* file) {
         ReadId3v2Pictures(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, pictures);
     } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
         ReadCovers(mp4, pictures);
+    } else if (auto* wavPack = dynamic_cast<TagLib::WavPack::File*>(file)) {
+        ReadApePictures(wavPack->APETag(), pictures);
     } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
         for (const TagLib::FLAC::Picture* picture : xiph->pictureList())
             pictures.push_back(FromFlac(*picture));
@@ -238,6 +293,30 @@ TagLib::FLAC::Picture* ToFlac(const CoverPicture& from) {
     return picture;
 }
 
+// An APE tag holds a picture as a binary item named for its type ("Cover Art (Front)"):
+// its description (or a file name of its kind), a zero byte and the image's bytes; one
+// picture of each type.
+void AddApePictures(TagLib::APE::Tag* tag, const std::vector<CoverPicture>& pictures) {
+    for (const CoverPicture& picture : pictures) {
+        size_t type =
+            picture.type >= 0 && picture.type < 21 ? static_cast<size_t>(picture.type) : 0;
+        TagLib::String key = TagLib::String("Cover Art (") + kApePictureTypes[type] + ")";
+        if (tag->itemListMap().contains(key.upper()))
+            continue;
+        // Readers take the text for a file name and tell the image's kind by it.
+        std::string name = picture.description;
+        if (name.empty())
+            name = picture.mime == "image/png"   ? "cover.png"
+                   : picture.mime == "image/gif" ? "cover.gif"
+                                                 : "cover.jpg";
+        TagLib::ByteVector value(name.data(), static_cast<unsigned>(name.size()));
+        value.append('\0');
+        value.append(
+            TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size())));
+        tag->setItem(key, TagLib::APE::Item(key, value, true));
+    }
+}
+
 void AddPictures(TagLib::File* file, const std::vector<CoverPicture>& pictures) {
     if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
         TagLib::MP4::CoverArtList covers;
@@ -245,6 +324,10 @@ void AddPictures(TagLib::File* file, const std::vector<CoverPicture>& pictures) 
             covers.append(ToCover(picture));
         if (!covers.isEmpty())
             mp4->tag()->setItem("covr", TagLib::MP4::Item(covers));
+        return;
+    }
+    if (auto* wavPack = dynamic_cast<TagLib::WavPack::File*>(file)) {
+        AddApePictures(wavPack->APETag(true), pictures);
         return;
     }
     for (const CoverPicture& picture : pictures) {
@@ -431,7 +514,7 @@ ExtraTags ExtraTagsFor(const SourceMetadata& source, const OutputPlan& plan) {
 }
 
 SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
-                                  const Tags& tags) {
+                                  const Tags& tags, TagLibFile tagLib) {
     SourceMetadata source;
     source.container = container;
     source.tags = tags;
@@ -447,7 +530,9 @@ SourceMetadata ReadSourceMetadata(const std::string& input, int container, int e
     }
     TagLib::FileStream stream(path.c_str(), true);
     std::unique_ptr<TagLib::File> file =
-        stream.isOpen() ? OpenTagged(&stream, TagLibFileOf(container, encoding)) : nullptr;
+        stream.isOpen()
+            ? OpenTagged(&stream, container == 0 ? tagLib : TagLibFileOf(container, encoding))
+            : nullptr;
     if (!file || !file->isValid())
         return source;
     TagLib::PropertyMap properties = file->properties();

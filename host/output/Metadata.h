@@ -38,10 +38,11 @@ struct SourceMetadata {
 };
 
 // input: the path as given ("-" is standard input, looked at only when it is a regular
-// file); container and encoding as libsndfile found them. Never throws: what cannot be
-// read is simply not there.
+// file); container and encoding as libsndfile found them, or 0 and the TagLib class of
+// a file read through libavformat. Never throws: what cannot be read is simply not
+// there.
 SourceMetadata ReadSourceMetadata(const std::string& input, int container, int encoding,
-                                  const Tags& tags);
+                                  const Tags& tags, TagLibFile tagLib = TagLibFile::None);
 
 // The tags of source an output of plan takes from its writer as the file is made (a
 // container libavformat writes the tags of): all but ReplayGain values; else none.

@@ -87,17 +87,70 @@ std::string TryOpen(int format, int rate, int channels) {
     return {};
 }
 
-// The entry of the container: the requested one, or the input's.
-const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts& input) {
-    if (const AudioFormat* requested = RequestedFormat(request))
+// Why an input read through libavformat goes into another container: its codec has no
+// encoder, or eqhost writes no container of its kind.
+std::string FallbackReason(const InputFacts& input, const AudioFormat& written) {
+    std::string codec = CodecName(input.codec);
+    const AVCodecDescriptor* described = avcodec_descriptor_get_by_name(codec.c_str());
+    std::string title = described && described->long_name ? described->long_name : codec;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(codec.c_str());
+    if (!encoder && described)
+        encoder = avcodec_find_encoder(described->id);
+    std::string why = "FFmpeg has no encoder for " + title;
+    if (encoder && !(encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
+        why = "eqhost writes no " + title + " into " +
+              input.demuxer.substr(0, input.demuxer.find(',')) + " files";
+    return why + ": written as " + written.article + (LosslessCodec(codec) ? ", lossless too" : "");
+}
+
+// The entry of the container: the requested one, or the input's, or where eqhost
+// writes neither the input's container nor its codec, FLAC or AAC with the note why.
+const AudioFormat& ContainerEntry(const OutputRequest& request, const InputFacts& input,
+                                  std::string& fallback) {
+    const AudioFormat* own =
+        input.format == 0 && !input.demuxer.empty()
+            ? FormatByDemuxer(input.demuxer, input.codec, input.otherStreams, input.channels)
+            : nullptr;
+    if (const AudioFormat* requested = RequestedFormat(request)) {
+        // An output named as the input's kind of container keeps the input's codec
+        // (an ALAC file's out.m4a stays ALAC); --format chooses the codec too.
+        if (!request.format && own && requested->ffmpeg &&
+            SameFamily(requested->ffmpeg->muxer, *own))
+            return *own;
+        // Another codec of the container where the first holds fewer channels (AC-3
+        // in an AVI file of 5.1 channels, MP3 otherwise).
+        const FfmpegFacts* codec = requested->ffmpeg;
+        if (codec && codec->maxChannels && input.channels > codec->maxChannels)
+            if (const AudioFormat* wider =
+                    FormatByDemuxer(codec->muxer, input.codec, false, input.channels))
+                return *wider;
         return *requested;
+    }
     if (const AudioFormat* same =
             FormatByContainer(input.format & SF_FORMAT_TYPEMASK, input.format & SF_FORMAT_SUBMASK))
         return *same;
-    if (input.format == 0 && !input.demuxer.empty())
-        if (const AudioFormat* same = FormatByDemuxer(input.demuxer, input.codec))
-            return *same;
-    throw HostError(input.path + ": eqhost cannot write this container; choose one with --format");
+    if (input.format != 0 || input.demuxer.empty())
+        throw HostError(input.path +
+                        ": eqhost cannot write this container; choose one with --format");
+    if (own)
+        return *own;
+    const AudioFormat& written = FallbackFormat(input.codec);
+    fallback = FallbackReason(input, written);
+    return written;
+}
+
+// The output's path: the name with the extension of the container written where it
+// cannot be the input's and the name was made from the input's. An input written over
+// itself is refused then: it would become another container under its old name.
+std::string FallbackPath(const OutputRequest& request, const InputFacts& input,
+                         const AudioFormat& written, const std::string& why) {
+    if (request.nameFollows)
+        return std::filesystem::path(request.output).replace_extension(written.extension).string();
+    if (request.output == input.path)
+        throw HostError(input.path + ": " + why.substr(0, why.find(':')) + "; in place it would " +
+                        "become " + written.article +
+                        " under its old name: name the output with -o or --output-dir");
+    return request.output;
 }
 
 // "resampled 48000 -> 44100 -> 48000 Hz (libsoxr, very high quality)"; empty where no
@@ -121,7 +174,7 @@ int64_t LossyBitRate(const InputFacts& input) {
         return EncodingOf(input.format & SF_FORMAT_SUBMASK).kind == SampleKind::Lossy
                    ? input.bitRate
                    : 0;
-    const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(input.codec.c_str());
+    const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(CodecName(input.codec).c_str());
     return codec && (codec->props & AV_CODEC_PROP_LOSSY) ? input.bitRate : 0;
 }
 
@@ -182,24 +235,36 @@ void PlanCodec(const OutputRequest& request, const InputFacts& input, const Audi
     if (!codec.rates.empty() &&
         std::find(codec.rates.begin(), codec.rates.end(), input.rate) == codec.rates.end()) {
         plan.rate = codec.otherRate;
-        plan.note = plan.encoding == SF_FORMAT_OPUS
-                        ? "Opus takes 48000 Hz: written at 48000 Hz"
-                        : "MP3 does not take " + std::to_string(input.rate) + " Hz: written at " +
-                              std::to_string(codec.otherRate) + " Hz";
+        AddNote(plan, plan.encoding == SF_FORMAT_OPUS
+                          ? "Opus takes 48000 Hz: written at 48000 Hz"
+                          : "MP3 does not take " + std::to_string(input.rate) + " Hz: written at " +
+                                std::to_string(codec.otherRate) + " Hz");
     }
 }
 
 // The bit rate of a lossy FFmpeg codec: what --quality asks for, else a lossy input's,
-// else the codec's transparent one.
+// else the codec's transparent one; at most the encoder's ceiling, and the step of its
+// ladder at or above it where it takes only those.
 int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
-                      const FfmpegFacts& codec, int channels) {
+                      const FfmpegFacts& codec, int rate, int channels) {
+    int64_t wanted = int64_t{codec.transparentRate} * channels;
     if (request.quality >= 0) {
         double q = std::clamp(request.quality, 0.0, 10.0) / 10.0;
-        return std::llround((codec.lowRate + q * (codec.highRate - codec.lowRate)) * channels);
+        wanted = std::llround((codec.lowRate + q * (codec.highRate - codec.lowRate)) * channels);
+    } else if (int64_t lossy = LossyBitRate(input); lossy > 0) {
+        wanted = lossy;
     }
-    if (int64_t lossy = LossyBitRate(input); lossy > 0)
-        return lossy;
-    return int64_t{codec.transparentRate} * channels;
+    if (codec.maxRate > 0)
+        wanted = std::min(wanted, int64_t{codec.maxRate} * channels);
+    std::span<const int> ladder = rate >= codec.ladderRate ? codec.ladder : codec.lowLadder;
+    if (ladder.empty())
+        return wanted;
+    // A rate measured as the file's bytes over its length includes its headers and
+    // tags: 2 % above a step of the ladder is that step.
+    for (int kbps : ladder)
+        if (int64_t{kbps} * 1000 * 102 / 100 >= wanted)
+            return int64_t{kbps} * 1000;
+    return int64_t{ladder.back()} * 1000;
 }
 
 // A container and codec libavformat writes: its sample resolution or bit rate, its
@@ -208,13 +273,21 @@ int64_t FfmpegBitRate(const OutputRequest& request, const InputFacts& input,
 void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const AudioFormat& format,
                 OutputPlan& plan) {
     const FfmpegFacts& codec = *format.ffmpeg;
+    if (codec.maxChannels && input.channels > codec.maxChannels)
+        throw HostError(plan.name + ": " + format.article + " holds 1 or " +
+                        std::to_string(codec.maxChannels) + " channels, the input has " +
+                        std::to_string(input.channels) + "; choose another --format");
     if (codec.lossless) {
         // At most 24 bits, which ALAC and WavPack hold exactly; 16 where the input has
-        // no more.
-        int bits = input.format != 0 ? EncodingOf(input.format & SF_FORMAT_SUBMASK).bits : 24;
+        // no more, or the codec holds no more.
+        int bits = input.format != 0  ? EncodingOf(input.format & SF_FORMAT_SUBMASK).bits
+                   : input.int16Exact ? 16
+                                      : 24;
         if (request.bits != SampleBits::Keep)
             bits =
                 request.bits == SampleBits::Bits8 || request.bits == SampleBits::Bits16 ? 16 : 24;
+        if (codec.bits == 16)
+            bits = 16;
         plan.encoding = bits > 0 && bits <= 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
     } else {
         if (request.bits != SampleBits::Keep)
@@ -225,18 +298,24 @@ void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const Aud
     if (!codec.rates.empty() &&
         std::find(codec.rates.begin(), codec.rates.end(), input.rate) == codec.rates.end()) {
         plan.rate = codec.otherRate;
-        plan.note = std::string(codec.codec) == "opus"
-                        ? "Opus takes 48000 Hz: written at 48000 Hz"
-                        : std::string(format.article) + " does not take " +
-                              std::to_string(input.rate) + " Hz: written at " +
-                              std::to_string(codec.otherRate) + " Hz";
+        AddNote(plan, std::string(codec.codec) == "opus"
+                          ? "Opus takes 48000 Hz: written at 48000 Hz"
+                          : std::string(format.article) + " does not take " +
+                                std::to_string(input.rate) + " Hz: written at " +
+                                std::to_string(codec.otherRate) + " Hz");
     }
     if (!codec.lossless) {
-        plan.bitRate = FfmpegBitRate(request, input, codec, plan.channels);
-        if (request.quality < 0)
-            AddNote(plan, std::string(codec.title) + " at " + Kbps(plan.bitRate) +
-                              (LossyBitRate(input) > 0 ? ", the input's bit rate"
-                                                       : ", transparent for the codec"));
+        plan.bitRate = FfmpegBitRate(request, input, codec, plan.rate, plan.channels);
+        if (request.quality < 0) {
+            int64_t wanted = LossyBitRate(input);
+            std::string why =
+                wanted <= 0 ? ", transparent for the codec"
+                : plan.bitRate * 102 / 100 < wanted
+                    ? ", the most its encoder makes (the input's " + Kbps(wanted) + ")"
+                : plan.bitRate > wanted * 102 / 100 ? ", at least the input's " + Kbps(wanted)
+                                                    : ", the input's bit rate";
+            AddNote(plan, std::string(codec.title) + " at " + Kbps(plan.bitRate) + why);
+        }
     }
     plan.muxer = codec.muxer;
     const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
@@ -355,9 +434,12 @@ const AudioFormat* RequestedFormat(const OutputRequest& request) {
 }
 
 OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input) {
-    const AudioFormat& format = ContainerEntry(request, input);
+    std::string fallback;
+    const AudioFormat& format = ContainerEntry(request, input, fallback);
     OutputPlan plan;
-    plan.name = OutputName(request.output);
+    plan.path = fallback.empty() ? request.output : FallbackPath(request, input, format, fallback);
+    plan.name = OutputName(plan.path);
+    plan.note = fallback;
     plan.stream = request.stream;
     plan.rate = input.rate;
     plan.channels = input.channels;

@@ -22,6 +22,9 @@ struct OutputRequest {
     bool stream = false; // the output is a stream (IsOutputStream)
     SampleBits bits = SampleBits::Keep;
     double quality = -1; // --quality 0..10 for the lossy codecs; negative: the codec's own
+    // The output's name was made from the input's (--output-dir): where the container
+    // cannot be the input's, the name takes the extension of the one written.
+    bool nameFollows = false;
 };
 
 // What the reader found of the input.
@@ -38,6 +41,8 @@ struct InputFacts {
     std::string demuxer;
     std::string codec;
     int stream = -1;
+    // Its samples are integers of at most 16 bits (a lossless copy needs no more).
+    bool int16Exact = false;
     // The audio's bit rate in bit/s for any compressed input, 0 where unknown.
     int64_t bitRate = 0;
     // The file holds streams besides the audio read: video, subtitles, other audio,
@@ -58,6 +63,7 @@ enum class FileSamples {
 };
 
 struct OutputPlan {
+    std::string path;                    // the output written: the request's, or renamed
     std::string name;                    // the output in messages (OutputName)
     const AudioFormat* format = nullptr; // the entry of the container written
     int container = 0;                   // SF_FORMAT_WAV ...
@@ -104,9 +110,11 @@ struct OutputPlan {
 // "standard output" for "-", else the path.
 std::string OutputName(const std::string& output);
 
-// The plan for request on an input of input. Throws UsageError (--bits on a codec, an
-// extension eqhost cannot write) or HostError (a container that cannot hold the audio,
-// naming the output, or an input whose container eqhost cannot write, naming it).
+// The plan for request on an input of input. Where eqhost writes neither the input's
+// container nor its codec, the output is FLAC or AAC in M4A (FallbackFormat) and the
+// note says why. Throws UsageError (--bits on a codec, an extension eqhost cannot
+// write) or HostError (a container that cannot hold the audio, naming the output, or
+// an input written over itself that would become another container, naming it).
 OutputPlan PlanOutput(const OutputRequest& request, const InputFacts& input);
 
 // The container request names by --format or by the output's extension; null where

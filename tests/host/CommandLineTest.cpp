@@ -93,7 +93,7 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
          "-j wants a number of jobs from 1 to 1024, not \"1025\""},
         {{"process", in, "-o", out, "--format", "flak"},
          "--format flak: eqhost writes wav flac aiff aif au caf w64 rf64 ogg opus mp3 m4a alac wv "
-         "webm mka; did you "
+         "webm mka wma ac3 eac3 tta avi; did you "
          "mean "
          "flac?"},
         {{"gains", "set"},

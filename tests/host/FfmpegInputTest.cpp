@@ -481,6 +481,8 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
         {"eac3.eac3", ""},
         {"flac.mkv", "-c:a flac"},
         {"avi.avi", "-c:a pcm_s16le"},
+        // A codec FFmpeg has no stable encoder for: written as M4A.
+        {"dts.dts", "-strict -2 -c:a dca"},
     };
     for (const auto& [name, options] : made)
         ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=0.2:r=48000 -ac 2 " + std::string(options) +
@@ -490,6 +492,15 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
     ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=0.2 -f lavfi -i color=s=64x48:d=0.2 -c:v "
                     "libx264 -c:a aac " +
                     Quoted(in + "/video.mp4")),
+              0);
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=0.2 -f lavfi -i color=s=64x48:d=0.2 -c:v "
+                    "mpeg4 -c:a libmp3lame " +
+                    Quoted(in + "/clip.avi")),
+              0);
+    // Lossless, without a stable encoder either: written as FLAC. (libavformat tells a
+    // raw MLP stream by a second of it.)
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=1:r=48000 -ac 2 -strict -2 -c:a mlp " +
+                    Quoted(in + "/mlp.mlp")),
               0);
     std::vector<std::string> args = {"process"};
     std::vector<std::string> names = ListFolder(in);
@@ -505,6 +516,22 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
         std::string::npos)
         << run.out;
     EXPECT_EQ(ListFolder(File("out")).size(), names.size());
+
+    // Each in its own container and codec where eqhost writes them, else FLAC or M4A.
+    args.resize(args.size() - 4);
+    args.insert(args.end(), {"--output-dir", File("own")});
+    RunResult own = Host(args);
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    EXPECT_NE(
+        own.out.find(count + " files: " + count + " processed, 0 skipped, 0 refused, 0 failed"),
+        std::string::npos)
+        << own.out;
+    std::vector<std::string> outputs = ListFolder(File("own"));
+    EXPECT_EQ(outputs.size(), names.size());
+    for (const char* name : {"wma.wma", "ac3.ac3", "eac3.eac3", "tta.tta", "avi.avi", "clip.avi",
+                             "flac.flac", "mlp.flac", "dts.m4a"})
+        EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
 }
 
 } // namespace

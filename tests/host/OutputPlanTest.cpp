@@ -331,20 +331,19 @@ TEST_P(FfmpegPlans, DecideTheOutputOnce) {
 INSTANTIATE_TEST_SUITE_P(Requests, FfmpegPlans, ::testing::ValuesIn(kFfmpegCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// An input read through libavformat whose container eqhost cannot write is refused,
-// naming it; --bits means nothing to a lossy codec.
-TEST(OutputPlan, RefusesAContainerLibavformatReadsButEqhostCannotWrite) {
+// An input libsndfile reads whose container eqhost cannot write is refused, naming it
+// (one read through libavformat goes to FLAC or M4A instead: WriterPlanTest); --bits
+// means nothing to a lossy codec.
+TEST(OutputPlan, RefusesAContainerEqhostCannotWrite) {
     OutputRequest same;
-    same.output = "out.wma";
-    InputFacts wma = SndfileInput("in.wma", 0, 44100, 2, 1000, true);
-    wma.demuxer = "asf";
-    wma.codec = "wmav2";
+    same.output = "out.voc";
+    InputFacts voc = SndfileInput("in.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 44100, 2, 1000, true);
     try {
-        PlanOutput(same, wma);
+        PlanOutput(same, voc);
         ADD_FAILURE() << "planned a container eqhost cannot write";
     } catch (const HostError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "in.wma: eqhost cannot write this container; choose one with --format");
+                  "in.voc: eqhost cannot write this container; choose one with --format");
     }
     OutputRequest bits = RequestFor("out.m4a", nullptr, true);
     bits.bits = SampleBits::Bits24;
