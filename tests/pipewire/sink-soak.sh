@@ -76,22 +76,21 @@ saved=$(eqhost gains --settings-dir "$gains" | awk 'NR == 3 { print $6 }')
 [ "$saved" = "$value" ] || fail "the gains file holds 1k=$saved, not $value"
 expected=$(eqhost response --settings-dir "$gains" --csv | awk -F, '$2 == "1k" { print $5 }')
 # The level of the last second of the tone as recorded, before its last tenth: the
-# median of the last tenths of a second that hold the tone, found from its end, so that
-# frames a busy graph drops, or a tenth it drops in part, cannot move or lower it.
+# loudest of the last ten tenths of a second that hold the tone, found from its end. A
+# busy graph drops frames, which only lowers a tenth's level (under heavy load most
+# tenths lose some), and the last change came at least 2.8 s before these tenths, so
+# none of them holds an earlier value.
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
 got=$(window_levels "$scratch/rec.raw" 4800 | awk '$1 > -60 { v[++n] = $1 }
     END {
         if (n < 12) exit 1
-        for (i = 1; i <= 10; i++) {
-            x = v[n - 11 + i]
-            for (j = i - 1; j >= 1 && w[j] > x; j--) w[j + 1] = w[j]
-            w[j + 1] = x
-        }
-        print (w[5] + w[6]) / 2
+        top = v[n - 10]
+        for (i = n - 10; i < n; i++) if (v[i] > top) top = v[i]
+        print top
     }') ||
     fail "the recording holds less than 1.2 s of the tone"
 sent=$(sox "$scratch/tone.wav" -n trim 0 1 remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 echo "the last part: $got dBFS for $sent sent, response at 1k=$value: $expected dB"
-awk -v g="$got" -v s="$sent" -v r="$expected" 'BEGIN { d = g - s - r; exit d < 0.2 && d > -0.2 ? 0 : 1 }' ||
-    fail "the last change did not reach the audio"
+awk -v g="$got" -v s="$sent" -v r="$expected" 'BEGIN { d = g - s - r; exit d < 0.1 && d > -0.1 ? 0 : 1 }' ||
+    fail "the level is not the one the panel's last value gives"
 echo "ok: $seconds s at 64-frame quanta, a change every 100 ms: no miss of the sink's own, no change lost, memory flat"
