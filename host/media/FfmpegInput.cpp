@@ -290,8 +290,14 @@ bool FfmpegInput::TakeFrame() {
         Fail("a decoded frame of " + std::to_string(frame->nb_samples) + " frames");
         return false;
     }
+    // A decoder may change its sample format midway (WavPack in Matroska does, block by
+    // block): the converter reads its input as the format it was made for, so it is made
+    // anew for the frame's.
     auto from = static_cast<AVSampleFormat>(frame->format);
+    if (converter && frame->format != converterFrom)
+        swr_free(&converter);
     if (!converter) {
+        converterFrom = frame->format;
         AVSampleFormat to = exact16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
         if (swr_alloc_set_opts2(&converter, &frame->ch_layout, to, rate, &frame->ch_layout, from,
                                 rate, 0, nullptr) < 0 ||

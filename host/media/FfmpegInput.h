@@ -94,6 +94,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwrContext* converter = nullptr;
+    int converterFrom = -1; // the sample format (AVSampleFormat) converter takes
     std::vector<int> audioStreams;
     int stream = -1;
     int rate = 0;

@@ -173,6 +173,44 @@ TEST_F(HostTest, TheITunesGaplessTagGivesTheTrueLength) {
     EXPECT_EQ(out.frames, kFrames);
 }
 
+// WavPack in Matroska tells its sample format block by block: a file whose first blocks
+// hold 32-bit samples and the rest 16-bit ones (two files joined) is read as the same
+// samples in one 32-bit WAV file are.
+TEST_F(HostTest, ASampleFormatThatChangesMidwayIsConverted) {
+    WriteGainsFile(Settings(), kGains);
+    std::string wav = File("in.wav"), wide = File("wide.wav"), joined = File("joined.mkv");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth " +
+                    std::to_string(kFrames) + "s sine 300 sine 1000 vol 0.5"),
+              0);
+    ASSERT_EQ(Shell("sox " + Quoted(wav) + " -b 32 " + Quoted(wide)), 0);
+    const std::string half = std::to_string(kFrames / 2);
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " -af atrim=end_sample=" + half +
+                    " -c:a wavpack -sample_fmt s32p " + Quoted(File("a.wv"))),
+              0);
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " -af atrim=start_sample=" + half +
+                    " -c:a wavpack -sample_fmt s16p " + Quoted(File("b.wv"))),
+              0);
+    const std::string list = "file '" + File("a.wv") + "'\nfile '" + File("b.wv") + "'\n";
+    WriteFileBytes(File("list.txt"), std::vector<unsigned char>(list.begin(), list.end()));
+    ASSERT_EQ(Shell("ffmpeg -f concat -safe 0 -i " + Quoted(File("list.txt")) + " -c copy " +
+                    Quoted(joined)),
+              0);
+    ASSERT_EQ(media::Capture("ffprobe -v error -show_entries frame=sample_fmt -of csv=p=0 " +
+                             Quoted(joined) + " | uniq"),
+              "s32p\ns16p\n");
+
+    RunResult reference = Host({"process", wide, "-o", File("reference.wav")});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    RunResult run = Host({"process", joined, "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Decoded expected, out;
+    ASSERT_TRUE(Decode(File("reference.wav"), expected));
+    ASSERT_TRUE(Decode(File("out.wav"), out));
+    EXPECT_EQ(out.frames, kFrames);
+    EXPECT_TRUE(out.samples == expected.samples) << "the samples differ from the WAV file's";
+}
+
 class Tracks : public HostTest {
 protected:
     void SetUp() override {
