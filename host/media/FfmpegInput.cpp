@@ -250,8 +250,11 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     // An M4A file of iTunes tells its encoder's delay and padding in a tag instead of an
     // edit list; it applies where libavformat asks for no skip of its own (see Refill).
     const AVDictionaryEntry* smpb = av_dict_get(format->metadata, "iTunSMPB", nullptr, 0);
+    // A tag telling of more frames than the longest audio eqhost takes is not believed:
+    // the output would be planned for that length.
     int64_t delay = 0, length = 0;
-    if (smpb && ParseSmpb(smpb->value, delay, length)) {
+    if (smpb && ParseSmpb(smpb->value, delay, length) &&
+        static_cast<double>(length) <= FfmpegLimits::kMaxSeconds * rate) {
         frontTrim = delay;
         trueLength = length;
         announced = length;

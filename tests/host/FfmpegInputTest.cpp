@@ -173,6 +173,35 @@ TEST_F(HostTest, TheITunesGaplessTagGivesTheTrueLength) {
     EXPECT_EQ(out.frames, kFrames);
 }
 
+// A gapless tag that tells of more audio than any file eqhost takes is not believed: the
+// output is planned for the audio there is, so that a short file is neither refused as
+// too big for an AIFF header nor written as RF64.
+TEST_F(HostTest, AnAbsurdGaplessTagIsNotBelieved) {
+    std::string wav = File("in.wav"), in = File("in.m4a");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth " +
+                    std::to_string(kFrames) + "s sine 300 sine 1000 vol 0.5"),
+              0);
+    // Two hundred years of frames, and the most the tag can hold.
+    for (const char* length : {"0000FFFFFFFFFFFF", "7FFFFFFFFFFFFFFF"}) {
+        std::string smpb = std::string(" 00000000 00000400 00000000 ") + length;
+        ASSERT_EQ(Shell("ffmpeg -y -i " + Quoted(wav) +
+                        " -c:a aac -use_editlist 0 -movflags use_metadata_tags -metadata "
+                        "iTunSMPB='" +
+                        smpb + "' " + Quoted(in)),
+                  0);
+        for (const char* out : {"out.aiff", "out.wav"}) {
+            RunResult run = Host({"process", in, "-o", File(out), "-y"});
+            ASSERT_EQ(run.status, 0) << length << " " << run.err;
+            EXPECT_EQ(run.out.find("RF64"), std::string::npos) << length << " " << run.out;
+            Decoded decoded;
+            ASSERT_TRUE(Decode(File(out), decoded));
+            // The encoder's delay and padding are kept: at most two codec frames.
+            EXPECT_GE(decoded.frames, kFrames) << length << " " << out;
+            EXPECT_LE(decoded.frames, kFrames + 2048) << length << " " << out;
+        }
+    }
+}
+
 // WavPack in Matroska tells its sample format block by block: a file whose first blocks
 // hold 32-bit samples and the rest 16-bit ones (two files joined) is read as the same
 // samples in one 32-bit WAV file are.
