@@ -241,6 +241,11 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
                               " hours of audio");
     if (seconds >= 0)
         announced = std::llround(seconds * rate);
+    // The length a header tells, not one estimated from the bit rate; in a file of one
+    // stream only, as libavformat gives every stream the longest one's where the
+    // container tells no stream's own.
+    announcedByHeader = seconds >= 0 && format->nb_streams == 1 &&
+                        format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
 
     bitRate = parameters->bit_rate > 0 ? parameters->bit_rate : 0;
     if (bitRate == 0 && format->nb_streams == 1 && format->bit_rate > 0)
@@ -258,6 +263,7 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
         frontTrim = delay;
         trueLength = length;
         announced = length;
+        announcedByHeader = true;
     }
 }
 
@@ -341,6 +347,14 @@ bool FfmpegInput::Refill() {
         }
         if (code == AVERROR_EOF) {
             ended = true;
+            // libavformat takes a file cut short for one that ends there: what its
+            // header announces tells them apart. Within a tenth of a second and a
+            // hundredth of the length, a lossy codec's delay and padding and a header's
+            // rounding are no loss.
+            int64_t missing = announced - delivered;
+            if (announcedByHeader && missing > announced / 100 && missing > rate / 10)
+                Fail("the file ends short of the " + std::to_string(announced) +
+                     " frames its header announces");
             return false;
         }
         if (code != AVERROR(EAGAIN)) {

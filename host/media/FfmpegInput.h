@@ -100,6 +100,7 @@ private:
     int rate = 0;
     int channels = 0;
     int64_t announced = -1;
+    bool announcedByHeader = false; // announced is the header's, not an estimate
     bool exact16 = false;
     Tags tags;
     std::string demuxer;

@@ -240,6 +240,40 @@ TEST_F(HostTest, ASampleFormatThatChangesMidwayIsConverted) {
     EXPECT_TRUE(out.samples == expected.samples) << "the samples differ from the WAV file's";
 }
 
+// A file cut short reads as far as it goes, and the user is told so, as for a WAV file
+// whose data stops before its header says: libavformat takes the cut for the end. The
+// whole file reads without a word.
+TEST_F(HostTest, AFileCutShortIsReportedAsDamaged) {
+    std::string wav = File("in.wav");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth 3 sine 300 vol 0.5"), 0);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"flac.mka", "-c:a flac"},
+        {"alac.m4a", "-c:a alac -movflags +faststart"},
+        {"tta.tta", ""},
+        {"opus.webm", "-c:a libopus"},
+    };
+    for (const auto& [name, options] : cases) {
+        std::string whole = File(name), cut = File(std::string("cut-") + name);
+        ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " " + options + " " + Quoted(whole)), 0);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(whole, bytes));
+        bytes.resize(bytes.size() * 6 / 10);
+        WriteFileBytes(cut, bytes);
+
+        RunResult run = Host({"process", whole, "-o", File("out.wav"), "-y"});
+        ASSERT_EQ(run.status, 0) << name << " " << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        run = Host({"process", cut, "-o", File("out.wav"), "-y"});
+        ASSERT_EQ(run.status, 0) << name << " " << run.err;
+        EXPECT_NE(run.err.find(cut + ": damaged: read "), std::string::npos) << name << run.err;
+        EXPECT_NE(run.err.find("frames its header announces"), std::string::npos) << run.err;
+        Decoded out;
+        ASSERT_TRUE(Decode(File("out.wav"), out));
+        EXPECT_GT(out.frames, 0) << name;
+        EXPECT_LT(out.frames, 3 * 44100 * 7 / 10) << name;
+    }
+}
+
 class Tracks : public HostTest {
 protected:
     void SetUp() override {
