@@ -155,6 +155,11 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     format->max_analyze_duration = FfmpegLimits::kAnalyzeMicroseconds;
     format->max_streams = FfmpegLimits::kMaxStreams;
     format->interrupt_callback = {Interrupt, this};
+    // The audio is in the bytes given: a file that names others to read (a playlist, a
+    // concat list, a reference to outside media) gets none of them opened, by this
+    // context or by those its demuxer makes (which take its list of protocols).
+    if (av_opt_set(format, "protocol_whitelist", "none", 0) < 0)
+        throw HostError(path + ": out of memory");
     deadline = Now() + FfmpegLimits::kOpenSeconds;
 
     // A file that fails to open frees the context itself.

@@ -274,6 +274,24 @@ TEST_F(HostTest, AFileCutShortIsReportedAsDamaged) {
     }
 }
 
+// A file that only names another for libavformat to read (a concat list naming a file
+// beside it, found from the folder eqhost runs in) is no audio file: the other file is
+// not read, whatever it holds.
+TEST_F(HostTest, AFileThatNamesAnotherIsNotFollowed) {
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 " + Quoted(File("other.wav")) + " synth 0.5 sine 300"),
+              0);
+    const std::string list = "ffconcat version 1.0\nfile other.wav\n";
+    WriteFileBytes(File("list.mka"), std::vector<unsigned char>(list.begin(), list.end()));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(File("other.wav")).parent_path());
+    RunResult run = Host({"process", File("list.mka"), "-o", File("out.wav")});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("list.mka: not an audio file eqhost can read"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("out.wav")));
+}
+
 class Tracks : public HostTest {
 protected:
     void SetUp() override {
