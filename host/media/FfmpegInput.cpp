@@ -149,6 +149,11 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     format->max_analyze_duration = FfmpegLimits::kAnalyzeMicroseconds;
     format->max_streams = FfmpegLimits::kMaxStreams;
     format->interrupt_callback = {Interrupt, this};
+    // The audio is in the bytes given: a file that names others to read (a playlist, a
+    // concat list, a reference to outside media) gets none of them opened, by this
+    // context or by those its demuxer makes (which take its list of protocols).
+    if (av_opt_set(format, "protocol_whitelist", "none", 0) < 0)
+        throw HostError(path + ": out of memory");
     deadline = Now() + FfmpegLimits::kOpenSeconds;
 
     // A file that fails to open frees the context itself.
@@ -235,6 +240,11 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
                               " hours of audio");
     if (seconds >= 0)
         announced = std::llround(seconds * rate);
+    // The length a header tells, not one estimated from the bit rate; in a file of one
+    // stream only, as libavformat gives every stream the longest one's where the
+    // container tells no stream's own.
+    announcedByHeader = seconds >= 0 && format->nb_streams == 1 &&
+                        format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
 
     bitRate = parameters->bit_rate > 0 ? parameters->bit_rate : 0;
     if (bitRate == 0 && format->nb_streams == 1 && format->bit_rate > 0)
@@ -244,11 +254,15 @@ void FfmpegInput::Open(int track, const std::string& unrecognised) {
     // An M4A file of iTunes tells its encoder's delay and padding in a tag instead of an
     // edit list; it applies where libavformat asks for no skip of its own (see Refill).
     const AVDictionaryEntry* smpb = av_dict_get(format->metadata, "iTunSMPB", nullptr, 0);
+    // A tag telling of more frames than the longest audio eqhost takes is not believed:
+    // the output would be planned for that length.
     int64_t delay = 0, length = 0;
-    if (smpb && ParseSmpb(smpb->value, delay, length)) {
+    if (smpb && ParseSmpb(smpb->value, delay, length) &&
+        static_cast<double>(length) <= FfmpegLimits::kMaxSeconds * rate) {
         frontTrim = delay;
         trueLength = length;
         announced = length;
+        announcedByHeader = true;
     }
 }
 
@@ -284,8 +298,14 @@ bool FfmpegInput::TakeFrame() {
         Fail("a decoded frame of " + std::to_string(frame->nb_samples) + " frames");
         return false;
     }
+    // A decoder may change its sample format midway (WavPack in Matroska does, block by
+    // block): the converter reads its input as the format it was made for, so it is made
+    // anew for the frame's.
     auto from = static_cast<AVSampleFormat>(frame->format);
+    if (converter && frame->format != converterFrom)
+        swr_free(&converter);
     if (!converter) {
+        converterFrom = frame->format;
         AVSampleFormat to = exact16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
         if (swr_alloc_set_opts2(&converter, &frame->ch_layout, to, rate, &frame->ch_layout, from,
                                 rate, 0, nullptr) < 0 ||
@@ -326,6 +346,14 @@ bool FfmpegInput::Refill() {
         }
         if (code == AVERROR_EOF) {
             ended = true;
+            // libavformat takes a file cut short for one that ends there: what its
+            // header announces tells them apart. Within a tenth of a second and a
+            // hundredth of the length, a lossy codec's delay and padding and a header's
+            // rounding are no loss.
+            int64_t missing = announced - delivered;
+            if (announcedByHeader && missing > announced / 100 && missing > rate / 10)
+                Fail("the file ends short of the " + std::to_string(announced) +
+                     " frames its header announces");
             return false;
         }
         if (code != AVERROR(EAGAIN)) {

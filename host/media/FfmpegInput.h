@@ -94,11 +94,13 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwrContext* converter = nullptr;
+    int converterFrom = -1; // the sample format (AVSampleFormat) converter takes
     std::vector<int> audioStreams;
     int stream = -1;
     int rate = 0;
     int channels = 0;
     int64_t announced = -1;
+    bool announcedByHeader = false; // announced is the header's, not an estimate
     bool exact16 = false;
     Tags tags;
     std::string demuxer;

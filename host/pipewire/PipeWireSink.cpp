@@ -43,8 +43,14 @@ std::string JsonName(const char* json) {
     return {};
 }
 
+// The other way: the name a JSON string, its quotes, backslashes and control
+// characters escaped, so that any name the daemon gave is given back as it was.
 std::string NameJson(const std::string& name) {
-    return "{ \"name\": \"" + name + "\" }";
+    const int length = spa_json_encode_string(nullptr, 0, name.c_str());
+    std::string quoted(static_cast<size_t>(length) + 1, '\0');
+    spa_json_encode_string(quoted.data(), length + 1, name.c_str());
+    quoted.resize(static_cast<size_t>(length));
+    return "{ \"name\": " + quoted + " }";
 }
 
 } // namespace

@@ -174,6 +174,125 @@ TEST_F(HostTest, TheITunesGaplessTagGivesTheTrueLength) {
     EXPECT_EQ(out.frames, kFrames);
 }
 
+// A gapless tag that tells of more audio than any file eqhost takes is not believed: the
+// output is planned for the audio there is, so that a short file is neither refused as
+// too big for an AIFF header nor written as RF64.
+TEST_F(HostTest, AnAbsurdGaplessTagIsNotBelieved) {
+    std::string wav = File("in.wav"), in = File("in.m4a");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth " +
+                    std::to_string(kFrames) + "s sine 300 sine 1000 vol 0.5"),
+              0);
+    // Two hundred years of frames, and the most the tag can hold.
+    for (const char* length : {"0000FFFFFFFFFFFF", "7FFFFFFFFFFFFFFF"}) {
+        std::string smpb = std::string(" 00000000 00000400 00000000 ") + length;
+        ASSERT_EQ(Shell("ffmpeg -y -i " + Quoted(wav) +
+                        " -c:a aac -use_editlist 0 -movflags use_metadata_tags -metadata "
+                        "iTunSMPB='" +
+                        smpb + "' " + Quoted(in)),
+                  0);
+        for (const char* out : {"out.aiff", "out.wav"}) {
+            RunResult run = Host({"process", in, "-o", File(out), "-y"});
+            ASSERT_EQ(run.status, 0) << length << " " << run.err;
+            EXPECT_EQ(run.out.find("RF64"), std::string::npos) << length << " " << run.out;
+            Decoded decoded;
+            ASSERT_TRUE(Decode(File(out), decoded));
+            // The encoder's delay and padding are kept: at most two codec frames.
+            EXPECT_GE(decoded.frames, kFrames) << length << " " << out;
+            EXPECT_LE(decoded.frames, kFrames + 2048) << length << " " << out;
+        }
+    }
+}
+
+// WavPack in Matroska tells its sample format block by block: a file whose first blocks
+// hold 32-bit samples and the rest 16-bit ones (two files joined) is read as the same
+// samples in one 32-bit WAV file are.
+TEST_F(HostTest, ASampleFormatThatChangesMidwayIsConverted) {
+    WriteGainsFile(Settings(), kGains);
+    std::string wav = File("in.wav"), wide = File("wide.wav"), joined = File("joined.mkv");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth " +
+                    std::to_string(kFrames) + "s sine 300 sine 1000 vol 0.5"),
+              0);
+    ASSERT_EQ(Shell("sox " + Quoted(wav) + " -b 32 " + Quoted(wide)), 0);
+    const std::string half = std::to_string(kFrames / 2);
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " -af atrim=end_sample=" + half +
+                    " -c:a wavpack -sample_fmt s32p " + Quoted(File("a.wv"))),
+              0);
+    ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " -af atrim=start_sample=" + half +
+                    " -c:a wavpack -sample_fmt s16p " + Quoted(File("b.wv"))),
+              0);
+    const std::string list = "file '" + File("a.wv") + "'\nfile '" + File("b.wv") + "'\n";
+    WriteFileBytes(File("list.txt"), std::vector<unsigned char>(list.begin(), list.end()));
+    ASSERT_EQ(Shell("ffmpeg -f concat -safe 0 -i " + Quoted(File("list.txt")) + " -c copy " +
+                    Quoted(joined)),
+              0);
+    ASSERT_EQ(media::Capture("ffprobe -v error -show_entries frame=sample_fmt -of csv=p=0 " +
+                             Quoted(joined) + " | uniq"),
+              "s32p\ns16p\n");
+
+    RunResult reference = Host({"process", wide, "-o", File("reference.wav")});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    RunResult run = Host({"process", joined, "-o", File("out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Decoded expected, out;
+    ASSERT_TRUE(Decode(File("reference.wav"), expected));
+    ASSERT_TRUE(Decode(File("out.wav"), out));
+    EXPECT_EQ(out.frames, kFrames);
+    EXPECT_TRUE(out.samples == expected.samples) << "the samples differ from the WAV file's";
+}
+
+// A file cut short reads as far as it goes, and the user is told so, as for a WAV file
+// whose data stops before its header says: libavformat takes the cut for the end. The
+// whole file reads without a word.
+TEST_F(HostTest, AFileCutShortIsReportedAsDamaged) {
+    std::string wav = File("in.wav");
+    ASSERT_EQ(Shell("sox -r 44100 -n -c 2 -b 16 " + Quoted(wav) + " synth 3 sine 300 vol 0.5"), 0);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"flac.mka", "-c:a flac"},
+        {"alac.m4a", "-c:a alac -movflags +faststart"},
+        {"tta.tta", ""},
+        {"opus.webm", "-c:a libopus"},
+    };
+    for (const auto& [name, options] : cases) {
+        std::string whole = File(name), cut = File(std::string("cut-") + name);
+        ASSERT_EQ(Shell("ffmpeg -i " + Quoted(wav) + " " + options + " " + Quoted(whole)), 0);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(whole, bytes));
+        bytes.resize(bytes.size() * 6 / 10);
+        WriteFileBytes(cut, bytes);
+
+        RunResult run = Host({"process", whole, "-o", File("out.wav"), "-y"});
+        ASSERT_EQ(run.status, 0) << name << " " << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        run = Host({"process", cut, "-o", File("out.wav"), "-y"});
+        ASSERT_EQ(run.status, 0) << name << " " << run.err;
+        EXPECT_NE(run.err.find(cut + ": damaged: read "), std::string::npos) << name << run.err;
+        EXPECT_NE(run.err.find("frames its header announces"), std::string::npos) << run.err;
+        Decoded out;
+        ASSERT_TRUE(Decode(File("out.wav"), out));
+        EXPECT_GT(out.frames, 0) << name;
+        EXPECT_LT(out.frames, 3 * 44100 * 7 / 10) << name;
+    }
+}
+
+// A file that only names another for libavformat to read (a concat list naming a file
+// beside it, found from the folder eqhost runs in) is no audio file: the other file is
+// not read, whatever it holds.
+TEST_F(HostTest, AFileThatNamesAnotherIsNotFollowed) {
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 " + Quoted(File("other.wav")) + " synth 0.5 sine 300"),
+              0);
+    const std::string list = "ffconcat version 1.0\nfile other.wav\n";
+    WriteFileBytes(File("list.mka"), std::vector<unsigned char>(list.begin(), list.end()));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(File("other.wav")).parent_path());
+    RunResult run = Host({"process", File("list.mka"), "-o", File("out.wav")});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("list.mka: not an audio file eqhost can read"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("out.wav")));
+}
+
 class Tracks : public HostTest {
 protected:
     void SetUp() override {
