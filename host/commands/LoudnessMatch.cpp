@@ -29,9 +29,9 @@ double LoudnessMatch::Gain() const {
     return std::pow(10.0, GainDb() / 20);
 }
 
-LoudnessMatch MeasureMatch(AddOn& addOn, const std::string& input, const OutputPlan& plan,
-                           double preampGain, Progress* progress) {
-    AudioReader in(input);
+LoudnessMatch MeasureMatch(AddOn& addOn, const std::string& input, int track,
+                           const OutputPlan& plan, double preampGain, Progress* progress) {
+    AudioReader in(input, track);
     PluginSet set = NewPlugins(addOn, in);
     FramePipeline path(in, set.plugins, kBufferFrames, preampGain, plan.rate, false, false);
     LoudnessMeter inputMeter(in.Channels(), in.Rate());

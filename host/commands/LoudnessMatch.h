@@ -24,10 +24,10 @@ struct LoudnessMatch {
     double Gain() const;
 };
 
-// The first pass over input for an output planned as plan; throws HostError or
-// Interrupted.
-LoudnessMatch MeasureMatch(AddOn& addOn, const std::string& input, const OutputPlan& plan,
-                           double preampGain, Progress* progress);
+// The first pass over input's audio track track (0: the first) for an output planned as
+// plan; throws HostError or Interrupted.
+LoudnessMatch MeasureMatch(AddOn& addOn, const std::string& input, int track,
+                           const OutputPlan& plan, double preampGain, Progress* progress);
 
 // "loudness matched: input -14.2 LUFS, equalized -9.9 LUFS, gain -4.30 dB" for the
 // summary, with the peak the gain gave where it passed full scale.

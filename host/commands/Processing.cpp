@@ -100,7 +100,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     std::optional<LoudnessMatch> match;
     std::optional<OutputGain> gain;
     if (options.matchLoudness) {
-        match = MeasureMatch(addOn, job.input, plan, options.preampGain, progress);
+        match = MeasureMatch(addOn, job.input, job.track, plan, options.preampGain, progress);
         if (match->Matched())
             gain.emplace(match->Gain(), plan.TakesInt16());
     }

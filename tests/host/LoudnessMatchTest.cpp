@@ -175,6 +175,27 @@ TEST_F(HostTest, LoudnessGainThatClipsIsReportedWithAWayOut) {
     EXPECT_NEAR(FfmpegLufs(File("kept.wav")), FfmpegLufs(in), kWithin);
 }
 
+// The loudness matched is the chosen track's: a file whose second track is 26 dB quieter
+// than its first, equalized as --track 2 and as --all-tracks, comes out as loud as each
+// track in turn.
+TEST_F(HostTest, EachTrackIsMatchedToItsOwnLoudness) {
+    WriteGainsFile(Settings(), kBassUpMidsDown);
+    const std::string in = File("two.mkv");
+    ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=300:d=3 -f lavfi -i 'sine=500:d=3,volume=0.05' "
+                    "-map 0 -map 1 -c:a flac '" +
+                    in + "'"),
+              0);
+    ASSERT_EQ(Shell("ffmpeg -i '" + in + "' -map 0:a:1 '" + File("second.wav") + "'"), 0);
+    RunResult one = Host({"process", in, "--track", "2", "-o", File("t2.wav"), "--match-loudness"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NEAR(FfmpegLufs(File("t2.wav")), FfmpegLufs(File("second.wav")), kWithin);
+    RunResult all = Host({"process", in, "--all-tracks", "--output-dir", File("all"), "--format",
+                          "wav", "--match-loudness"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NEAR(FfmpegLufs(File("all/two.track2.wav")), FfmpegLufs(File("second.wav")), kWithin)
+        << all.out;
+}
+
 // Silence has no loudness to match: the output is the plain one, and eqhost says why.
 TEST_F(HostTest, SilentInputIsNotMatched) {
     WriteGainsFile(Settings(), kBassUpMidsDown);
