@@ -1,6 +1,7 @@
 #include "FfmpegOutput.h"
 
 #include "FdSink.h"
+#include "FfmpegInput.h"
 #include "HostError.h"
 #include "WideSamples.h"
 
@@ -223,7 +224,20 @@ void FfmpegOutput::OpenEncoder() {
 }
 
 void FfmpegOutput::OpenCopiedInput() {
-    int status = avformat_open_input(&input, plan.copyFrom.c_str(), nullptr, nullptr);
+    // The input was read under these bounds already; opened again by its path, it gets
+    // the same ones, and only the file protocol: nothing it names is followed.
+    input = avformat_alloc_context();
+    if (!input)
+        Fail("cannot write", AVERROR(ENOMEM));
+    input->probesize = FfmpegLimits::kProbeBytes;
+    input->format_probesize = static_cast<int>(FfmpegLimits::kProbeBytes);
+    input->max_analyze_duration = FfmpegLimits::kAnalyzeMicroseconds;
+    input->max_streams = FfmpegLimits::kMaxStreams;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A failure frees the context itself.
+    int status = avformat_open_input(&input, plan.copyFrom.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (status >= 0)
         status = avformat_find_stream_info(input, nullptr);
     if (status < 0)

@@ -365,8 +365,9 @@ void PlanPcm(const OutputRequest& request, const InputFacts& input, const AudioF
 // A WAV file that would pass 4 GiB, or whose length is unknown, as RF64; an AIFF or AU
 // file that would pass it refused.
 void PlanSizes(const AudioFormat& format, OutputPlan& plan) {
-    int64_t bytes = plan.frames * plan.frameBytes;
-    bool past4GiB = plan.frames >= 0 && bytes + kHeaderRoom >= kFourGiB;
+    // Compared by frames, so that no announced length can overflow the product.
+    bool past4GiB = plan.frames >= 0 && plan.frameBytes > 0 &&
+                    plan.frames >= (kFourGiB - kHeaderRoom + plan.frameBytes - 1) / plan.frameBytes;
     SizeFields sizes = FormatByContainer(plan.container)->sizes;
     if (sizes == SizeFields::Bits32Grows && past4GiB) {
         plan.container = SF_FORMAT_RF64;

@@ -104,6 +104,10 @@ const PlanCase kCases[] = {
     {"frames_as_the_pipeline_makes_them", "out.wav", nullptr, kKeep, false, kWav16, 96000, 2,
      1073725439, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 96000, kInt16, false, false,
      "written as RF64", true},
+    // A length no file holds (a header's or a tag's word): its bytes do not fit in 64 bits.
+    {"absurd_length_as_rf64", "out.wav", nullptr, kKeep, false, kWav16, 44100, 2,
+     int64_t{1} << 62, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, false, false,
+     "written as RF64", false},
 };
 
 class Plans : public ::testing::TestWithParam<PlanCase> {};
