@@ -68,6 +68,18 @@ constexpr FfmpegFacts kAviAc3 = {"avi", "ac3",  "AC-3",    "ac3", false, false, 
 constexpr FfmpegFacts kAviPcm = {"avi", "pcm_s16le", "PCM", "pcm_s16le", true, false,
                                  0,     0,           0,     {},          0,    16};
 
+// The codecs a Matroska file (a video's above all) comes with, kept in it: only an
+// input of them, or --format mka on one, writes them.
+constexpr FfmpegFacts kMkaFlac = {"matroska", "flac", "FLAC", "flac", true, true, 0, 0, 0, {}, 0};
+constexpr FfmpegFacts kMkaAac = {"matroska", "aac", "AAC",  "aac",     false, true,
+                                 128000,     24000, 192000, kAacRates, 48000, 0,
+                                 0,          {},    0,      {},        256000};
+constexpr FfmpegFacts kMkaAc3 = {"matroska", "ac3",  "AC-3",    "ac3", false, true, 96000,
+                                 32000,      320000, kAc3Rates, 48000, 0,     6,    kAc3Ladder};
+constexpr FfmpegFacts kMkaMp3 = {"matroska", "mp3",        "MP3",  "libmp3lame", false,      true,
+                                 128000,     16000,        160000, kMp3Rates,    kAddOnRate, 0,
+                                 2,          kMpeg1Ladder, 32000,  kMpeg2Ladder};
+
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
                      k64 = SizeFields::Bits64;
 constexpr TagLibFile kNoTagLib = TagLibFile::None;
@@ -104,6 +116,14 @@ const std::vector<AudioFormat> kFormats = {
      &kWebmOpus},
     {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
      &kMkaVorbis},
+    {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kMkaFlac},
+    {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kMkaAac},
+    {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kMkaAc3},
+    {"mka", 0, 0, ".mka", "a Matroska file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,
+     &kMkaMp3},
     {"wma", 0, 0, ".wma", "a WMA file", k64, kNoTagLib, TagHome::Muxer, false, nullptr, &kWma},
     {"ac3", 0, 0, ".ac3", "an AC-3 file", k64, kNoTagLib, TagHome::None, false, nullptr, &kAc3},
     {"eac3", 0, 0, ".eac3", "an E-AC-3 file", k64, kNoTagLib, TagHome::None, false, nullptr,

@@ -649,7 +649,7 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
     std::vector<std::string> outputs = ListFolder(File("own"));
     EXPECT_EQ(outputs.size(), names.size());
     for (const char* name : {"wma.wma", "ac3.ac3", "eac3.eac3", "tta.tta", "avi.avi", "clip.avi",
-                             "flac.flac", "mlp.flac", "dts.m4a"})
+                             "flac.mkv", "mlp.flac", "dts.m4a"})
         EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
 }
 

@@ -1,7 +1,8 @@
-// eqhost process on the inputs whose container is WMA, AC-3, E-AC-3, TTA or AVI, made
-// by ffmpeg in the test, each kept in its own container and codec by a batch: TTA as
-// exactly what the WAV path gives, the lossy codecs within a frame of the length at
-// least at the input's bit rate, an AVI file's video packet for packet; and inputs
+// eqhost process on the inputs whose container is WMA, AC-3, E-AC-3, TTA, AVI or
+// Matroska, made by ffmpeg in the test, each kept in its own container and codec by a
+// batch: TTA and FLAC in Matroska as exactly what the WAV path gives, the lossy codecs
+// within a frame of the length at least at the input's bit rate, a video packet for
+// packet; and inputs
 // whose codec FFmpeg cannot encode, written as FLAC or M4A under their new extension
 // with the reason in the summary, and refused in place.
 
@@ -68,34 +69,43 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptCase{"eac3", "in.eac3", "-c:a eac3 -b:a 160k", 48000, "eac3", 1536}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// A TTA file stays TTA and holds exactly what the WAV path gives for the same PCM, at
-// the input's resolution.
-TEST_F(HostTest, ATtaFileHoldsWhatTheWavPathGives) {
-    for (const char* bits : {"16", "24"}) {
-        std::string wav = File(std::string("in") + bits + ".wav");
-        std::string tta = File(std::string("in") + bits + ".tta");
-        ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b " + std::string(bits) + " " + Quoted(wav) +
-                        " synth 1.3 sine 300 sine 3000"),
-                  0);
-        ASSERT_EQ(Shell("ffmpeg -v error -i " + Quoted(wav) + " " + Quoted(tta)), 0);
-        RunResult viaWav = Host({"process", wav, "--output-dir", File("wav")});
-        ASSERT_EQ(viaWav.status, 0) << viaWav.err;
-        RunResult run = Host({"process", tta, "--output-dir", File("tta")});
-        ASSERT_EQ(run.status, 0) << run.err;
-        std::string out = File("tta/in") + bits + ".tta";
-        EXPECT_EQ(Probe(out, "stream=codec_name,bits_per_raw_sample"),
-                  "tta," + std::string(bits) + "\n");
-        std::string expected = DecodedMd5(File("wav/in") + bits + ".wav");
-        ASSERT_NE(expected, "");
-        EXPECT_EQ(DecodedMd5(out), expected) << bits;
-    }
+// A TTA file stays TTA, and FLAC in Matroska stays so, each holding exactly what the
+// WAV path gives for the same PCM, at the input's resolution.
+TEST_F(HostTest, LosslessFilesHoldWhatTheWavPathGives) {
+    const struct {
+        const char* extension;
+        const char* codec;
+    } kinds[] = {{".tta", "tta"}, {".mka", "flac"}};
+    for (const auto& kind : kinds)
+        for (const char* bits : {"16", "24"}) {
+            std::string wav = File(std::string("in") + bits + ".wav");
+            std::string in = File(std::string("in") + bits + kind.extension);
+            ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b " + std::string(bits) + " " + Quoted(wav) +
+                            " synth 1.3 sine 300 sine 3000"),
+                      0);
+            ASSERT_EQ(Shell("ffmpeg -y -v error -i " + Quoted(wav) + " -c:a " + kind.codec + " " +
+                            Quoted(in)),
+                      0);
+            const std::string wavOut = File(std::string("wav-") + kind.codec);
+            const std::string outDir = File(std::string("out-") + kind.codec);
+            RunResult viaWav = Host({"process", wav, "--output-dir", wavOut});
+            ASSERT_EQ(viaWav.status, 0) << viaWav.err;
+            RunResult run = Host({"process", in, "--output-dir", outDir});
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::string out = outDir + "/in" + bits + kind.extension;
+            EXPECT_EQ(Probe(out, "stream=codec_name,bits_per_raw_sample"),
+                      std::string(kind.codec) + "," + bits + "\n");
+            std::string expected = DecodedMd5(wavOut + "/in" + bits + ".wav");
+            ASSERT_NE(expected, "");
+            EXPECT_EQ(DecodedMd5(out), expected) << kind.extension << " " << bits;
+        }
 }
 
 class KeptVideo : public HostTest, public ::testing::WithParamInterface<KeptCase> {};
 
-// An AVI file's audio goes back into an AVI file in its own codec, its video packet for
-// packet as it was, its length kept.
-TEST_P(KeptVideo, AnAviFilesVideoAndCodec) {
+// A video's audio goes back into a file of its container in its own codec (an AVI
+// file's, a Matroska file's), its video packet for packet as it was, its length kept.
+TEST_P(KeptVideo, AVideosAudioKeepsItsCodec) {
     const KeptCase& c = GetParam();
     std::string in = File(c.input);
     ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i "
@@ -111,18 +121,23 @@ TEST_P(KeptVideo, AnAviFilesVideoAndCodec) {
     EXPECT_EQ(PacketsMd5(out, "0:v"), PacketsMd5(in, "0:v"));
     EXPECT_NEAR(Duration(out), Duration(in), 0.1);
     EXPECT_NEAR(DecodedFrames(out), DecodedFrames(in), c.frame);
-    // Named as an AVI file, it keeps the codec too.
-    RunResult named = Host({"process", in, "-o", File("named.avi")});
-    ASSERT_EQ(named.status, 0) << named.err;
-    EXPECT_EQ(Probe(File("named.avi"), "stream=codec_name -select_streams a"),
-              std::string(c.codec) + "\n");
+    // Named as a file of its container, it keeps the codec too.
+    const std::string named = File("named" + std::filesystem::path(c.input).extension().string());
+    RunResult run2 = Host({"process", in, "-o", named});
+    ASSERT_EQ(run2.status, 0) << run2.err;
+    EXPECT_EQ(Probe(named, "stream=codec_name -select_streams a"), std::string(c.codec) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, KeptVideo,
     ::testing::Values(KeptCase{"mp3", "mp3.avi", "-c:a libmp3lame -b:a 128k", 44100, "mp3", 1152},
                       KeptCase{"ac3", "ac3.avi", "-c:a ac3", 48000, "ac3", 1536},
-                      KeptCase{"pcm", "pcm.avi", "-c:a pcm_s16le", 44100, "pcm_s16le", 0}),
+                      KeptCase{"pcm", "pcm.avi", "-c:a pcm_s16le", 44100, "pcm_s16le", 0},
+                      KeptCase{"mkv_aac", "aac.mkv", "-c:a aac", 44100, "aac", 1024},
+                      KeptCase{"mkv_flac", "flac.mkv", "-c:a flac", 44100, "flac", 0},
+                      KeptCase{"mkv_ac3", "ac3.mkv", "-c:a ac3", 48000, "ac3", 1536},
+                      KeptCase{"mkv_mp3", "mp3.mkv", "-c:a libmp3lame -b:a 128k", 44100, "mp3",
+                               1152}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Inputs whose codec FFmpeg has only an experimental encoder for, which eqhost does not

@@ -1,5 +1,5 @@
-// The output plan for inputs read through libavformat whose container is not M4A,
-// WavPack or Matroska: WMA, AC-3, E-AC-3, TTA and AVI keep their container and codec;
+// The output plan for inputs read through libavformat: WMA, AC-3, E-AC-3, TTA, AVI and
+// Matroska keep their container and codec;
 // a codec FFmpeg has no encoder for goes to FLAC when lossless, else to AAC in M4A,
 // renamed in a batch and with the reason in the summary; an input written over itself
 // is refused rather than turned into another container under its old name.
@@ -83,13 +83,18 @@ const WriterCase kWriterCases[] = {
      "ipod", "aac", 512000, "out/a.m4a", "AAC at 512 kb/s, the most its encoder makes"},
     {"wma_pro_5_1_to_aac", "asf", "wmapro", 6, 384000, false, "out/a.wma", false, nullptr, "ipod",
      "aac", 384000, "out/a.m4a", "FFmpeg has no encoder for Windows Media Audio 9 Professional"},
-    // FLAC in Matroska: no Matroska writer of a lossless codec, so FLAC; with a video,
-    // the video is kept in Matroska instead.
-    {"matroska_flac_to_flac", "matroska,webm", "flac", 2, 900000, false, "out/a.mka", false,
-     nullptr, "", "flac", 0, "out/a.flac",
-     "eqhost writes no FLAC (Free Lossless Audio Codec) into matroska files"},
-    {"matroska_flac_video_kept", "matroska,webm", "flac", 2, 900000, true, "out/a.mkv", false,
-     nullptr, "matroska", "opus", 128000, "out/a.mkv", "transparent"},
+    // A Matroska file's codec kept in it, with or without a video.
+    {"matroska_flac", "matroska,webm", "flac", 2, 900000, false, "out/a.mka", false, nullptr,
+     "matroska", "flac", 0, "out/a.mka", ""},
+    {"matroska_flac_video", "matroska,webm", "flac", 2, 900000, true, "out/a.mkv", false, nullptr,
+     "matroska", "flac", 0, "out/a.mkv", ""},
+    {"matroska_aac_video", "matroska,webm", "aac", 2, 192000, true, "out/a.mkv", false, nullptr,
+     "matroska", "aac", 192000, "out/a.mkv", "AAC at 192 kb/s, the input's bit rate"},
+    {"matroska_ac3_5_1_video", "matroska,webm", "ac3", 6, 448000, true, "out/a.mkv", false, nullptr,
+     "matroska", "ac3", 448000, "out/a.mkv", ""},
+    // A codec no Matroska entry writes: the first of its kind, Opus here.
+    {"matroska_dts_video_as_opus", "matroska,webm", "dca", 6, 768000, true, "out/a.mkv", false,
+     nullptr, "matroska", "opus", 768000, "out/a.mkv", ""},
 };
 
 class WriterPlans : public ::testing::TestWithParam<WriterCase> {};
