@@ -19,16 +19,9 @@ bool Printable(const unsigned char* id) {
     return true;
 }
 
-// An INFO or adtl list at offset at with size bytes, each of its chunks named in
-// printable characters and within the list, the list within the bytes there are.
-bool Readable(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
-    int64_t listEnd = at + 8 + size;
-    unsigned char type[4];
-    if (size < 4 || listEnd > end || bytes.ReadAt(at + 8, type, 4) != 4)
-        return false;
-    if (std::memcmp(type, "INFO", 4) != 0 && std::memcmp(type, "adtl", 4) != 0)
-        return false;
-    int64_t pos = at + 12;
+// Whether the chunks from pos to listEnd are each named in printable characters and
+// within it.
+bool ChunksFill(InputBytes& bytes, int64_t pos, int64_t listEnd) {
     for (int n = 0; pos + 8 <= listEnd; n++) {
         unsigned char chunk[8];
         if (n == kMaxChunks || bytes.ReadAt(pos, chunk, 8) != 8 || !Printable(chunk))
@@ -39,6 +32,25 @@ bool Readable(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
         pos += 8 + chunkSize + (chunkSize & 1);
     }
     return true;
+}
+
+// An INFO or adtl list at offset at with size bytes, each of its chunks named in
+// printable characters and within the list, the list within the bytes there are.
+bool Readable(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
+    int64_t listEnd = at + 8 + size;
+    unsigned char type[4];
+    if (size < 4 || listEnd > end || bytes.ReadAt(at + 8, type, 4) != 4)
+        return false;
+    if (std::memcmp(type, "INFO", 4) != 0 && std::memcmp(type, "adtl", 4) != 0)
+        return false;
+    return ChunksFill(bytes, at + 12, listEnd);
+}
+
+// libsndfile also reads an INFO chunk outside a list, as the chunks of an INFO list
+// with no type: one whose size passes the bytes there are keeps its parser counting
+// to that size for hours, four bytes at a time.
+bool ReadableInfo(InputBytes& bytes, int64_t at, int64_t size, int64_t end) {
+    return at + 8 + size <= end && ChunksFill(bytes, at + 8, at + 8 + size);
 }
 
 } // namespace
@@ -54,12 +66,14 @@ int HideUnreadableLists(InputBytes& bytes) {
     if (!list.wave || !list.RiffOrRf64())
         return 0;
     int renamed = 0;
-    for (const ScannedChunk& chunk : list.chunks)
-        if (chunk.id == "LIST" &&
-            !Readable(bytes, chunk.header, static_cast<int64_t>(chunk.size), end)) {
+    for (const ScannedChunk& chunk : list.chunks) {
+        auto size = static_cast<int64_t>(chunk.size);
+        if ((chunk.id == "LIST" && !Readable(bytes, chunk.header, size, end)) ||
+            (chunk.id == "INFO" && !ReadableInfo(bytes, chunk.header, size, end))) {
             bytes.Rename(chunk.header, "JUNK");
             renamed++;
         }
+    }
     int64_t at = list.stoppedAt;
     // libsndfile's parsers do not keep to the chunks: after a chunk they do not know they
     // look for the next one byte by byte. So every "LIST" among the header's bytes (up to
@@ -70,12 +84,26 @@ int HideUnreadableLists(InputBytes& bytes) {
         std::vector<unsigned char> head(static_cast<size_t>(headerEnd));
         head.resize(static_cast<size_t>(bytes.ReadAt(0, head.data(), headerEnd)));
         static const unsigned char kList[] = {'L', 'I', 'S', 'T'};
+        static const unsigned char kInfo[] = {'I', 'N', 'F', 'O'};
+        int64_t within = bytes.Stream() ? headerEnd : end;
         for (auto found = head.begin() + 12;
              (found = std::search(found, head.end(), kList, kList + 4)) != head.end(); found++) {
             int64_t offset = found - head.begin();
             unsigned char size[4];
             if (bytes.ReadAt(offset + 4, size, 4) == 4 &&
-                !Readable(bytes, offset, Le32(size), bytes.Stream() ? headerEnd : end)) {
+                !Readable(bytes, offset, Le32(size), within)) {
+                bytes.Rename(offset, "JUNK");
+                renamed++;
+            }
+        }
+        // An "INFO" that is a list's type (8 bytes after "LIST") is not a chunk.
+        for (auto found = head.begin() + 12;
+             (found = std::search(found, head.end(), kInfo, kInfo + 4)) != head.end(); found++) {
+            int64_t offset = found - head.begin();
+            unsigned char size[4];
+            bool listType = std::equal(kList, kList + 4, found - 8);
+            if (!listType && bytes.ReadAt(offset + 4, size, 4) == 4 &&
+                !ReadableInfo(bytes, offset, Le32(size), within)) {
                 bytes.Rename(offset, "JUNK");
                 renamed++;
             }

@@ -614,8 +614,11 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
 
 // libsndfile never comes back from some well-formed LIST chunks of kinds it does not read
 // (a "wavl" list holding a chunk named F7 FF FF FF, found by the host_input fuzzer),
-// before the audio or after it: eqhost hides such a list from it and equalizes the file,
-// from a file and from a pipe, exactly as the same file without the list.
+// before the audio or after it, nor (for hours) from an INFO chunk outside a list that
+// claims 4 GiB and holds a chunk of no printable name (found by the host_ffmpeg_input
+// fuzzer): eqhost hides such a chunk from it and equalizes the file, from a file and
+// from a pipe, exactly as the same file without it. Before the audio, the INFO chunk's
+// claim covers the audio too: the file is refused as damaged, at once.
 TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
     auto le32 = [](std::vector<unsigned char>& out, uint32_t value) {
         for (int i = 0; i < 4; i++)
@@ -635,14 +638,23 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
     }
     std::vector<unsigned char> list = {'w', 'a', 'v', 'l', 0xF7, 0xFF, 0xFF, 0xFF,
                                        4,   0,   0,   0,   'a',  'b',  'c',  'd'};
-    auto wav = [&](bool listBefore, bool listAfter) {
+    // An INFO chunk whose size field says 4 GiB, holding a chunk of no printable name
+    // that says 4 GiB too.
+    std::vector<unsigned char> info = {'I',  'N',  'F',  'O',  0x20, 0x9E, 0xFE, 0xFF,
+                                       0xFF, 0x8B, 0x0B, 0x23, 0xF7, 0xFF, 0xFF, 0xFF};
+    auto wav = [&](bool listBefore, bool listAfter, bool infoBefore = false,
+                   bool infoAfter = false) {
         std::vector<unsigned char> body = {'W', 'A', 'V', 'E'};
         chunk(body, "fmt ", fmt);
         if (listBefore)
             chunk(body, "LIST", list);
+        if (infoBefore)
+            body.insert(body.end(), info.begin(), info.end());
         chunk(body, "data", audio);
         if (listAfter)
             chunk(body, "LIST", list);
+        if (infoAfter)
+            body.insert(body.end(), info.begin(), info.end());
         std::vector<unsigned char> file = {'R', 'I', 'F', 'F'};
         le32(file, static_cast<uint32_t>(body.size()));
         file.insert(file.end(), body.begin(), body.end());
@@ -669,4 +681,20 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
             EXPECT_EQ(out.samples, reference.samples);
         }
     }
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "INFO after the audio, pipe" : "INFO after the audio, file");
+        WriteFileBytes(File("info.wav"), wav(false, false, false, true));
+        std::string in = pipe ? "- < " + File("info.wav") : File("info.wav");
+        ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
+                        " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
+                  0);
+        Audio out;
+        ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+        EXPECT_EQ(out.samples, reference.samples);
+    }
+    WriteFileBytes(File("hiding.wav"), wav(false, false, true, false));
+    EXPECT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " +
+                    File("hiding.wav") + " -o " + File("hidden.wav") + " --settings-dir " +
+                    Settings()),
+              1 << 8);
 }
