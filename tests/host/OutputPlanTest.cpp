@@ -105,9 +105,9 @@ const PlanCase kCases[] = {
      1073725439, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 96000, kInt16, false, false,
      "written as RF64", true},
     // A length no file holds (a header's or a tag's word): its bytes do not fit in 64 bits.
-    {"absurd_length_as_rf64", "out.wav", nullptr, kKeep, false, kWav16, 44100, 2,
-     int64_t{1} << 62, true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, false, false,
-     "written as RF64", false},
+    {"absurd_length_as_rf64", "out.wav", nullptr, kKeep, false, kWav16, 44100, 2, int64_t{1} << 62,
+     true, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, kInt16, false, false, "written as RF64",
+     false},
 };
 
 class Plans : public ::testing::TestWithParam<PlanCase> {};
