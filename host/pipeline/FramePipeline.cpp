@@ -40,19 +40,58 @@ void MixToStereo(const float* in, size_t frames, int channels, float* out) {
 
 FramePipeline::FramePipeline(AudioReader& reader, const std::vector<DSPPlugin*>& objects,
                              size_t frames, double gain, int outputRate, bool mixToStereo,
-                             bool int16Output)
+                             bool int16Output, bool outputThread)
     : in(reader), plugins(objects), bufferFrames(frames), preampGain(gain), mix(mixToStereo),
       int16Out(int16Output), inChannels(reader.Channels()),
       outChannels(mixToStereo ? 2 : reader.Channels()) {
     if (in.Rate() != kAddOnRate)
         inResampler = std::make_unique<Resampler>(in.Rate(), kAddOnRate, outChannels);
-    if (outputRate != kAddOnRate)
+    if (outputRate != kAddOnRate && outputThread)
+        outThread =
+            std::make_unique<ResampleThread>(kAddOnRate, outputRate, outChannels, int16Output);
+    else if (outputRate != kAddOnRate)
         outResampler = std::make_unique<Resampler>(kAddOnRate, outputRate, outChannels);
+}
+
+const int16_t* FramePipeline::Int16Samples() const {
+    if (outThread)
+        return outThread->Int16Samples();
+    return outResampler ? dithered.data() : addOn.data();
+}
+
+const float* FramePipeline::FloatSamples() const {
+    return outThread ? outThread->FloatSamples() : resampled.data();
 }
 
 size_t FramePipeline::Next() {
     if (ended)
         return 0;
+    if (outThread)
+        return NextThroughThread();
+    size_t made = Emit(RunBuffer());
+    ended = finishing;
+    return made;
+}
+
+size_t FramePipeline::NextThroughThread() {
+    // The equalizer fills the next buffers while the thread resamples those before.
+    outThread->Release();
+    if (!allPosted) {
+        size_t frames = RunBuffer();
+        outThread->Post(addOn.data(), frames, finishing);
+        allPosted = finishing;
+    }
+    size_t made = 0;
+    if (allPosted || outThread->Pending() >= ResampleThread::kAhead) {
+        outThread->Take();
+        clips.out += outThread->Clipped();
+        made = outThread->Frames();
+    }
+    ended = allPosted && outThread->Pending() == 0;
+    return made;
+}
+
+size_t FramePipeline::RunBuffer() {
     size_t inCh = static_cast<size_t>(inChannels);
     size_t outCh = static_cast<size_t>(outChannels);
     bool mixing = mix && inChannels > 2;
@@ -113,9 +152,7 @@ size_t FramePipeline::Next() {
 
     Equalize(frames44);
     addOnFrames += static_cast<int64_t>(frames44);
-    size_t made = Emit(frames44);
-    ended = finishing;
-    return made;
+    return frames44;
 }
 
 void FramePipeline::Equalize(size_t frames) {
