@@ -2,7 +2,7 @@
 
 #include "QuietThread.h"
 
-#include <algorithm>
+#include <type_traits>
 
 ResampleThread::ResampleThread(int from, int to, int channelCount, bool int16Output)
     : resampler(from, to, channelCount), int16Out(int16Output),
@@ -19,7 +19,8 @@ ResampleThread::~ResampleThread() {
     worker.join();
 }
 
-void ResampleThread::Post(const int16_t* samples, size_t frames, bool last) {
+template <typename Sample>
+void ResampleThread::Queue(const Sample* samples, size_t frames, bool last) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return posted - released < kSlots || failure; });
     if (failure)
@@ -28,13 +29,25 @@ void ResampleThread::Post(const int16_t* samples, size_t frames, bool last) {
     // The thread does not look at a slot before it is posted, nor the caller at one
     // between posting and taking it.
     Slot& slot = slots[posted % kSlots];
-    slot.in.assign(samples, samples + frames * channels);
+    slot.isFloat = std::is_same_v<Sample, float>;
+    if constexpr (std::is_same_v<Sample, float>)
+        slot.floats.assign(samples, samples + frames * channels);
+    else
+        slot.in.assign(samples, samples + frames * channels);
     slot.frames = frames;
     slot.last = last;
     lock.lock();
     posted++;
     lock.unlock();
     changed.notify_all();
+}
+
+void ResampleThread::Post(const int16_t* samples, size_t frames, bool last) {
+    Queue(samples, frames, last);
+}
+
+void ResampleThread::Post(const float* samples, size_t frames, bool last) {
+    Queue(samples, frames, last);
 }
 
 void ResampleThread::Release() {
@@ -58,8 +71,10 @@ void ResampleThread::Take() {
 }
 
 void ResampleThread::Resample(Slot& slot) {
-    slot.floats.resize(slot.in.size());
-    Int16ToFloat(slot.in.data(), slot.floats.data(), slot.in.size());
+    if (!slot.isFloat) {
+        slot.floats.resize(slot.in.size());
+        Int16ToFloat(slot.in.data(), slot.floats.data(), slot.in.size());
+    }
     slot.out.clear();
     resampler.Process(slot.floats.data(), slot.frames, slot.out);
     if (slot.last)

@@ -1,8 +1,9 @@
-// The way back from the add-on's 44100 Hz to the output's rate on a thread of its own,
-// beside the equalizer: 16-bit buffers posted here are converted to float, resampled
-// and (for a 16-bit output) dithered back in the order posted, a few buffers behind the
-// equalizer, with the same resampler and dither the pipeline uses on one thread, so the
-// output is the same sample for sample.
+// Sample-rate conversion on a thread of its own, beside the equalizer: to the add-on's
+// 44100 Hz before it, or back to the output's rate after it. Buffers posted here (float
+// ones, or 16-bit ones converted to float) are resampled and, for 16-bit samples,
+// dithered in the order posted, a few buffers behind the caller, with the same
+// resampler and dither the pipeline uses on one thread, so the output is the same
+// sample for sample.
 #ifndef EQHOST_RESAMPLE_THREAD_H
 #define EQHOST_RESAMPLE_THREAD_H
 
@@ -32,9 +33,10 @@ public:
     ResampleThread(const ResampleThread&) = delete;
     ResampleThread& operator=(const ResampleThread&) = delete;
 
-    // Copies frames of 16-bit samples for the thread; last: the input ends with them.
-    // Waits while every slot is taken.
+    // Copies frames of samples for the thread; last: the input ends with them. Waits
+    // while every slot is taken.
     void Post(const int16_t* samples, size_t frames, bool last);
+    void Post(const float* samples, size_t frames, bool last);
     // Buffers posted and not yet taken.
     size_t Pending() const { return posted - taken; }
     // Frees the buffer Take gave last: its samples are not looked at any more.
@@ -53,7 +55,8 @@ public:
 
 private:
     struct Slot {
-        std::vector<int16_t> in;
+        std::vector<int16_t> in; // 16-bit samples posted
+        bool isFloat = false;    // float ones posted, into floats
         size_t frames = 0;
         bool last = false;
         std::vector<float> floats;
@@ -64,6 +67,8 @@ private:
     // The buffers in flight and the one taken.
     static constexpr size_t kSlots = kAhead + 1;
 
+    // Post for either kind of sample: copies them into the next slot and posts it.
+    template <typename Sample> void Queue(const Sample* samples, size_t frames, bool last);
     void Run();
     void Resample(Slot& slot);
 

@@ -1,7 +1,8 @@
-// The way back to the output's rate on a thread of its own, against the same resampler
-// and dither run on the caller's thread: the same float and 16-bit samples and the same
-// clip counts, bit for bit, for buffers of random sizes (empty ones among them) posted
-// ahead as the frame pipeline posts them, loud enough to clip after resampling.
+// Resampling on a thread of its own, to 44100 Hz from float samples and back from 16-bit
+// ones, against the same resampler and dither run on the caller's thread: the same float
+// and 16-bit samples and the same clip counts, bit for bit, for buffers of random sizes
+// (empty ones among them) posted ahead as the frame pipeline posts them, loud enough to
+// clip after resampling.
 #include "ResampleThread.h"
 #include "Conversion.h"
 #include "Resampler.h"
@@ -15,9 +16,10 @@
 namespace {
 
 struct Case {
-    int to;
+    int from, to;
     int channels;
     bool int16Output;
+    bool floatInput; // float samples posted (the 16-bit ones as float, 1 = 32768)
 };
 
 struct Output {
@@ -41,7 +43,7 @@ std::vector<std::vector<int16_t>> Buffers(int channels, unsigned seed) {
 }
 
 Output OnOneThread(const Case& c, const std::vector<std::vector<int16_t>>& buffers) {
-    Resampler resampler(44100, c.to, c.channels);
+    Resampler resampler(c.from, c.to, c.channels);
     Tpdf dither;
     Output out;
     std::vector<float> floats;
@@ -61,7 +63,8 @@ Output OnOneThread(const Case& c, const std::vector<std::vector<int16_t>>& buffe
 }
 
 Output OnItsThread(const Case& c, const std::vector<std::vector<int16_t>>& buffers) {
-    ResampleThread thread(44100, c.to, c.channels, c.int16Output);
+    ResampleThread thread(c.from, c.to, c.channels, c.int16Output);
+    std::vector<float> floats;
     Output out;
     auto take = [&] {
         thread.Take();
@@ -74,8 +77,15 @@ Output OnItsThread(const Case& c, const std::vector<std::vector<int16_t>>& buffe
     };
     for (size_t b = 0; b < buffers.size(); b++) {
         thread.Release();
-        thread.Post(buffers[b].data(), buffers[b].size() / static_cast<size_t>(c.channels),
-                    b + 1 == buffers.size());
+        size_t frames = buffers[b].size() / static_cast<size_t>(c.channels);
+        bool last = b + 1 == buffers.size();
+        if (c.floatInput) {
+            floats.resize(buffers[b].size());
+            Int16ToFloat(buffers[b].data(), floats.data(), floats.size());
+            thread.Post(floats.data(), frames, last);
+        } else {
+            thread.Post(buffers[b].data(), frames, last);
+        }
         if (thread.Pending() >= 2)
             take();
     }
@@ -87,9 +97,14 @@ Output OnItsThread(const Case& c, const std::vector<std::vector<int16_t>>& buffe
 }
 
 TEST(ResampleThread, GivesWhatTheResamplerGivesOnOneThread) {
-    const Case cases[] = {{48000, 2, true}, {96000, 2, false}, {48000, 6, true}, {22050, 1, true}};
+    const Case cases[] = {
+        {44100, 48000, 2, true, false}, {44100, 96000, 2, false, false},
+        {44100, 48000, 6, true, false}, {44100, 22050, 1, true, false},
+        {48000, 44100, 2, true, true},  {96000, 44100, 6, true, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.to) + " Hz, " + std::to_string(c.channels) + " channels");
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + " Hz, " +
+                     std::to_string(c.channels) + " channels");
         auto buffers = Buffers(c.channels, static_cast<unsigned>(c.to + c.channels));
         Output expected = OnOneThread(c, buffers);
         Output got = OnItsThread(c, buffers);
@@ -107,7 +122,7 @@ TEST(ResampleThread, AnInputWithoutFramesMakesNone) {
     ResampleThread thread(44100, 48000, 2, true);
     EXPECT_EQ(thread.Frames(), 0u);
     EXPECT_EQ(thread.FloatSamples(), nullptr);
-    thread.Post(nullptr, 0, true);
+    thread.Post(static_cast<const int16_t*>(nullptr), 0, true);
     EXPECT_EQ(thread.Pending(), 1u);
     thread.Take();
     EXPECT_EQ(thread.Frames(), 0u);
