@@ -2,12 +2,23 @@
 
 #include "QuietThread.h"
 
+#include <algorithm>
 #include <type_traits>
 
 ResampleThread::ResampleThread(int from, int to, int channelCount, bool int16Output)
-    : resampler(from, to, channelCount), int16Out(int16Output),
-      channels(static_cast<size_t>(channelCount)) {
-    worker = StartQuietThread([this] { Run(); });
+    : int16Out(int16Output), channels(static_cast<size_t>(channelCount)) {
+    size_t count = channels >= 2 ? 2 : 1;
+    halves.resize(count);
+    for (size_t h = 0; h < count; h++) {
+        halves[h].first = h * channels / count;
+        halves[h].count = (h + 1) * channels / count - halves[h].first;
+        halves[h].resampler =
+            std::make_unique<Resampler>(from, to, static_cast<int>(halves[h].count));
+    }
+    for (Slot& slot : slots)
+        slot.parts.resize(count);
+    for (size_t h = 0; h < count; h++)
+        halves[h].thread = StartQuietThread([this, h] { Run(halves[h], h); });
 }
 
 ResampleThread::~ResampleThread() {
@@ -16,7 +27,8 @@ ResampleThread::~ResampleThread() {
         stopping = true;
     }
     changed.notify_all();
-    worker.join();
+    for (Half& half : halves)
+        half.thread.join();
 }
 
 template <typename Sample>
@@ -36,6 +48,7 @@ void ResampleThread::Queue(const Sample* samples, size_t frames, bool last) {
         slot.in.assign(samples, samples + frames * channels);
     slot.frames = frames;
     slot.last = last;
+    slot.halvesDone = 0;
     lock.lock();
     posted++;
     lock.unlock();
@@ -70,15 +83,32 @@ void ResampleThread::Take() {
     taken++;
 }
 
-void ResampleThread::Resample(Slot& slot) {
-    if (!slot.isFloat) {
-        slot.floats.resize(slot.in.size());
-        Int16ToFloat(slot.in.data(), slot.floats.data(), slot.in.size());
-    }
-    slot.out.clear();
-    resampler.Process(slot.floats.data(), slot.frames, slot.out);
+void ResampleThread::Resample(Half& half, Slot& slot, std::vector<float>& part) {
+    half.in.resize(slot.frames * half.count);
+    for (size_t f = 0; f < slot.frames; f++)
+        for (size_t c = 0; c < half.count; c++) {
+            size_t at = f * channels + half.first + c;
+            half.in[f * half.count + c] =
+                slot.isFloat ? slot.floats[at] : static_cast<float>(slot.in[at]) / 32768.0f;
+        }
+    part.clear();
+    half.resampler->Process(half.in.data(), slot.frames, part);
     if (slot.last)
-        resampler.Finish(slot.out);
+        half.resampler->Finish(part);
+}
+
+void ResampleThread::Join(Slot& slot) {
+    size_t frames = slot.parts[0].size() / halves[0].count;
+    for (size_t h = 1; h < halves.size(); h++)
+        frames = std::min(frames, slot.parts[h].size() / halves[h].count);
+    slot.out.resize(frames * channels);
+    for (size_t h = 0; h < halves.size(); h++) {
+        const Half& half = halves[h];
+        const float* part = slot.parts[h].data();
+        for (size_t f = 0; f < frames; f++)
+            for (size_t c = 0; c < half.count; c++)
+                slot.out[f * channels + half.first + c] = part[f * half.count + c];
+    }
     slot.clipped = 0;
     if (int16Out) {
         slot.dithered.resize(slot.out.size());
@@ -86,23 +116,37 @@ void ResampleThread::Resample(Slot& slot) {
     }
 }
 
-void ResampleThread::Run() {
+void ResampleThread::Run(Half& half, size_t index) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return posted > done || stopping; });
+        changed.wait(lock, [&] { return posted > half.done || stopping; });
         if (stopping)
             return;
-        Slot& slot = slots[done % kSlots];
+        Slot& slot = slots[half.done % kSlots];
         lock.unlock();
         std::exception_ptr thrown;
         try {
-            Resample(slot);
+            Resample(half, slot, slot.parts[index]);
         } catch (...) {
             thrown = std::current_exception();
         }
         lock.lock();
-        done++;
-        failure = thrown;
+        half.done++;
+        // The last half to finish a buffer joins it; a half finishes the buffers in
+        // order, and joins one before it starts the next, so the dither's values go
+        // to the buffers in order.
+        if (!thrown && ++slot.halvesDone == halves.size()) {
+            lock.unlock();
+            try {
+                Join(slot);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            lock.lock();
+            done++;
+        }
+        if (thrown)
+            failure = thrown;
         changed.notify_all();
         if (failure)
             return;

@@ -1,9 +1,10 @@
-// Sample-rate conversion on a thread of its own, beside the equalizer: to the add-on's
-// 44100 Hz before it, or back to the output's rate after it. Buffers posted here (float
-// ones, or 16-bit ones converted to float) are resampled and, for 16-bit samples,
-// dithered in the order posted, a few buffers behind the caller, with the same
-// resampler and dither the pipeline uses on one thread, so the output is the same
-// sample for sample.
+// Sample-rate conversion on threads of its own, beside the equalizer: to the add-on's
+// 44100 Hz before it, or back to the output's rate after it; two threads from two
+// channels on, each with a resampler for half of the channels (libsoxr converts each
+// channel alone, so that the samples are those of one resampler for all). Buffers posted here
+// (float ones, or 16-bit ones converted to float) are resampled and, for 16-bit samples, dithered
+// in the order posted, a few buffers behind the caller, with the same resampler and dither the
+// pipeline uses on one thread, so the output is the same sample for sample.
 #ifndef EQHOST_RESAMPLE_THREAD_H
 #define EQHOST_RESAMPLE_THREAD_H
 
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,6 +62,8 @@ private:
         size_t frames = 0;
         bool last = false;
         std::vector<float> floats;
+        std::vector<std::vector<float>> parts; // each half's output
+        size_t halvesDone = 0;
         std::vector<float> out;
         std::vector<int16_t> dithered;
         uint64_t clipped = 0;
@@ -69,23 +73,32 @@ private:
 
     // Post for either kind of sample: copies them into the next slot and posts it.
     template <typename Sample> void Queue(const Sample* samples, size_t frames, bool last);
-    void Run();
-    void Resample(Slot& slot);
+    // A half of the channels and its thread.
+    struct Half {
+        size_t first = 0, count = 0;
+        std::unique_ptr<Resampler> resampler;
+        std::vector<float> in;
+        size_t done = 0; // buffers it resampled
+        std::thread thread;
+    };
+    void Run(Half& half, size_t index);
+    void Resample(Half& half, Slot& slot, std::vector<float>& part);
+    // After both halves: interleaves their output and dithers it.
+    void Join(Slot& slot);
 
-    Resampler resampler;
+    std::vector<Half> halves;
     Tpdf dither;
     bool int16Out;
     size_t channels;
     std::mutex mutex;
     std::condition_variable changed;
     std::array<Slot, kSlots> slots;
-    // Counts of buffers: posted, resampled by the thread, taken and released. Posted,
-    // taken and released change on the caller's thread only, done on the worker's.
+    // Counts of buffers: posted, resampled and joined, taken and released. Posted,
+    // taken and released change on the caller's thread only, done on the halves'.
     size_t posted = 0, done = 0, taken = 0, released = 0;
     Slot* current = nullptr;
     bool stopping = false;
     std::exception_ptr failure;
-    std::thread worker;
 };
 
 #endif

@@ -1,8 +1,8 @@
-// Resampling on a thread of its own, to 44100 Hz from float samples and back from 16-bit
-// ones, against the same resampler and dither run on the caller's thread: the same float
-// and 16-bit samples and the same clip counts, bit for bit, for buffers of random sizes
-// (empty ones among them) posted ahead as the frame pipeline posts them, loud enough to
-// clip after resampling.
+// Resampling on threads of its own (half of the channels each), to 44100 Hz from float
+// samples and back from 16-bit ones, against one resampler for all the channels and the
+// dither run on the caller's thread: the same float and 16-bit samples and the same clip
+// counts, bit for bit, for buffers of random sizes (empty ones among them) posted ahead
+// as the frame pipeline posts them, loud enough to clip after resampling.
 #include "ResampleThread.h"
 #include "Conversion.h"
 #include "Resampler.h"
