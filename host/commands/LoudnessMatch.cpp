@@ -33,7 +33,7 @@ LoudnessMatch MeasureMatch(AddOn& addOn, const std::string& input, int track,
                            const OutputPlan& plan, double preampGain, Progress* progress) {
     AudioReader in(input, track);
     PluginSet set = NewPlugins(addOn, in);
-    FramePipeline path(in, set.plugins, kBufferFrames, preampGain, plan.rate, false, false);
+    FramePipeline path(in, set.plugins, kBufferFrames, preampGain, plan.rate, false, false, true);
     LoudnessMeter inputMeter(in.Channels(), in.Rate());
     LoudnessMeter outputMeter(path.Channels(), plan.rate);
     path.MeasureInput(&inputMeter);

@@ -111,7 +111,7 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     OutputTarget out(plan.path, plan, in.FileTags(), ExtraTagsFor(metadata, plan));
     // A gain after the equalizer takes float samples after resampling, and dithers once.
     FramePipeline path(in, set.plugins, kBufferFrames, options.preampGain, plan.rate, false,
-                       plan.TakesInt16() && !gain);
+                       plan.TakesInt16() && !gain, true);
     FileReport report;
     report.input = in.Path();
     report.output = out.Name();

@@ -1,23 +1,14 @@
 #include "EncoderThread.h"
 
-#include <csignal>
+#include "QuietThread.h"
+
 #include <type_traits>
 #include <utility>
-
-#include <pthread.h>
 
 EncoderThread::EncoderThread(int channelCount, Int16Write int16Write, FloatWrite floatWrite)
     : channels(static_cast<size_t>(channelCount)), writeInt16(std::move(int16Write)),
       writeFloat(std::move(floatWrite)) {
-    // A person's signals go to the thread that waits and checks for them; the thread
-    // starts with them blocked and inherits that.
-    sigset_t personal, before;
-    sigemptyset(&personal);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&personal, sig);
-    pthread_sigmask(SIG_BLOCK, &personal, &before);
-    worker = std::thread([this] { Run(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    worker = StartQuietThread([this] { Run(); });
 }
 
 EncoderThread::~EncoderThread() {

@@ -198,6 +198,10 @@ void FfmpegOutput::OpenEncoder() {
         encoder->bits_per_raw_sample = 24;
     if (plan.bitRate > 0)
         encoder->bit_rate = plan.bitRate;
+    // A FLAC file as libsndfile writes one: the tags are the input's, without an
+    // encoder tag of libavformat's own.
+    if (codec->id == AV_CODEC_ID_FLAC)
+        output->flags |= AVFMT_FLAG_BITEXACT;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int status = avcodec_open2(encoder, codec, nullptr);

@@ -1,6 +1,7 @@
 #include "OutputTarget.h"
 
 #include "AudioWriter.h"
+#include "FlacOutput.h"
 #include "HostError.h"
 #include "ScratchFile.h"
 #include "Signals.h"
@@ -71,6 +72,8 @@ OutputTarget::OutputTarget(const std::string& output, const OutputPlan& plan, co
     else if (plan.format && plan.format->ffmpeg)
         writer =
             std::make_unique<FfmpegOutput>(file ? file->Fd() : spoolFd, name, plan, tags, extra);
+    else if (FlacOutput::Takes(plan))
+        writer = std::make_unique<FlacOutput>(file ? file->Fd() : spoolFd, name, plan, tags);
     else
         writer = std::make_unique<AudioWriter>(file ? file->Fd() : spoolFd, name, plan, tags);
 }

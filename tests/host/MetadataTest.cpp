@@ -260,6 +260,44 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TaggedFiles,
                                            TaggedCase{"ogg_to_flac", "a.ogg", "b.flac"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A FLAC output holds the input's text tags in its Vorbis comment under the names
+// libsndfile gives them (a comment as COMMENT, not libavformat's DESCRIPTION), and no
+// encoder tag of the writer's own; libsndfile reads every one of them back.
+TEST_F(HostTest, AFlacOutputHoldsTheTextTagsUnderLibsndfilesNames) {
+    WriteGainsFile(Settings(), kGains);
+    std::string in = File("tagged.wav"), out = File("tagged.flac");
+    const std::pair<const char*, const char*> tags[] = {
+        {"title", "Song"}, {"artist", "Band"}, {"album", "Album"},  {"comment", "Notes"},
+        {"date", "2020"},  {"genre", "Rock"},  {"copyright", "Us"}, {"track", "7"}};
+    std::string make = "ffmpeg -f lavfi -i sine=500:d=1 -ac 2";
+    for (const auto& [key, value] : tags)
+        make += std::string(" -metadata ") + key + "=" + value;
+    ASSERT_EQ(Shell(make + " " + Quote(in)), 0) << make;
+    RunResult run = Host({"process", in, "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    TagLib::FLAC::File flac(out.c_str(), false);
+    ASSERT_TRUE(flac.isValid());
+    ASSERT_NE(flac.xiphComment(), nullptr);
+    const TagLib::Ogg::FieldListMap& fields = flac.xiphComment()->fieldListMap();
+    const std::pair<const char*, const char*> expected[] = {
+        {"TITLE", "Song"}, {"ARTIST", "Band"}, {"ALBUM", "Album"},  {"COMMENT", "Notes"},
+        {"DATE", "2020"},  {"GENRE", "Rock"},  {"COPYRIGHT", "Us"}, {"TRACKNUMBER", "7"}};
+    for (const auto& [key, value] : expected) {
+        ASSERT_TRUE(fields.contains(key)) << key;
+        EXPECT_EQ(fields[key].toString().to8Bit(true), value) << key;
+    }
+    EXPECT_FALSE(fields.contains("DESCRIPTION"));
+    EXPECT_FALSE(fields.contains("ENCODER"));
+
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    const char* comment = sf_get_string(file, SF_STR_COMMENT);
+    EXPECT_STREQ(comment ? comment : "", "Notes");
+    sf_close(file);
+}
+
 TEST_F(HostTest, AlbumReplayGainIsDroppedWithAWarningThatNamesIt) {
     WriteGainsFile(Settings(), kGains);
     std::string in = File("a.flac");
