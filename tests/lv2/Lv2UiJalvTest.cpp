@@ -167,14 +167,20 @@ protected:
         left = std::stoi(m[1]);
         ASSERT_TRUE(std::regex_search(info, m, std::regex("Absolute upper-left Y: +(-?[0-9]+)")));
         top = std::stoi(m[1]);
-        // Drawn once the thumbs show.
+        // Drawn once the thumbs show. A window just mapped may not be viewable yet, and
+        // import then fails: that is a reason to look again, not a failure.
         ASSERT_TRUE(WaitUntil([this] {
             SliderSeen seen;
-            Image image = Shot();
-            return !image.pixels.empty() && SeeSlider(SliderArea(image), Bar(0), &seen);
+            Image image;
+            return TryShot(&image) && !image.pixels.empty() &&
+                   SeeSlider(SliderArea(image), Bar(0), &seen);
         }));
     }
 
+    bool TryShot(Image* image) const {
+        return ReadPpm(ShellOutput("import -window " + window + " -depth 8 ppm:- 2>/dev/null"),
+                       image);
+    }
     Image Shot() {
         Image image;
         // import without a window would wait for a click on one.
@@ -182,8 +188,7 @@ protected:
             ADD_FAILURE() << "no panel window";
             return image;
         }
-        EXPECT_TRUE(ReadPpm(ShellOutput("import -window " + window + " -depth 8 ppm:- 2>/dev/null"),
-                            &image));
+        EXPECT_TRUE(TryShot(&image));
         return image;
     }
     // The rows above the curve, where the sliders are.
