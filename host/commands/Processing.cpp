@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -178,10 +179,12 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 }
 
 std::string SummaryLine(const FileReport& r) {
+    const std::string took = WallTime(r.wallSeconds);
     std::string line = r.input + " -> " + r.output + ": " + Clock(r.audioSeconds) +
-                       " of audio in " + WallTime(r.wallSeconds);
-    // Shorter runs time little but opening the files.
-    if (r.wallSeconds >= kMinTimedSeconds) {
+                       " of audio in " + took;
+    // Shorter runs time little but opening the files. Judged by the time as shown, so
+    // that "in 0.10 s" always comes with its speed.
+    if (r.wallSeconds >= 60 || std::strtod(took.c_str(), nullptr) >= kMinTimedSeconds) {
         char speed[32];
         std::snprintf(speed, sizeof speed, " (%.1fx real time)", r.audioSeconds / r.wallSeconds);
         line += speed;
