@@ -180,8 +180,8 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
 
 std::string SummaryLine(const FileReport& r) {
     const std::string took = WallTime(r.wallSeconds);
-    std::string line = r.input + " -> " + r.output + ": " + Clock(r.audioSeconds) +
-                       " of audio in " + took;
+    std::string line =
+        r.input + " -> " + r.output + ": " + Clock(r.audioSeconds) + " of audio in " + took;
     // Shorter runs time little but opening the files. Judged by the time as shown, so
     // that "in 0.10 s" always comes with its speed.
     if (r.wallSeconds >= 60 || std::strtod(took.c_str(), nullptr) >= kMinTimedSeconds) {
