@@ -20,7 +20,8 @@ bool Printable(const unsigned char* id) {
 }
 
 // Whether the chunks from pos to listEnd are each named in printable characters and
-// within it.
+// within it, and fill it: libsndfile reads a chunk header from the bytes left over
+// after the last whole chunk, past the list's end.
 bool ChunksFill(InputBytes& bytes, int64_t pos, int64_t listEnd) {
     for (int n = 0; pos + 8 <= listEnd; n++) {
         unsigned char chunk[8];
@@ -31,7 +32,7 @@ bool ChunksFill(InputBytes& bytes, int64_t pos, int64_t listEnd) {
             return false;
         pos += 8 + chunkSize + (chunkSize & 1);
     }
-    return true;
+    return pos >= listEnd;
 }
 
 // An INFO or adtl list at offset at with size bytes, each of its chunks named in

@@ -616,9 +616,11 @@ TEST_F(HostTest, ADamagedHeaderOnAPipeIsAnErrorNotAHang) {
 // (a "wavl" list holding a chunk named F7 FF FF FF, found by the host_input fuzzer),
 // before the audio or after it, nor (for hours) from an INFO chunk outside a list that
 // claims 4 GiB and holds a chunk of no printable name (found by the host_ffmpeg_input
-// fuzzer): eqhost hides such a chunk from it and equalizes the file, from a file and
-// from a pipe, exactly as the same file without it. Before the audio, the INFO chunk's
-// claim covers the audio too: the file is refused as damaged, at once.
+// fuzzer), nor from an INFO list whose last bytes are too few for a chunk, from which it
+// reads one past the list's end (found so too): eqhost hides such a chunk from it and
+// equalizes the file, from a file and from a pipe, exactly as the same file without it.
+// Before the audio, the INFO chunk's claim covers the audio too: the file is refused as
+// damaged, at once.
 TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
     auto le32 = [](std::vector<unsigned char>& out, uint32_t value) {
         for (int i = 0; i < 4; i++)
@@ -681,17 +683,28 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
             EXPECT_EQ(out.samples, reference.samples);
         }
     }
-    for (bool pipe : {false, true}) {
-        SCOPED_TRACE(pipe ? "INFO after the audio, pipe" : "INFO after the audio, file");
-        WriteFileBytes(File("info.wav"), wav(false, false, false, true));
-        std::string in = pipe ? "- < " + File("info.wav") : File("info.wav");
-        ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
-                        " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
-                  0);
-        Audio out;
-        ASSERT_TRUE(ReadAudio(File("out.wav"), out));
-        EXPECT_EQ(out.samples, reference.samples);
+    // A LIST of nine bytes: its type and five bytes, which with those after the list
+    // make a chunk header of no printable name saying 4 GiB.
+    const std::vector<unsigned char> shortList = {'L',  'I',  'S',  'T',  9,    0,    0,
+                                                  0,    'I',  'N',  'F',  'O',  0xFF, 0xFF,
+                                                  0xFF, 0xFE, 0xF7, 0xFF, 0xFF, 0xFF};
+    const std::vector<unsigned char> bigInfo = info;
+    for (const auto* trailer : {&bigInfo, &shortList}) {
+        info = *trailer;
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(trailer == &bigInfo ? "INFO" : "short LIST") +
+                         " after the audio" + (pipe ? ", pipe" : ", file"));
+            WriteFileBytes(File("info.wav"), wav(false, false, false, true));
+            std::string in = pipe ? "- < " + File("info.wav") : File("info.wav");
+            ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
+                            " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
+                      0);
+            Audio out;
+            ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+            EXPECT_EQ(out.samples, reference.samples);
+        }
     }
+    info = bigInfo;
     WriteFileBytes(File("hiding.wav"), wav(false, false, true, false));
     EXPECT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " +
                     File("hiding.wav") + " -o " + File("hidden.wav") + " --settings-dir " +
