@@ -114,17 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A FLAC file's title, cover picture and other tags, and a WAV file's title, reach an
 // M4A output, with ReplayGain values measured anew.
 TEST_F(HostTest, TitleCoverArtAndReplayGainReachAnM4aFile) {
-    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32:d=1 -frames:v 1 " +
-                    Quoted(File("cover.png"))),
-              0);
-    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -i " +
-                    Quoted(File("cover.png")) +
-                    " -map 0 -map 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic "
-                    "-metadata title='A song' -metadata album=Album "
-                    "-metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB' -metadata "
-                    "REPLAYGAIN_TRACK_PEAK=0.5 " +
-                    Quoted(File("in.flac"))),
-              0);
+    ASSERT_TRUE(MakeFlacWithCover(File("."), "-metadata title='A song' -metadata album=Album "
+                                             "-metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB' "
+                                             "-metadata REPLAYGAIN_TRACK_PEAK=0.5"));
     ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 " + Quoted(File("in.wav")) + " synth 1 sine 440"),
               0);
     ASSERT_EQ(Shell("ffmpeg -v error -i " + Quoted(File("in.wav")) +

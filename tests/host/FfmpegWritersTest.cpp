@@ -240,15 +240,8 @@ using namespace media;
 // the ReplayGain measured anew; and a WavPack file with cover art (which libavformat
 // shows as a second stream) goes into a WavPack file again with all of it.
 TEST_F(HostTest, TitleCoverArtAndReplayGainReachAWavPackFile) {
-    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32:d=1 -frames:v 1 " +
-                    Quoted(File("cover.png"))),
-              0);
-    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -i " +
-                    Quoted(File("cover.png")) +
-                    " -map 0 -map 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic "
-                    "-metadata title='A song' -metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB' " +
-                    Quoted(File("in.flac"))),
-              0);
+    ASSERT_TRUE(MakeFlacWithCover(
+        File("."), "-metadata title='A song' -metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB'"));
     std::string first = File("first.wv"), second = File("second.wv");
     for (const auto& [in, out] : {std::pair{File("in.flac"), first}, std::pair{first, second}}) {
         RunResult run = Host({"process", in, "-o", out});

@@ -670,17 +670,21 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
     Audio reference;
     ASSERT_TRUE(ReadAudio(File("reference.wav"), reference));
     ASSERT_FALSE(reference.samples.empty());
+    // The bytes, as a file or through a pipe, equalized within 20 s as the plain file is.
+    auto equalizesAsThePlainFile = [&](const std::vector<unsigned char>& bytes, bool pipe) {
+        WriteFileBytes(File("listed.wav"), bytes);
+        std::string in = pipe ? "- < " + File("listed.wav") : File("listed.wav");
+        ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
+                        " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
+                  0);
+        Audio out;
+        ASSERT_TRUE(ReadAudio(File("out.wav"), out));
+        EXPECT_EQ(out.samples, reference.samples);
+    };
     for (bool before : {true, false}) {
         for (bool pipe : {false, true}) {
             SCOPED_TRACE(std::string(before ? "before" : "after") + (pipe ? ", pipe" : ", file"));
-            WriteFileBytes(File("listed.wav"), wav(before, !before));
-            std::string in = pipe ? "- < " + File("listed.wav") : File("listed.wav");
-            ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
-                            " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
-                      0);
-            Audio out;
-            ASSERT_TRUE(ReadAudio(File("out.wav"), out));
-            EXPECT_EQ(out.samples, reference.samples);
+            equalizesAsThePlainFile(wav(before, !before), pipe);
         }
     }
     // A LIST of nine bytes: its type and five bytes, which with those after the list
@@ -694,14 +698,7 @@ TEST_F(HostTest, AListLibsndfileDoesNotReadIsSkippedNotAHang) {
         for (bool pipe : {false, true}) {
             SCOPED_TRACE(std::string(trailer == &bigInfo ? "INFO" : "short LIST") +
                          " after the audio" + (pipe ? ", pipe" : ", file"));
-            WriteFileBytes(File("info.wav"), wav(false, false, false, true));
-            std::string in = pipe ? "- < " + File("info.wav") : File("info.wav");
-            ASSERT_EQ(Shell("timeout -s KILL 20 " + std::string(EQHOST_PATH) + " process " + in +
-                            " -o " + File("out.wav") + " -y --settings-dir " + Settings()),
-                      0);
-            Audio out;
-            ASSERT_TRUE(ReadAudio(File("out.wav"), out));
-            EXPECT_EQ(out.samples, reference.samples);
+            equalizesAsThePlainFile(wav(false, false, false, true), pipe);
         }
     }
     info = bigInfo;

@@ -39,4 +39,12 @@ long DecodedFrames(const std::string& path) {
     return std::atol(bytes.c_str()) / 2;
 }
 
+bool MakeFlacWithCover(const std::string& folder, const std::string& tags) {
+    const std::string cover = Quoted(folder + "/cover.png");
+    return Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32:d=1 -frames:v 1 " + cover) == 0 &&
+           Shell("ffmpeg -v error -f lavfi -i sine=440:d=1:r=44100 -i " + cover +
+                 " -map 0 -map 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic " + tags +
+                 " " + Quoted(folder + "/in.flac")) == 0;
+}
+
 } // namespace media

@@ -23,6 +23,10 @@ std::string PacketsMd5(const std::string& path, const std::string& map);
 std::string DecodedMd5(const std::string& path);
 // The frames of the file's first audio, decoded.
 long DecodedFrames(const std::string& path);
+// Writes folder/cover.png (32x32, red) and folder/in.flac: a second of a 440 Hz tone in
+// stereo with that cover attached and ffmpeg's -metadata options tags
+// ("-metadata title='A song' ..."); true where ffmpeg made both.
+bool MakeFlacWithCover(const std::string& folder, const std::string& tags);
 
 } // namespace media
 
