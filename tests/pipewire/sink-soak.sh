@@ -76,19 +76,15 @@ saved=$(eqhost gains --settings-dir "$gains" | awk 'NR == 3 { print $6 }')
 [ "$saved" = "$value" ] || fail "the gains file holds 1k=$saved, not $value"
 expected=$(eqhost response --settings-dir "$gains" --csv | awk -F, '$2 == "1k" { print $5 }')
 # The level of the last second of the tone as recorded, before its last tenth: the
-# loudest of the last ten tenths of a second that hold the tone, found from its end. A
-# busy graph drops frames, which only lowers a tenth's level (under heavy load most
-# tenths lose some), and the last change came at least 2.8 s before these tenths, so
-# none of them holds an earlier value.
+# median of the levels of its periods (48 frames of the 1 kHz tone at 48 kHz, so a whole
+# period gives the tone's exact RMS at any phase). The last change came at least 2.8 s
+# before this second, so no period holds an earlier value. A busy graph drops frames or
+# plays a cycle twice; either spoils only the few periods it touches, which the median
+# passes over (a loudest tenth did not: under CI's load every tenth lost some frames).
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
-got=$(window_levels "$scratch/rec.raw" 4800 | awk '$1 > -60 { v[++n] = $1 }
-    END {
-        if (n < 12) exit 1
-        top = v[n - 10]
-        for (i = n - 10; i < n; i++) if (v[i] > top) top = v[i]
-        print top
-    }') ||
-    fail "the recording holds less than 1.2 s of the tone"
+periods=$(window_levels "$scratch/rec.raw" 48 | awk '$1 > -60')
+(($(echo "$periods" | wc -l) >= 1200)) || fail "the recording holds less than 1.2 s of the tone"
+got=$(echo "$periods" | tail -n 1100 | head -n 1000 | sort -g | sed -n 500p)
 sent=$(sox "$scratch/tone.wav" -n trim 0 1 remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 echo "the last part: $got dBFS for $sent sent, response at 1k=$value: $expected dB"
 awk -v g="$got" -v s="$sent" -v r="$expected" 'BEGIN { d = g - s - r; exit d < 0.1 && d > -0.1 ? 0 : 1 }' ||
