@@ -1,5 +1,7 @@
 #include "Printable.h"
 
+#include "Utf8.h"
+
 namespace {
 
 void Octal(std::string& out, unsigned char byte) {
@@ -10,25 +12,12 @@ void Octal(std::string& out, unsigned char byte) {
 }
 
 // The length of the well-formed UTF-8 sequence at text[at] (2 to 4 bytes) that is not
-// a C1 control, or 0.
+// a C1 control (U+0080 to U+009F, C2 80 to C2 9F), or 0.
 size_t PrintableSequence(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; i++)
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    // No overlong forms, no surrogates, nothing past U+10FFFF, no C1 controls.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
-        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F) ||
-        (lead == 0xC2 && byte(1) < 0xA0))
-        return 0;
-    return length;
+    const size_t length = Utf8SequenceLength(text, at);
+    const bool c1 = length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 &&
+                    static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    return length >= 2 && !c1 ? length : 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 #include "Printable.h"
+#include "Utf8.h"
 
 #include <sndfile.h>
 
@@ -49,6 +50,29 @@ TEST(Printable, EscapesWhatATerminalWouldActOnAndKeepsPrintableText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
+}
+
+// Well-formed UTF-8 as the tag writers judge it: the C1 controls are UTF-8, though
+// Printable escapes them.
+TEST(Utf8, WellFormedSequencesOnly) {
+    const struct {
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"Ünïcödé ♪ 音楽 \xf0\x9f\x8e\xb5", true}, // to four bytes
+        {"\xc2\x9b", true},                        // a C1 control
+        {"\xf4\x8f\xbf\xbf", true},                // U+10FFFF
+        {"\xf4\x90\x80\x80", false},               // past it
+        {"Caf\xe9", false},                        // Latin-1
+        {"cut\xe2\x99", false},
+        {"\x80", false},
+        {"long\xc0\xaf", false},
+        {"surrogate\xed\xa0\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUtf8(c.text), c.utf8) << Printable(c.text);
 }
 
 TEST_F(HostTest, NamesWithControlCharactersAreShownEscaped) {
