@@ -148,6 +148,11 @@ FileReport ProcessFile(AddOn& addOn, const Job& job, const ProcessOptions& optio
     out.Finish();
     in.Close();
     ThrowIfInterrupted();
+    // A Matroska input's ReplayGain values, which TagLib does not read, come from its
+    // writer, which left them out.
+    if (plan.format && plan.format->tags == TagHome::Muxer)
+        for (const std::string& key : out.OldReplayGain())
+            metadata.extra.emplace_back(key, std::vector<std::string>{});
     KeptMetadata kept = KeepMetadata(metadata, out.FinishedFd(), plan, out.Name());
     ThrowIfInterrupted();
     out.Commit(job.mark);

@@ -3,6 +3,7 @@
 #include "FdSink.h"
 #include "FfmpegInput.h"
 #include "HostError.h"
+#include "Remux.h"
 #include "WideSamples.h"
 
 extern "C" {
@@ -255,6 +256,24 @@ void FfmpegOutput::OpenCopiedInput() {
         Fail("cannot write", AVERROR(ENOMEM));
 }
 
+void FfmpegOutput::CopyTags(const AVDictionary* from, AVDictionary** to, bool global) {
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = av_dict_get(from, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+        std::string key = tag->key;
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (key.rfind("REPLAYGAIN_", 0) == 0 || key.rfind("R128_", 0) == 0) {
+            if (std::find(oldGain.begin(), oldGain.end(), key) == oldGain.end())
+                oldGain.push_back(key);
+            continue;
+        }
+        if (global && key == "ENCODER")
+            continue;
+        if (av_dict_set(to, tag->key, tag->value, 0) < 0)
+            Fail("cannot write", AVERROR(ENOMEM));
+    }
+}
+
 void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
     auto addAudio = [this](const AVStream* like) {
         AVStream* stream = avformat_new_stream(output, nullptr);
@@ -265,7 +284,7 @@ void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
             Fail("cannot write", status);
         stream->time_base = encoder->time_base;
         if (like) {
-            av_dict_copy(&stream->metadata, like->metadata, 0);
+            CopyTags(like->metadata, &stream->metadata, false);
             stream->disposition = like->disposition;
         }
         audioIndex = stream->index;
@@ -284,16 +303,7 @@ void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
         }
         return;
     }
-    // The input's tags but the software that wrote it and the ReplayGain values, which
-    // describe its old loudness.
-    const AVDictionaryEntry* tag = nullptr;
-    while ((tag = av_dict_get(input->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
-        std::string key = tag->key;
-        for (char& c : key)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (key != "ENCODER" && key.rfind("REPLAYGAIN_", 0) != 0 && key.rfind("R128_", 0) != 0)
-            av_dict_set(&output->metadata, tag->key, tag->value, 0);
-    }
+    CopyTags(input->metadata, &output->metadata, true);
     streamMap.assign(input->nb_streams, -1);
     for (unsigned i = 0; i < input->nb_streams; i++) {
         const AVStream* from = input->streams[i];
@@ -312,44 +322,34 @@ void FfmpegOutput::AddStreams(const Tags& tags, const ExtraTags& extra) {
         // (a WavPack file's APE tag, which libavformat shows as a stream).
         if (cover && plan.format->tags == TagHome::TagLib && plan.format->tagLib != TagLibFile::Mp4)
             continue;
-        if (!cover && avformat_query_codec(output->oformat, from->codecpar->codec_id,
-                                           FF_COMPLIANCE_NORMAL) == 0)
+        // Matroska holds a picture as an attachment, not as a video track of one frame.
+        if (cover && HoldsAttachments(output)) {
+            if (!AddAttachment(output, PictureOfStream(from)))
+                Fail("cannot write", AVERROR(ENOMEM));
+            continue;
+        }
+        // An attachment (a font for the subtitles) is no codec libavformat can be asked
+        // about: Matroska holds any.
+        const bool webm = std::strcmp(output->oformat->name, "webm") == 0;
+        const bool attachment = type == AVMEDIA_TYPE_ATTACHMENT;
+        if (attachment && !HoldsAttachments(output))
+            throw HostError(name + ": " + plan.format->article +
+                            " cannot hold the input's attachments (stream " + std::to_string(i) +
+                            "); name an output of the input's own container");
+        if (!attachment && (!cover || webm) &&
+            avformat_query_codec(output->oformat, from->codecpar->codec_id, FF_COMPLIANCE_NORMAL) ==
+                0)
             throw HostError(name + ": " + plan.format->article + " cannot hold the input's " +
                             avcodec_get_name(from->codecpar->codec_id) + " " +
                             av_get_media_type_string(type) + " (stream " + std::to_string(i) +
                             "); name an output of the input's own container");
-        AVStream* stream = avformat_new_stream(output, nullptr);
+        AVStream* stream = CopyStream(output, from);
         if (!stream)
             Fail("cannot write", AVERROR(ENOMEM));
-        int status = avcodec_parameters_copy(stream->codecpar, from->codecpar);
-        if (status < 0)
-            Fail("cannot write", status);
-        stream->codecpar->codec_tag = 0;
-        stream->time_base = from->time_base;
-        stream->disposition = from->disposition;
-        stream->avg_frame_rate = from->avg_frame_rate;
-        stream->r_frame_rate = from->r_frame_rate;
-        stream->sample_aspect_ratio = from->sample_aspect_ratio;
-        av_dict_copy(&stream->metadata, from->metadata, 0);
         streamMap[i] = stream->index;
     }
-    if (input->nb_chapters == 0)
-        return;
-    output->chapters = static_cast<AVChapter**>(av_calloc(input->nb_chapters, sizeof(AVChapter*)));
-    if (!output->chapters)
+    if (!CopyChapters(input, output))
         Fail("cannot write", AVERROR(ENOMEM));
-    for (unsigned i = 0; i < input->nb_chapters; i++) {
-        const AVChapter* from = input->chapters[i];
-        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (!chapter)
-            Fail("cannot write", AVERROR(ENOMEM));
-        output->chapters[output->nb_chapters++] = chapter;
-        chapter->id = from->id;
-        chapter->time_base = from->time_base;
-        chapter->start = from->start;
-        chapter->end = from->end;
-        av_dict_copy(&chapter->metadata, from->metadata, 0);
-    }
 }
 
 void FfmpegOutput::Write(const int16_t* samples, size_t frames) {

@@ -20,6 +20,7 @@
 using ExtraTags = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
@@ -41,11 +42,18 @@ public:
     // finishes the container.
     void Close() override;
 
+    // The ReplayGain and R128 tags of the copied input (names in upper case), which
+    // describe its old loudness and were left out; measured anew, they go in after.
+    const std::vector<std::string>& OldReplayGain() const { return oldGain; }
+
 private:
     void Release();
     void OpenEncoder();
     void OpenCopiedInput();
     void AddStreams(const Tags& tags, const ExtraTags& extra);
+    // The copied input's tags, global or a stream's, but its ReplayGain values (kept in
+    // oldGain) and, for the global ones, the software that wrote it.
+    void CopyTags(const AVDictionary* from, AVDictionary** to, bool global);
     // Samples in the codec's sample format, interleaved, into the frames it takes.
     void Put(const void* samples, size_t frames);
     void SendFrame(bool last);
@@ -83,6 +91,7 @@ private:
     AVFormatContext* input = nullptr;
     AVPacket* pending = nullptr; // the input's next packet to copy, when it has one
     std::vector<int> streamMap;  // the output stream of each input stream, -1: none
+    std::vector<std::string> oldGain;
 
     std::vector<int16_t> shorts;
     std::vector<int> ints;

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "Loudness.h"
+#include "Remux.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -399,6 +400,53 @@ bool AddMissing(TagLib::PropertyMap& properties, const std::string& key,
     return true;
 }
 
+using TagValues = std::vector<std::pair<std::string, std::string>>;
+
+// The ReplayGain values an output of source gets: where source has any, the track's
+// measured anew on the finished file open on fd (R128_TRACK_GAIN too, where opus and
+// source has it), with a note or, for silence, a warning in kept. Album values are
+// named in albumGain and not kept, since one file cannot measure the album anew.
+TagValues RecomputedGain(const SourceMetadata& source, int fd, const std::string& name, bool opus,
+                         KeptMetadata& kept, std::vector<std::string>& albumGain) {
+    bool replayGain = false, opusGain = false;
+    for (const auto& entry : source.extra) {
+        const std::string& key = entry.first;
+        if (IsAlbumGain(key)) {
+            AddUnique(albumGain, key);
+            replayGain = true;
+        } else if (Recomputed(key)) {
+            replayGain = true;
+            opusGain = opusGain || (opus && key == kOpusTrackGain);
+        }
+    }
+    TagValues values;
+    if (!replayGain)
+        return values;
+    if (!albumGain.empty())
+        kept.warnings.push_back(name + ": " + Join(albumGain) + " not kept: " +
+                                (albumGain.size() == 1 ? "it describes" : "they describe") +
+                                " the whole album's old loudness, which one file cannot "
+                                "measure anew; scan the album again");
+    Loudness loudness = MeasureLoudness(fd, name);
+    if (!std::isfinite(loudness.lufs)) {
+        kept.warnings.push_back(name + ": the output is silent: it has no ReplayGain, and "
+                                       "the input's track values are not kept");
+        return values;
+    }
+    double gain = kReplayGainReference - loudness.lufs;
+    values.emplace_back(kTrackGain, Format("%.2f dB", gain));
+    values.emplace_back(kTrackPeak, Format("%.6f", loudness.peak));
+    if (opusGain) {
+        double q78 =
+            std::clamp(std::round((kOpusR128Reference - loudness.lufs) * 256), -32768.0, 32767.0);
+        values.emplace_back(kOpusTrackGain, Format("%.0f", q78));
+    }
+    kept.notes.push_back("ReplayGain recomputed: track gain " + Format("%+.2f dB", gain) +
+                         ", peak " + Format("%.6f", loudness.peak) + " (" +
+                         Format("%.2f", loudness.lufs) + " LUFS, EBU R128 against -18 LUFS)");
+    return values;
+}
+
 // Tags, recomputed ReplayGain values and pictures into an output TagLib writes.
 void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const std::string& name,
                  KeptMetadata& kept, std::vector<std::string>& lost) {
@@ -408,50 +456,14 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
     if (!file || !file->isValid())
         throw HostError(name + ": cannot open the finished output to add its tags");
     TagLib::PropertyMap properties = file->properties();
-    bool replayGain = false, opusGain = false;
+    for (const auto& [key, values] : source.extra)
+        if (!IsAlbumGain(key) && !Recomputed(key))
+            AddMissing(properties, key, values);
     std::vector<std::string> albumGain;
-    for (const auto& [key, values] : source.extra) {
-        if (IsAlbumGain(key)) {
-            albumGain.push_back(key);
-            continue;
-        }
-        if (Recomputed(key)) {
-            replayGain = true;
-            opusGain = opusGain || key == kOpusTrackGain;
-            continue;
-        }
-        AddMissing(properties, key, values);
-    }
-    replayGain = replayGain || !albumGain.empty();
-    if (replayGain) {
-        Loudness loudness = MeasureLoudness(fd, name);
-        if (std::isfinite(loudness.lufs)) {
-            double gain = kReplayGainReference - loudness.lufs;
-            properties.replace(kTrackGain, TagLib::StringList(FromUtf8(Format("%.2f dB", gain))));
-            properties.replace(kTrackPeak,
-                               TagLib::StringList(FromUtf8(Format("%.6f", loudness.peak))));
-            if (opusGain) {
-                double q78 = std::clamp(std::round((kOpusR128Reference - loudness.lufs) * 256),
-                                        -32768.0, 32767.0);
-                properties.replace(kOpusTrackGain,
-                                   TagLib::StringList(FromUtf8(Format("%.0f", q78))));
-            }
-            kept.notes.push_back("ReplayGain recomputed: track gain " + Format("%+.2f dB", gain) +
-                                 ", peak " + Format("%.6f", loudness.peak) + " (" +
-                                 Format("%.2f", loudness.lufs) +
-                                 " LUFS, EBU R128 against -18 LUFS)");
-        } else {
-            kept.warnings.push_back(name + ": the output is silent: it has no ReplayGain, and "
-                                           "the input's track values are not kept");
-        }
-        for (const std::string& key : albumGain)
-            properties.erase(FromUtf8(key));
-        if (!albumGain.empty())
-            kept.warnings.push_back(name + ": " + Join(albumGain) + " not kept: " +
-                                    (albumGain.size() == 1 ? "it describes" : "they describe") +
-                                    " the whole album's old loudness, which one file cannot "
-                                    "measure anew; scan the album again");
-    }
+    for (const auto& [key, value] : RecomputedGain(source, fd, name, true, kept, albumGain))
+        properties.replace(FromUtf8(key), TagLib::StringList(FromUtf8(value)));
+    for (const std::string& key : albumGain)
+        properties.erase(FromUtf8(key));
     TagLib::PropertyMap refused = file->setProperties(properties);
     auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file.get());
     for (const auto& entry : refused) {
@@ -467,6 +479,27 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
     AddPictures(file.get(), source.pictures);
     if (!Save(file.get()))
         throw HostError(name + ": cannot write its tags and cover art");
+}
+
+// ReplayGain values and pictures into a Matroska or WebM output, whose writer put the
+// other tags in as it made the file (ExtraTagsFor); WebM has no place for pictures.
+void WriteMuxed(const SourceMetadata& source, int fd, const OutputPlan& plan,
+                const std::string& name, KeptMetadata& kept, std::vector<std::string>& lost) {
+    std::vector<std::string> albumGain;
+    TagValues gain = RecomputedGain(source, fd, name, false, kept, albumGain);
+    for (const auto& entry : source.extra)
+        if (IsReplayGain(entry.first) && !IsAlbumGain(entry.first) && !Recomputed(entry.first))
+            AddUnique(lost, entry.first);
+    std::vector<AttachedPicture> pictures;
+    if (plan.muxer == "matroska") {
+        for (const CoverPicture& picture : source.pictures)
+            pictures.push_back({reinterpret_cast<const uint8_t*>(picture.data.data()),
+                                picture.data.size(), picture.mime, ""});
+    } else if (!source.pictures.empty()) {
+        lost.push_back(PictureCount(source.pictures.size()));
+    }
+    if (!gain.empty() || !pictures.empty())
+        RewriteMatroska(fd, plan.muxer, name, gain, pictures);
 }
 
 // Tags into a WAV output's INFO list, which libsndfile wrote with the tags it knows.
@@ -569,13 +602,8 @@ KeptMetadata KeepMetadata(const SourceMetadata& source, int fd, const OutputPlan
         WriteTagged(source, fd, plan.format->tagLib, name, kept, lost);
     } else if (fd >= 0 && anything && home == TagHome::InfoList) {
         WriteInfo(source, fd, name, lost);
-    } else if (anything && home == TagHome::Muxer) {
-        // The writer put the tags in as it made the file (ExtraTagsFor).
-        for (const auto& entry : source.extra)
-            if (IsReplayGain(entry.first))
-                AddUnique(lost, entry.first);
-        if (!source.pictures.empty())
-            lost.push_back(PictureCount(source.pictures.size()));
+    } else if (fd >= 0 && anything && home == TagHome::Muxer) {
+        WriteMuxed(source, fd, plan, name, kept, lost);
     } else if (anything) {
         for (const auto& entry : source.extra)
             AddUnique(lost, entry.first);

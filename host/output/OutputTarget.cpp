@@ -99,6 +99,11 @@ void OutputTarget::Write(const float* samples, size_t frames) {
     writer->Write(samples, frames);
 }
 
+std::vector<std::string> OutputTarget::OldReplayGain() const {
+    const auto* muxed = dynamic_cast<const FfmpegOutput*>(writer.get());
+    return muxed ? muxed->OldReplayGain() : std::vector<std::string>{};
+}
+
 void OutputTarget::Finish() {
     if (writer)
         writer->Close();

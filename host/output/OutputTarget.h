@@ -59,6 +59,8 @@ public:
     // After Finish and before Commit: the finished file (the temporary file or the
     // scratch file of a stream), open for reading and writing; -1 for a WAV stream.
     int FinishedFd() const { return file ? file->Fd() : spoolFd; }
+    // The copied input's ReplayGain tags its writer left out (FfmpegOutput).
+    std::vector<std::string> OldReplayGain() const;
 
 private:
     void CopySpoolToStream();

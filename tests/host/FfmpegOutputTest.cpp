@@ -107,10 +107,20 @@ TEST_P(Copies, TheOtherStreamsAsTheyWere) {
                "World\n",
                subtitles);
     std::fclose(subtitles);
+    // Attachments for the Matroska input that takes them: a font and a cover picture.
+    std::FILE* font = std::fopen(dir.File("font.ttf").c_str(), "w");
+    ASSERT_TRUE(font);
+    std::fputs("not really a font", font);
+    std::fclose(font);
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i color=red:s=32x32 -frames:v 1 " +
+                    Quoted(dir.File("cover.jpg"))),
+              0);
     std::string make = c.make;
     for (auto [key, value] : {std::pair<std::string, std::string>{"IN", Quoted(in)},
                               {"META", Quoted(dir.File("meta.txt"))},
-                              {"SUBS", Quoted(dir.File("subs.srt"))}})
+                              {"SUBS", Quoted(dir.File("subs.srt"))},
+                              {"FONT", Quoted(dir.File("font.ttf"))},
+                              {"COVER", Quoted(dir.File("cover.jpg"))}})
         for (size_t at; (at = make.find(key)) != std::string::npos;)
             make.replace(at, key.size(), value);
     ASSERT_EQ(Shell("ffmpeg -v error -y " + make), 0) << make;
@@ -128,8 +138,22 @@ TEST_P(Copies, TheOtherStreamsAsTheyWere) {
 
     for (const char* map : c.copied)
         EXPECT_EQ(PacketsMd5(out, map), PacketsMd5(in, map)) << map;
-    EXPECT_EQ(Probe(out, "stream=codec_type,codec_name"),
-              Probe(in, "stream=codec_type,codec_name"));
+    // Every stream, a cover as a cover (not a video of one frame), an attachment with
+    // its name and type.
+    const std::string streams =
+        "stream=codec_type,codec_name:stream_disposition=attached_pic:stream_tags=filename,"
+        "mimetype";
+    EXPECT_EQ(Probe(out, streams), Probe(in, streams));
+    if (std::string(c.name) == "mkv_attachments") {
+        // libavformat shows the picture as a video stream, the font as an attachment.
+        Shell("ffmpeg -v error -dump_attachment:m:filename:font.ttf " +
+              Quoted(dir.File("font copy")) + " -i " + Quoted(out) + " 2>/dev/null");
+        EXPECT_EQ(FileBytesOrNone(dir.File("font copy")), FileBytesOrNone(dir.File("font.ttf")));
+        Shell("ffmpeg -v error -i " + Quoted(out) + " -map 0:v:1 -c copy -f image2 " +
+              Quoted(dir.File("cover copy.jpg")));
+        EXPECT_EQ(FileBytesOrNone(dir.File("cover copy.jpg")),
+                  FileBytesOrNone(dir.File("cover.jpg")));
+    }
     EXPECT_NEAR(Duration(out), Duration(in), 0.05);
     EXPECT_EQ(Probe(out, "format_tags=title"), "A clip\n");
     // A ReplayGain value describes the old audio's loudness: not copied (where the
@@ -172,6 +196,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "vorbis",
                  1,
                  {"0:v", "0:s", "0:a:1"},
+                 2},
+        CopyCase{"mkv_attachments",
+                 "-f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i sine=300:d=2:r=48000 "
+                 "-i META -map 0 -map 1 -map_metadata 2 -map_chapters 2 -c:v mpeg4 "
+                 "-c:a libvorbis -ac 2 -attach FONT -metadata:s:2 "
+                 "mimetype=application/x-truetype-font -attach COVER -metadata:s:3 "
+                 "mimetype=image/jpeg IN",
+                 "in.mkv",
+                 "out.mkv",
+                 "matroska,webm",
+                 "vorbis",
+                 1,
+                 {"0:v:0"},
                  2},
         CopyCase{"m4a_cover_art",
                  "-f lavfi -i sine=300:d=2:r=44100 -f lavfi -i color=red:s=64x64:d=1 "

@@ -236,26 +236,43 @@ namespace {
 
 using namespace media;
 
-// A FLAC file's title, cover picture and ReplayGain reach a WavPack output's APE tag,
-// the ReplayGain measured anew; and a WavPack file with cover art (which libavformat
-// shows as a second stream) goes into a WavPack file again with all of it.
-TEST_F(HostTest, TitleCoverArtAndReplayGainReachAWavPackFile) {
+// A FLAC file's title, cover picture and ReplayGain reach a WavPack output's APE tag
+// and a Matroska output's tags and attachments, the ReplayGain measured anew; and such
+// a file with cover art (which libavformat shows as a second stream) goes into one of
+// its kind again with all of it. A Matroska cover stays an attachment, not a video.
+TEST_F(HostTest, TitleCoverArtAndReplayGainReachWavPackAndMatroskaFiles) {
     ASSERT_TRUE(MakeFlacWithCover(
         File("."), "-metadata title='A song' -metadata REPLAYGAIN_TRACK_GAIN='-3.00 dB'"));
-    std::string first = File("first.wv"), second = File("second.wv");
-    for (const auto& [in, out] : {std::pair{File("in.flac"), first}, std::pair{first, second}}) {
-        RunResult run = Host({"process", in, "-o", out});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "") << out;
-        EXPECT_NE(run.out.find("ReplayGain recomputed"), std::string::npos) << run.out;
-        EXPECT_EQ(Probe(out, "format_tags=title"), "A song\n") << out;
-        std::string gain = Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN");
-        EXPECT_NE(gain.find(" dB"), std::string::npos) << gain;
-        EXPECT_EQ(gain.find("-3.00"), std::string::npos) << gain;
-        Shell("ffmpeg -v error -i " + Quoted(out) + " -map 0:v -c copy -f image2 " +
-              Quoted(out + ".png"));
-        EXPECT_EQ(FileBytesOrNone(out + ".png"), FileBytesOrNone(File("cover.png"))) << out;
+    for (const char* extension : {".wv", ".mka"}) {
+        std::string first = File(std::string("first") + extension);
+        std::string second = File(std::string("second") + extension);
+        for (const auto& [in, out] :
+             {std::pair{File("in.flac"), first}, std::pair{first, second}}) {
+            RunResult run = Host({"process", in, "-o", out});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "") << out;
+            EXPECT_NE(run.out.find("ReplayGain recomputed"), std::string::npos) << run.out;
+            EXPECT_EQ(Probe(out, "format_tags=title"), "A song\n") << out;
+            std::string gain = Probe(out, "format_tags=REPLAYGAIN_TRACK_GAIN");
+            EXPECT_NE(gain.find(" dB"), std::string::npos) << gain;
+            EXPECT_EQ(gain.find("-3.00"), std::string::npos) << gain;
+            EXPECT_EQ(Probe(out, "stream=codec_type:stream_disposition=attached_pic"),
+                      "audio,0\nvideo,1\n")
+                << out;
+            Shell("ffmpeg -v error -i " + Quoted(out) + " -map 0:v -c copy -f image2 " +
+                  Quoted(out + ".png"));
+            EXPECT_EQ(FileBytesOrNone(out + ".png"), FileBytesOrNone(File("cover.png"))) << out;
+        }
     }
+    // WebM holds no pictures: the tags and ReplayGain go in, the cover is named as lost.
+    RunResult webm = Host({"process", File("in.flac"), "-o", File("out.webm")});
+    ASSERT_EQ(webm.status, 0) << webm.err;
+    EXPECT_NE(webm.out.find("ReplayGain recomputed"), std::string::npos) << webm.out;
+    EXPECT_NE(Probe(File("out.webm"), "format_tags=REPLAYGAIN_TRACK_GAIN").find(" dB"),
+              std::string::npos);
+    EXPECT_NE(webm.err.find("a WebM file has no place for cover art (1 picture)"),
+              std::string::npos)
+        << webm.err;
 }
 
 } // namespace
