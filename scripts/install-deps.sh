@@ -32,6 +32,8 @@ packages=(
     bash-completion zsh fish desktop-file-utils appstream librsvg2-bin
     # The Debian packages' build (debian/, scripts/build-debs.sh) and their check.
     debhelper dpkg-dev fakeroot lintian
+    # Monkey's Audio files, which FFmpeg reads but does not write, are made with jmac.
+    libjmac-java default-jre-headless
     # Every sound theme Debian has: a batch of all their files must read.
     sound-theme-freedesktop oxygen-sounds deepin-sound-theme yaru-theme-sound
 )

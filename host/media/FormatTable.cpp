@@ -296,11 +296,20 @@ const AudioFormat& FallbackFormat(const std::string& codec) {
 }
 
 std::string WritableExtensions() {
-    std::string list;
+    // Several entries share an extension (one for each codec a Matroska file keeps):
+    // each is named once.
+    std::vector<std::string> seen;
+    auto add = [&](const char* extension) {
+        if (std::find(seen.begin(), seen.end(), extension) == seen.end())
+            seen.emplace_back(extension);
+    };
     for (const AudioFormat& f : kFormats)
-        list += (list.empty() ? "" : ", ") + std::string(f.extension);
+        add(f.extension);
     for (const Alias& alias : kAliases)
-        list += ", " + std::string(alias.extension);
+        add(alias.extension);
+    std::string list;
+    for (const std::string& extension : seen)
+        list += (list.empty() ? "" : ", ") + extension;
     return list;
 }
 

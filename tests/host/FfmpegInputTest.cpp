@@ -97,9 +97,12 @@ TEST_P(Containers, ReadAsTheWavFileIs) {
     bool withVideo = options.find("VIDEO") != std::string::npos;
     if (withVideo)
         options.replace(options.find("VIDEO"), 5, "");
-    std::string make = "ffmpeg -y -i " + Quoted(wav) + (withVideo ? video : "") +
-                       " -metadata title='A title' -metadata artist=Someone " + options + " " +
-                       Quoted(in);
+    // Monkey's Audio, which FFmpeg does not write, is made by jmac (without tags).
+    std::string make = options == "JMAC"
+                           ? "jmac c2 " + Quoted(wav) + " " + Quoted(in) + " >/dev/null"
+                           : "ffmpeg -y -i " + Quoted(wav) + (withVideo ? video : "") +
+                                 " -metadata title='A title' -metadata artist=Someone " + options +
+                                 " " + Quoted(in);
     ASSERT_EQ(Shell(make), 0) << make;
 
     RunResult viaWav = Host({"process", wav, "-o", File("wav-out.wav")});
@@ -136,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"wavpack", "a.wv", "-c:a wavpack", 44100, 2, 0},
         ContainerCase{"wavpack_51_96000", "a.wv", "-c:a wavpack", 96000, 6, 0},
         ContainerCase{"tta", "a.tta", "", 44100, 2, 0},
+        ContainerCase{"monkeys_audio", "a.ape", "JMAC", 44100, 2, 0, 0, false},
         ContainerCase{"flac_in_matroska", "a.mka", "-c:a flac", 44100, 2, 0},
         ContainerCase{"aac_m4a", "a.m4a", "-c:a aac -b:a 128k", 44100, 2, 1024},
         ContainerCase{"aac_m4a_51", "a.m4a", "-c:a aac", 48000, 6, 1024},
@@ -621,6 +625,11 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
     ASSERT_EQ(Shell("ffmpeg -f lavfi -i sine=400:d=1:r=48000 -ac 2 -strict -2 -c:a mlp " +
                     Quoted(in + "/mlp.mlp")),
               0);
+    // Monkey's Audio, which no FFmpeg encoder writes: read, and written as FLAC.
+    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 " + Quoted(File("ape.wav")) +
+                    " synth 0.2 sine 400 && jmac c2 " + Quoted(File("ape.wav")) + " " +
+                    Quoted(in + "/ape.ape") + " >/dev/null"),
+              0);
     std::vector<std::string> args = {"process"};
     std::vector<std::string> names = ListFolder(in);
     for (const std::string& name : names)
@@ -649,7 +658,7 @@ TEST_F(HostTest, EverySoundThemeFileAndEveryContainerInOneBatch) {
     std::vector<std::string> outputs = ListFolder(File("own"));
     EXPECT_EQ(outputs.size(), names.size());
     for (const char* name : {"wma.wma", "ac3.ac3", "eac3.eac3", "tta.tta", "avi.avi", "clip.avi",
-                             "flac.mkv", "mlp.flac", "dts.m4a"})
+                             "flac.mkv", "mlp.flac", "dts.m4a", "ape.flac"})
         EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
 }
 

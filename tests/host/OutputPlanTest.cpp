@@ -349,6 +349,21 @@ TEST(OutputPlan, RefusesAContainerEqhostCannotWrite) {
         EXPECT_EQ(std::string(e.what()),
                   "in.voc: eqhost cannot write this container; choose one with --format");
     }
+    // An output name of a kind eqhost does not write: the kinds it does, each once.
+    OutputRequest ape;
+    ape.output = "out.ape";
+    ape.formatFromName = true;
+    try {
+        PlanOutput(ape, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true));
+        ADD_FAILURE() << "planned an APE output";
+    } catch (const UsageError& e) {
+        std::string message = e.what();
+        EXPECT_EQ(message.rfind("out.ape: eqhost cannot write .ape files; name one of .wav, ", 0),
+                  0u)
+            << message;
+        for (const char* extension : {".mka,", ".m4a,", ".avi,", ".wav,"})
+            EXPECT_EQ(message.find(extension), message.rfind(extension)) << message;
+    }
     OutputRequest bits = RequestFor("out.m4a", nullptr, true);
     bits.bits = SampleBits::Bits24;
     EXPECT_THROW(PlanOutput(bits, SndfileInput("in.wav", kWav16, 44100, 2, 1000, true)),
