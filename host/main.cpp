@@ -390,6 +390,18 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        // "eqhost NOSUCH --help" names no command: an error, as "eqhost NOSUCH" is, not
+        // the general help with success.
+        // So is a word of a command's that it does not take ("eqhost gains sett --help").
+        const CLI::App* at = &app;
+        while (!at->get_subcommands().empty())
+            at = at->get_subcommands().front();
+        std::vector<std::string> rest = at->remaining();
+        if (!rest.empty()) {
+            std::fprintf(stderr, "eqhost: %s\n",
+                         Printable(NotUnderstood(at, rest.front())).c_str());
+            return kExitUsage;
+        }
         return FlushStdout(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
         return FlushStdout(app.exit(e));

@@ -77,24 +77,6 @@ std::string Join(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string NotUnderstood(const CLI::App* at, const std::string& word) {
-    std::string where = CommandPath(at);
-    if (!word.empty() && word[0] == '-' && word != "-") {
-        std::string name = word.substr(0, word.find('='));
-        std::string near = Nearest(name, OptionNames(at));
-        return where + " has no option " + name +
-               (near.empty() ? "" : "; did you mean " + near + "?") + " (" + SeeHelp(at) + ")";
-    }
-    std::vector<std::string> commands = CommandNames(at);
-    if (!commands.empty()) {
-        std::string near = Nearest(word, commands);
-        return "\"" + word + "\" is not a" + (at->get_parent() ? " " : "n ") + at->get_name() +
-               " command; " +
-               (near.empty() ? "the commands are " + Join(commands) : "did you mean " + near + "?");
-    }
-    return where + " does not take \"" + word + "\" (" + SeeHelp(at) + ")";
-}
-
 // The option whose name the library put in front of its message, when there is one.
 const CLI::Option* NamedOption(const CLI::App* at, const std::string& message) {
     for (const CLI::Option* option : at->get_options())
@@ -172,4 +154,22 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
     if (!message.empty())
         message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return CommandPath(at) + ": " + message + " (" + SeeHelp(at) + ")";
+}
+
+std::string NotUnderstood(const CLI::App* at, const std::string& word) {
+    std::string where = CommandPath(at);
+    if (!word.empty() && word[0] == '-' && word != "-") {
+        std::string name = word.substr(0, word.find('='));
+        std::string near = Nearest(name, OptionNames(at));
+        return where + " has no option " + name +
+               (near.empty() ? "" : "; did you mean " + near + "?") + " (" + SeeHelp(at) + ")";
+    }
+    std::vector<std::string> commands = CommandNames(at);
+    if (!commands.empty()) {
+        std::string near = Nearest(word, commands);
+        return "\"" + word + "\" is not a" + (at->get_parent() ? " " : "n ") + at->get_name() +
+               " command; " +
+               (near.empty() ? "the commands are " + Join(commands) : "did you mean " + near + "?");
+    }
+    return where + " does not take \"" + word + "\" (" + SeeHelp(at) + ")";
 }

@@ -17,6 +17,10 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& can
 // The one-line message for a failed parse of app's arguments (without "eqhost: ").
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error);
 
+// What eqhost says of a word of its command line at command at that it did not
+// understand: an option at has not, a command it has not, or an argument it takes not.
+std::string NotUnderstood(const CLI::App* at, const std::string& word);
+
 // A validator whose failure message is what check returns for the given text (empty:
 // accepted); UsageMessage shows that message as it stands.
 CLI::Validator Check(const std::function<std::string(const std::string&)>& check);

@@ -112,6 +112,12 @@ TEST_F(HostTest, UsageErrorsSayWhatWasNotUnderstoodAndTheNearestName) {
         {{"panel", "--uii", "x11"},
          "eqhost panel has no option --uii; did you mean --ui? (see eqhost help panel)"},
         {{"help", "gain"}, "\"gain\" is not an eqhost command; did you mean gains?"},
+        // --help after a word that was not understood shows no help: that word is wrong.
+        {{"frobnicate", "--help"},
+         "\"frobnicate\" is not an eqhost command; the commands are process, "
+         "gains, response, demo, panel, play, sink, help"},
+        {{"gains", "sett", "--help"}, "\"sett\" is not a gains command; did you mean set?"},
+        {{"--bogus", "--help"}, "eqhost has no option --bogus (see eqhost --help)"},
         {{"help", "gains", "presetz"}, "\"presetz\" is not a gains command; did you mean preset?"},
     };
     for (const auto& c : cases) {
