@@ -7,7 +7,7 @@
 
 # The extensions of the files libsndfile reads (header-less raw files aside), as
 # _filedir takes them: it adds their upper-case forms.
-_eqhost_audio='wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph|m4a|m4b|mp4|m4v|mov|mkv|mka|webm|wv|ape|tta|wma|asf|ac3|eac3|avi|aac'
+_eqhost_audio='wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph|m4a|m4b|mp4|m4v|mov|mkv|mka|webm|wv|ape|tta|wma|asf|ac3|eac3|ec3|avi|aac|mlp|thd|dts|wmv'
 
 # The preset names, as "eqhost gains presets" lists them under its header line.
 _eqhost_presets()

@@ -52,7 +52,7 @@ function __eqhost_audio_files
     for file in $token*
         if test -d $file
             echo $file/
-        else if string match -qri -- '\.(wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph|m4a|m4b|mp4|m4v|mov|mkv|mka|webm|wv|ape|tta|wma|asf|ac3|eac3|avi|aac)$' $file
+        else if string match -qri -- '\.(wav|wave|aif|aiff|aifc|au|snd|avr|caf|flac|htk|iff|svx|mat|mpc|mp1|mp2|mp3|m1a|oga|ogg|opus|paf|pvf|rf64|sd2|sds|sf|voc|w64|wve|xi|nist|sph|m4a|m4b|mp4|m4v|mov|mkv|mka|webm|wv|ape|tta|wma|asf|ac3|eac3|ec3|avi|aac|mlp|thd|dts|wmv)$' $file
             echo $file
         end
     end
