@@ -62,6 +62,13 @@ window_levels() {
         { sum += $1 * $1; if (++k == n) { printf "%.2f\n", 10 * log(sum / n / 32768 / 32768 + 1e-20) / log(10); sum = 0; k = 0 } }'
 }
 
+# steady_level: of the levels on standard input (one a line, as window_levels gives
+# them for whole periods of a tone), the one most of them have. Periods that a busy
+# graph spoiled (frames dropped or played twice) have levels of their own, scattered;
+# the unspoiled ones all have the tone's, so it stays the most common even when most
+# periods were spoiled.
+steady_level() { sort | uniq -c | sort -k1,1nr -k2,2g | awk 'NR == 1 { print $2 }'; }
+
 # step_frames RAW WINDOW FROM TO: how many frames the level takes to go from FROM to TO
 # (dBFS, each within 0.15 dB) the first time it does, in windows of WINDOW frames:
 # those between the last window at FROM and the first at TO. Empty when it never does.

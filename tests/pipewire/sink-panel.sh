@@ -55,12 +55,13 @@ player=$!
 record "$scratch/rec.wav" 48000 press
 
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
-# The levels before and after, each the median of 300 periods of the tone (48 frames at
-# 48 kHz): frames a busy graph drops or repeats spoil only the periods they touch.
+# The levels before and after, each the one most of 300 periods of the tone have (48
+# frames at 48 kHz; steady_level): frames a busy graph drops or repeats spoil only the
+# periods they touch.
 periods=$(window_levels "$scratch/rec.raw" 48 | awk '$1 > -60')
-before=$(echo "$periods" | sed -n 201,500p | sort -g | sed -n 150p)
-after=$(echo "$periods" | tail -n 500 | head -n 300 | sort -g | sed -n 150p)
-echo "levels (dBFS, medians of 300 periods): before the keys $before, after $after"
+before=$(echo "$periods" | sed -n 201,500p | steady_level)
+after=$(echo "$periods" | tail -n 500 | head -n 300 | steady_level)
+echo "levels (dBFS, of 300 periods each): before the keys $before, after $after"
 awk -v b="$before" -v a="$after" 'BEGIN { exit b - a > 3 ? 0 : 1 }' ||
     fail "the key did not lower the level"
 # The step, in windows of five periods of the tone: within a quantum (2048 frames at

@@ -76,15 +76,14 @@ saved=$(eqhost gains --settings-dir "$gains" | awk 'NR == 3 { print $6 }')
 [ "$saved" = "$value" ] || fail "the gains file holds 1k=$saved, not $value"
 expected=$(eqhost response --settings-dir "$gains" --csv | awk -F, '$2 == "1k" { print $5 }')
 # The level of the last second of the tone as recorded, before its last tenth: the
-# median of the levels of its periods (48 frames of the 1 kHz tone at 48 kHz, so a whole
-# period gives the tone's exact RMS at any phase). The last change came at least 2.8 s
-# before this second, so no period holds an earlier value. A busy graph drops frames or
-# plays a cycle twice; either spoils only the few periods it touches, which the median
-# passes over (a loudest tenth did not: under CI's load every tenth lost some frames).
+# level most of its periods have (48 frames of the 1 kHz tone at 48 kHz, so a whole
+# period gives the tone's exact RMS at any phase; steady_level). The last change came
+# at least 2.8 s before this second, so no period holds an earlier value. (The loudest
+# tenth of a second was not enough: under CI's load every tenth lost some frames.)
 sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
 periods=$(window_levels "$scratch/rec.raw" 48 | awk '$1 > -60')
 (($(echo "$periods" | wc -l) >= 1200)) || fail "the recording holds less than 1.2 s of the tone"
-got=$(echo "$periods" | tail -n 1100 | head -n 1000 | sort -g | sed -n 500p)
+got=$(echo "$periods" | tail -n 1100 | head -n 1000 | steady_level)
 sent=$(sox "$scratch/tone.wav" -n trim 0 1 remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 echo "the last part: $got dBFS for $sent sent, response at 1k=$value: $expected dB"
 awk -v g="$got" -v s="$sent" -v r="$expected" 'BEGIN { d = g - s - r; exit d < 0.1 && d > -0.1 ? 0 : 1 }' ||
