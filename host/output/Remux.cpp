@@ -97,7 +97,8 @@ bool AddAttachment(AVFormatContext* output, const AttachedPicture& picture) {
         static_cast<uint8_t*>(av_mallocz(picture.size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!codec->extradata)
         return false;
-    std::memcpy(codec->extradata, picture.data, picture.size);
+    if (picture.size > 0)
+        std::memcpy(codec->extradata, picture.data, picture.size);
     codec->extradata_size = static_cast<int>(picture.size);
     std::string fileName = picture.fileName;
     if (fileName.empty())
