@@ -3,6 +3,7 @@
 #include "FdSink.h"
 #include "HostError.h"
 #include "ScratchFile.h"
+#include "Signals.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -213,7 +214,9 @@ void RewriteMatroska(int fd, const std::string& muxer, const std::string& name,
     std::unique_ptr<AVPacket, FreePacket> packet(av_packet_alloc());
     if (status < 0 || !packet)
         throw HostError(cannot + ": cannot write a new header");
+    // A video's copy takes a while: a signal ends it, as it ends the processing.
     while ((status = av_read_frame(in.get(), packet.get())) >= 0) {
+        ThrowIfInterrupted();
         int to = packet->stream_index < static_cast<int>(streamMap.size())
                      ? streamMap[static_cast<size_t>(packet->stream_index)]
                      : -1;
