@@ -80,6 +80,14 @@ constexpr FfmpegFacts kMkaMp3 = {"matroska", "mp3",        "MP3",  "libmp3lame",
                                  128000,     16000,        160000, kMp3Rates,    kAddOnRate, 0,
                                  2,          kMpeg1Ladder, 32000,  kMpeg2Ladder};
 
+// The other codecs an MP4 file (a video's above all) comes with, kept in it; the M4A
+// muxer takes no MP3, so these go through the MP4 one.
+constexpr FfmpegFacts kMp4Mp3 = {"mp4",  "mp3",        "MP3",  "libmp3lame", false,      false,
+                                 128000, 16000,        160000, kMp3Rates,    kAddOnRate, 0,
+                                 2,      kMpeg1Ladder, 32000,  kMpeg2Ladder};
+constexpr FfmpegFacts kMp4Ac3 = {"mp4", "ac3",  "AC-3",    "ac3", false, false, 96000,
+                                 32000, 320000, kAc3Rates, 48000, 0,     6,     kAc3Ladder};
+
 constexpr SizeFields k32Grows = SizeFields::Bits32Grows, k32 = SizeFields::Bits32,
                      k64 = SizeFields::Bits64;
 constexpr TagLibFile kNoTagLib = TagLibFile::None;
@@ -110,6 +118,10 @@ const std::vector<AudioFormat> kFormats = {
      &kM4aAac},
     {"alac", 0, 0, ".m4a", "an ALAC file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
      &kM4aAlac},
+    {"m4a", 0, 0, ".m4a", "an M4A file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
+     &kMp4Mp3},
+    {"m4a", 0, 0, ".m4a", "an M4A file", k64, TagLibFile::Mp4, TagHome::TagLib, false, nullptr,
+     &kMp4Ac3},
     {"wv", 0, 0, ".wv", "a WavPack file", k64, TagLibFile::WavPack, TagHome::TagLib, false, nullptr,
      &kWavPack},
     {"webm", 0, 0, ".webm", "a WebM file", k64, kNoTagLib, TagHome::Muxer, false, nullptr,

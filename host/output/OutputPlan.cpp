@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavcodec/codec_desc.h>
 #include <libavformat/avformat.h>
 }
@@ -317,9 +318,13 @@ void PlanFfmpeg(const OutputRequest& request, const InputFacts& input, const Aud
             AddNote(plan, std::string(codec.title) + " at " + Kbps(plan.bitRate) + why);
         }
     }
+    // The muxer the output's name asks for, where it is of the same family and takes
+    // the codec (the M4A muxer takes no MP3).
     plan.muxer = codec.muxer;
     const AVOutputFormat* named = av_guess_format(nullptr, request.output.c_str(), nullptr);
-    if (named && SameFamily(named->name, format))
+    const AVCodecDescriptor* described = avcodec_descriptor_get_by_name(codec.codec);
+    if (named && SameFamily(named->name, format) &&
+        (!described || avformat_query_codec(named, described->id, FF_COMPLIANCE_NORMAL) != 0))
         plan.muxer = named->name;
     // The other streams are read again from the input's path: a file, not a pipe.
     std::error_code error;

@@ -104,7 +104,8 @@ TEST_F(HostTest, LosslessFilesHoldWhatTheWavPathGives) {
 class KeptVideo : public HostTest, public ::testing::WithParamInterface<KeptCase> {};
 
 // A video's audio goes back into a file of its container in its own codec (an AVI
-// file's, a Matroska file's), its video packet for packet as it was, its length kept.
+// file's, a Matroska file's, an MP4 file's), its video packet for packet as it was, its length
+// kept.
 TEST_P(KeptVideo, AVideosAudioKeepsItsCodec) {
     const KeptCase& c = GetParam();
     std::string in = File(c.input);
@@ -116,8 +117,10 @@ TEST_P(KeptVideo, AVideosAudioKeepsItsCodec) {
     RunResult run = Host({"process", in, "--output-dir", File("out")});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string out = File("out/") + c.input;
-    EXPECT_EQ(Probe(out, "stream=codec_name,codec_type"),
-              "mpeg4,video\n" + std::string(c.codec) + ",audio\n");
+    // (ffprobe adds an empty field and line for an AC-3 stream's side data in MP4.)
+    std::string streams = Probe(out, "stream=codec_name,codec_type");
+    EXPECT_EQ(streams.rfind("mpeg4,video\n" + std::string(c.codec) + ",audio", 0), 0u) << streams;
+    EXPECT_EQ(streams, Probe(in, "stream=codec_name,codec_type"));
     EXPECT_EQ(PacketsMd5(out, "0:v"), PacketsMd5(in, "0:v"));
     EXPECT_NEAR(Duration(out), Duration(in), 0.1);
     EXPECT_NEAR(DecodedFrames(out), DecodedFrames(in), c.frame);
@@ -125,19 +128,22 @@ TEST_P(KeptVideo, AVideosAudioKeepsItsCodec) {
     const std::string named = File("named" + std::filesystem::path(c.input).extension().string());
     RunResult run2 = Host({"process", in, "-o", named});
     ASSERT_EQ(run2.status, 0) << run2.err;
-    EXPECT_EQ(Probe(named, "stream=codec_name -select_streams a"), std::string(c.codec) + "\n");
+    std::string codec = Probe(named, "stream=codec_name -select_streams a");
+    EXPECT_EQ(codec.substr(0, codec.find_first_of(",\n")), c.codec);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, KeptVideo,
-    ::testing::Values(KeptCase{"mp3", "mp3.avi", "-c:a libmp3lame -b:a 128k", 44100, "mp3", 1152},
-                      KeptCase{"ac3", "ac3.avi", "-c:a ac3", 48000, "ac3", 1536},
-                      KeptCase{"pcm", "pcm.avi", "-c:a pcm_s16le", 44100, "pcm_s16le", 0},
-                      KeptCase{"mkv_aac", "aac.mkv", "-c:a aac", 44100, "aac", 1024},
-                      KeptCase{"mkv_flac", "flac.mkv", "-c:a flac", 44100, "flac", 0},
-                      KeptCase{"mkv_ac3", "ac3.mkv", "-c:a ac3", 48000, "ac3", 1536},
-                      KeptCase{"mkv_mp3", "mp3.mkv", "-c:a libmp3lame -b:a 128k", 44100, "mp3",
-                               1152}),
+    ::testing::Values(
+        KeptCase{"mp3", "mp3.avi", "-c:a libmp3lame -b:a 128k", 44100, "mp3", 1152},
+        KeptCase{"ac3", "ac3.avi", "-c:a ac3", 48000, "ac3", 1536},
+        KeptCase{"pcm", "pcm.avi", "-c:a pcm_s16le", 44100, "pcm_s16le", 0},
+        KeptCase{"mkv_aac", "aac.mkv", "-c:a aac", 44100, "aac", 1024},
+        KeptCase{"mkv_flac", "flac.mkv", "-c:a flac", 44100, "flac", 0},
+        KeptCase{"mkv_ac3", "ac3.mkv", "-c:a ac3", 48000, "ac3", 1536},
+        KeptCase{"mkv_mp3", "mp3.mkv", "-c:a libmp3lame -b:a 128k", 44100, "mp3", 1152},
+        KeptCase{"mp4_mp3", "mp3.mp4", "-c:a libmp3lame -b:a 128k", 44100, "mp3", 1152},
+        KeptCase{"mp4_ac3", "ac3.mp4", "-c:a ac3", 48000, "ac3", 1536}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Inputs whose codec FFmpeg has only an experimental encoder for, which eqhost does not
