@@ -482,9 +482,18 @@ void WriteTagged(const SourceMetadata& source, int fd, TagLibFile kind, const st
 }
 
 // ReplayGain values and pictures into a Matroska or WebM output, whose writer put the
-// other tags in as it made the file (ExtraTagsFor); WebM has no place for pictures.
+// other tags in as it made the file (ExtraTagsFor); WebM has no place for pictures. The
+// other containers libavformat writes the tags of (WMA, TTA, AVI) keep neither.
 void WriteMuxed(const SourceMetadata& source, int fd, const OutputPlan& plan,
                 const std::string& name, KeptMetadata& kept, std::vector<std::string>& lost) {
+    if (plan.muxer != "matroska" && plan.muxer != "webm") {
+        for (const auto& entry : source.extra)
+            if (IsReplayGain(entry.first))
+                AddUnique(lost, entry.first);
+        if (!source.pictures.empty())
+            lost.push_back(PictureCount(source.pictures.size()));
+        return;
+    }
     std::vector<std::string> albumGain;
     TagValues gain = RecomputedGain(source, fd, name, false, kept, albumGain);
     for (const auto& entry : source.extra)
