@@ -33,13 +33,22 @@ sox "$scratch/rec.wav" -t s16 "$scratch/rec.raw"
 start=$(first_sound "$scratch/rec.raw")
 [ -n "$start" ] || fail "the recording is silent"
 
-# The middle half second of each tone, in the recording and in the input.
+# The middle half second of each tone, in the recording and in the input. The band
+# centres are 31.25 Hz times powers of two, so their periods are whole numbers of frames
+# at 48 kHz (1536 down to 3): the recorded level is the one most of its windows of whole
+# periods have (steady_level), which cycles a busy graph drops or repeats do not move.
 level() { sox "$1" -n trim "$2"s 24000s remix 1 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'; }
+recorded_level() {
+    local window=$((48000 * 1000 / $(awk -v f="$3" 'BEGIN { printf "%d", f * 1000 }')))
+    while ((window < 48)); do window=$((window * 2)); done
+    sox "$1" -t s16 "$scratch/part.raw" trim "$2"s 24000s
+    window_levels "$scratch/part.raw" "$window" | steady_level
+}
 i=0
 failed=0
 while read -r hz db; do
     at=$((i * 57600 + 12000))
-    got=$(level "$scratch/rec.wav" $((start + at)))
+    got=$(recorded_level "$scratch/rec.wav" $((start + at)) "$hz")
     sent=$(level "$scratch/tones.wav" "$at")
     verdict=$(awk -v g="$got" -v s="$sent" -v r="$db" \
         'BEGIN { d = g - s - r; printf "%+.3f dB against response %+.3f dB: %s", g - s, r, (d < 0.2 && d > -0.2) ? "ok" : "off" }')
