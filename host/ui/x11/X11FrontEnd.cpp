@@ -1,28 +1,18 @@
 #include "X11FrontEnd.h"
 
+#include "Waker.h"
+
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 
 #include <X11/keysym.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
-
-// The eventfd outlives the front end as long as a listener call may still hold it.
-struct X11FrontEnd::Waker {
-    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::atomic<bool> stop{false};
-    ~Waker() { close(fd); }
-    void Wake() const {
-        uint64_t one = 1;
-        (void)!write(fd, &one, sizeof one);
-    }
-};
 
 X11FrontEnd::X11FrontEnd(XDisplay& d, Hooks h)
     : display(d), hooks(std::move(h)), scale(desktop::Scale()), waker(std::make_shared<Waker>()) {
@@ -38,7 +28,7 @@ X11FrontEnd::~X11FrontEnd() {
 }
 
 void X11FrontEnd::Stop() {
-    waker->stop.store(true);
+    stop.store(true);
     waker->Wake();
 }
 
@@ -61,7 +51,7 @@ X11FrontEnd::End X11FrontEnd::Run() {
         }
         if (xcb_connection_has_error(c))
             return End::DisplayLost;
-        if (waker->stop.load())
+        if (stop.load())
             return End::Stopped;
         if (changed) {
             Refresh();
@@ -79,10 +69,8 @@ X11FrontEnd::End X11FrontEnd::Run() {
         }
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return End::DisplayLost;
-        if (fds[1].revents & POLLIN) {
-            uint64_t count;
-            (void)!read(waker->fd, &count, sizeof count);
-        }
+        if (fds[1].revents & POLLIN)
+            waker->Take();
         // A signal interrupts poll without an event: look again in any case.
         changed = changed || (fds[1].revents & POLLIN) || !(fds[0].revents & POLLIN);
         // X events may change what the platform shows too (a click, a key); the

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 
+struct Waker;
+
 class X11FrontEnd {
 public:
     struct Hooks {
@@ -55,7 +57,6 @@ private:
         bool alert = false;
         bool exposed = true;
     };
-    struct Waker;
 
     void Refresh();
     void Handle(xcb_generic_event_t* event);
@@ -70,7 +71,10 @@ private:
     XDisplay& display;
     Hooks hooks;
     double scale;
+    // The desktop's change listener holds it too: the eventfd outlives the front end as
+    // long as a listener call may still hold it.
     std::shared_ptr<Waker> waker;
+    std::atomic<bool> stop{false};
     std::map<int32, Shown> shown;
     std::atomic<long> windowsMade{0};
 };

@@ -1,8 +1,8 @@
 // An eventfd that wakes a loop asleep in poll: any thread may write to it, a signal
 // handler too (SetInterruptWakeFd), and it stays open for as long as one holder (a
 // listener still running) keeps it.
-#ifndef EQHOST_UI_WAKER_H
-#define EQHOST_UI_WAKER_H
+#ifndef EQHOST_WAKER_H
+#define EQHOST_WAKER_H
 
 struct Waker {
     // Throws HostError when no eventfd can be made.
