@@ -2,6 +2,35 @@
 
 #include "Utf8.h"
 
+namespace {
+
+struct VorbisKind {
+    int kind;
+    const char* name;
+};
+constexpr VorbisKind kVorbisNames[] = {
+    {SF_STR_TITLE, "TITLE"},     {SF_STR_COPYRIGHT, "COPYRIGHT"},
+    {SF_STR_ARTIST, "ARTIST"},   {SF_STR_COMMENT, "COMMENT"},
+    {SF_STR_DATE, "DATE"},       {SF_STR_ALBUM, "ALBUM"},
+    {SF_STR_LICENSE, "LICENSE"}, {SF_STR_TRACKNUMBER, "TRACKNUMBER"},
+    {SF_STR_GENRE, "GENRE"}};
+
+} // namespace
+
+const char* VorbisName(int kind) {
+    for (const VorbisKind& entry : kVorbisNames)
+        if (entry.kind == kind)
+            return entry.name;
+    return nullptr;
+}
+
+int KindOfVorbisName(const std::string& name) {
+    for (const VorbisKind& entry : kVorbisNames)
+        if (name == entry.name)
+            return entry.kind;
+    return 0;
+}
+
 Tags ReadTags(SNDFILE* file) {
     Tags tags;
     for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; kind++) {

@@ -12,6 +12,12 @@
 // libsndfile's tag kind (SF_STR_TITLE ...) and its text.
 using Tags = std::vector<std::pair<int, std::string>>;
 
+// The name of tag kind KIND in a Vorbis comment, as TagLib's properties name it too
+// ("TITLE", "TRACKNUMBER" ...); nullptr for a kind eqhost does not copy.
+const char* VorbisName(int kind);
+// The tag kind a Vorbis comment's field of that name holds; 0 for none.
+int KindOfVorbisName(const std::string& name);
+
 // The tags with a value. The software that wrote the file is left out: it is not the
 // one that writes the copy.
 Tags ReadTags(SNDFILE* file);

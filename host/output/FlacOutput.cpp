@@ -11,17 +11,6 @@
 namespace {
 
 // libavformat's FLAC writer and libavcodec's encoder, as FfmpegOutput takes them.
-// libsndfile's names of its tag kinds in a Vorbis comment.
-struct CommentName {
-    int kind;
-    const char* name;
-};
-constexpr CommentName kCommentNames[] = {
-    {SF_STR_TITLE, "TITLE"},   {SF_STR_COPYRIGHT, "COPYRIGHT"}, {SF_STR_SOFTWARE, "SOFTWARE"},
-    {SF_STR_ARTIST, "ARTIST"}, {SF_STR_COMMENT, "COMMENT"},     {SF_STR_DATE, "DATE"},
-    {SF_STR_ALBUM, "ALBUM"},   {SF_STR_LICENSE, "LICENSE"},     {SF_STR_TRACKNUMBER, "TRACKNUMBER"},
-    {SF_STR_GENRE, "GENRE"}};
-
 constexpr FfmpegFacts kFlacFacts = {"flac", "flac", "FLAC", "flac", true, true, 0, 0, 0, {}, 0};
 
 OutputPlan ThroughFfmpeg(const OutputPlan& plan) {
@@ -83,10 +72,9 @@ void FlacOutput::WriteTextTags() {
         throw HostError(name + ": cannot open the finished output to add its tags");
     TagLib::Ogg::XiphComment* comment = file.xiphComment(true);
     for (const auto& [kind, text] : tags)
-        for (const CommentName& entry : kCommentNames)
-            if (entry.kind == kind)
-                comment->addField(entry.name, TagLib::String(TagTextFor(SF_FORMAT_FLAC, text),
-                                                             TagLib::String::UTF8));
+        if (const char* field = VorbisName(kind))
+            comment->addField(
+                field, TagLib::String(TagTextFor(SF_FORMAT_FLAC, text), TagLib::String::UTF8));
     if (!file.save())
         throw HostError(name + ": cannot write the tags into the finished output");
 }

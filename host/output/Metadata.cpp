@@ -32,18 +32,6 @@
 
 namespace {
 
-struct KeyKind {
-    const char* key;
-    int kind;
-};
-
-// TagLib's names for the tags libsndfile copies itself.
-const KeyKind kSndfileKeys[] = {{"TITLE", SF_STR_TITLE},     {"COPYRIGHT", SF_STR_COPYRIGHT},
-                                {"ARTIST", SF_STR_ARTIST},   {"COMMENT", SF_STR_COMMENT},
-                                {"DATE", SF_STR_DATE},       {"ALBUM", SF_STR_ALBUM},
-                                {"LICENSE", SF_STR_LICENSE}, {"TRACKNUMBER", SF_STR_TRACKNUMBER},
-                                {"GENRE", SF_STR_GENRE}};
-
 const char* const kTrackGain = "REPLAYGAIN_TRACK_GAIN";
 const char* const kTrackPeak = "REPLAYGAIN_TRACK_PEAK";
 const char* const kOpusTrackGain = "R128_TRACK_GAIN";
@@ -583,11 +571,10 @@ SourceMetadata ReadSourceMetadata(const std::string& input, int container, int e
         // The software that wrote the input is not the one that writes the copy.
         if (name == "ENCODER" || name == "ENCODING")
             continue;
-        auto sndfile = std::find_if(std::begin(kSndfileKeys), std::end(kSndfileKeys),
-                                    [&](const KeyKind& k) { return name == k.key; });
-        if (sndfile != std::end(kSndfileKeys) &&
-            std::any_of(tags.begin(), tags.end(),
-                        [&](const auto& tag) { return tag.first == sndfile->kind; }))
+        // A tag libsndfile copies itself.
+        int sndfile = KindOfVorbisName(name);
+        if (sndfile != 0 && std::any_of(tags.begin(), tags.end(),
+                                        [&](const auto& tag) { return tag.first == sndfile; }))
             continue;
         std::vector<std::string> texts;
         for (const TagLib::String& value : values)
